@@ -1,0 +1,35 @@
+# Shared by scripts/run and scripts/test: install what a fresh Debian 12
+# machine lacks, then configure and build. Both steps are idempotent: a second
+# run installs nothing and rebuilds only what changed.
+
+top=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+
+qlxbs_packages=(
+  build-essential cmake pkg-config
+  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
+  libudev-dev libgtest-dev libgmock-dev
+  libcli11-dev nlohmann-json3-dev
+  fonts-wqy-microhei
+)
+
+qlxbs_install() {
+  local missing=()
+  for p in "${qlxbs_packages[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=""
+  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  $sudo apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+# qlxbs_build DIR [cmake options...]
+qlxbs_build() {
+  local dir=$1; shift
+  if [ ! -f "$dir/CMakeCache.txt" ]; then
+    cmake -S "$top" -B "$dir" "$@" || return 1
+  fi
+  cmake --build "$dir" -j "$(nproc)"
+}

@@ -1,0 +1,68 @@
+// The switcher catalogue: brands of video switchers that can drive the
+// station's tally lights, with their models and, for each model, the tally
+// interface type and GPIO input mode to select with it. One file per station
+// family, read from Config/ next to the program or from the installed data
+// folder. All of it is used on the user-interface thread only.
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+namespace qlx {
+
+inline constexpr int kTallyBrandSlots = 200;
+// Names are cut to this many bytes of the file's own encoding, never inside a
+// character, then converted to UTF-8.
+inline constexpr int kTallyNameMax = 49;
+
+struct STallyModel {
+    STallyModel* next = nullptr; // next model of the same brand, in line order
+    std::string name;            // model name (UTF-8), listed in the model box
+    std::string altName;         // second model text of the line; kept, shown nowhere
+    int defTallyType = 0;        // interface type to select with this model (parameter 14)
+    int defGpioType = 0;         // GPIO mode to select with this model (parameter 15)
+    int index = 0;               // model index from the line
+};
+
+struct STallyBrand {
+    STallyModel* models = nullptr; // the brand's models; owned by the brand table
+    std::string name;              // brand name (UTF-8), listed in the brand box
+    std::string altName;           // second brand text; kept, shown nowhere
+    int index = 0;                 // brand index of the line that filled the slot (0 to 199)
+};
+
+// The brand table (slot k holds brand k) and the number of brands the last
+// load filled.
+extern STallyBrand g_tallyBrands[kTallyBrandSlots];
+extern int g_tallyBrandCount;
+
+// The display copy that the brand and model boxes are filled from: a shallow
+// copy of the first g_tallyBrandCount slots (models point into the brand table).
+extern STallyBrand g_tallyShown[kTallyBrandSlots];
+extern int g_tallyShownCount;
+
+// Loads the catalogue at `path`. Returns 0 when loaded (also an empty file),
+// -1 when the file did not open: then the tables stay as they were. Names are
+// read as GBK unless the whole file is valid UTF-8, and kept as UTF-8.
+int LoadTallyCfg(const char* path);
+
+// Releases the models and clears the table (count 0).
+void FreeTallyCfg();
+
+// Reads one line of at most 99 bytes from `file` and splits it at commas
+// (empty fields vanish; pieces after the tenth are ignored; missing fields
+// are empty). Returns 0 when a line was read, -1 at end of file.
+int ReadTallyLine(FILE* file, char fields[10][100]);
+
+// Copies the brand table into the display copy (after every load).
+void TallyCopyToDisplay();
+
+// File name of a family's catalogue: 0 "TallyCfg-v3-KB440.txt", 2
+// "TallyCfg-v3-KB330.txt", any other "TallyCfg-v3-KB110.txt".
+const char* TallyCfgFileName(int family);
+
+// Full path of a family's catalogue: Config/<file> in the program's own folder
+// when it exists there, else in the installed data folder.
+std::string TallyCfgPath(int family);
+
+} // namespace qlx

@@ -1,0 +1,60 @@
+// Discovery of the serial ports present on this machine.
+#pragma once
+
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace qlx {
+
+// One serial port found on the machine.
+struct SSerInfo {
+    std::string path;        // device node the port is opened by: /dev/ttyUSB0
+    std::string comName;     // kernel name: ttyUSB0
+    std::string displayName; // friendly name shown in the port list: "FT232R USB UART (ttyUSB0)"
+    bool isUsb = false;      // the port belongs to a USB device
+    std::string deviceText;  // description of the device, logged after comName
+};
+
+// A failed system step of discovery; what() carries the text.
+class PortDiscoveryError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Empties `ports` and fills it with the serial ports (tty devices with a
+// hardware parent) that can be opened exclusively at this moment, in the order
+// found, with their names completed by CompletePortNames. Throws
+// PortDiscoveryError when a system step fails (records found before the
+// failure stay, untested and not completed). User-interface thread.
+void ListComPorts(std::vector<SSerInfo>& ports);
+
+// The final pass over found records: drops those `canOpen` refuses, then fills
+// missing names (displayName from comName, deviceText from displayName cut
+// before a trailing " (...)", comName from a trailing "(COM...)" or
+// "(tty...)" of displayName). Pure apart from `canOpen`.
+void CompletePortNames(std::vector<SSerInfo>& ports, bool (*canOpen)(const std::string& path));
+
+// Exclusive open test used by ListComPorts: true when the port opens
+// (O_NONBLOCK, flock, TIOCEXCL) and is released at once.
+bool PortCanOpen(const std::string& path);
+
+// Watches tty devices coming and going (udev monitor). fd() is a descriptor to
+// watch for reading (QSocketNotifier); after it becomes readable, call
+// Drain(), which returns true when ports came or went. Never blocks.
+class PortMonitor {
+public:
+    PortMonitor();
+    ~PortMonitor();
+    PortMonitor(const PortMonitor&) = delete;
+    PortMonitor& operator=(const PortMonitor&) = delete;
+    bool ok() const; // false when the monitor could not be set up
+    int fd() const;  // -1 when not ok
+    bool Drain();
+
+private:
+    struct Impl;
+    Impl* m_impl = nullptr;
+};
+
+} // namespace qlx

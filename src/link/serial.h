@@ -1,0 +1,82 @@
+// The serial channel to the base station: one per process.
+//
+// 115200 baud, 8 data bits, no parity, one stop bit, raw, no flow control.
+// A receive thread reads the line in cycles (see SLinkTimings): a cycle ends
+// readCycleMs after it began, interByteGapMs after the last byte once one has
+// arrived, or when 2048 bytes arrived. A cycle of 0 or 2048 bytes is dropped
+// whole; otherwise the chunk, cut at its first zero byte, is shown to the chunk
+// hook (outside any lock) and then appended to the receive accumulator (at
+// most 2047 characters; a chunk that does not fit is dropped) and the data
+// pulse is set. The data pulse that no take consumed is reset at the start of
+// every cycle, so a take only returns early for a chunk that arrives while it
+// waits.
+//
+// Thread use: SerialOpen/SerialClose on the user-interface thread (or the
+// front end's main thread); SerialWrite from any thread (lines from two
+// threads never interleave); SerialRead from dialogue workers.
+#pragma once
+
+#include "link/timings.h"
+
+namespace qlx {
+
+// Size of the receive accumulator, the chunk buffer and the reply buffer.
+inline constexpr int kSerialBufferSize = 2048;
+
+// Called on the receive thread with every accepted chunk, before it is stored.
+// The hook may shorten the chunk in place and may call SerialWrite.
+using SChunkHook = void (*)(char* chunk);
+// Called once, on the receive thread, when the open device hangs up or fails
+// (adapter pulled out). `why` is a short system text (strerror).
+using SLostHook = void (*)(const char* why);
+
+void SerialSetChunkHook(SChunkHook hook);
+void SerialSetLostHook(SLostHook hook);
+
+// Opens `portName`: a bare name (ttyUSB0) becomes /dev/ttyUSB0, an absolute path
+// is used as given. Returns 0 when open with the receive thread running, or:
+//  -1 the port could not be opened (absent, no permission, held by another
+//     program or already open here: flock and TIOCEXCL),
+//  -2 reading the line settings failed, -3 applying them failed,
+//  -6 the wake-up descriptor could not be made, -7 the receive thread could
+//     not be started. (-4 and -5 have no counterpart here.)
+// After a failure the channel is closed. The errno of the failure is kept for
+// SerialLastError.
+int SerialOpen(const char* portName);
+
+// The errno of the last failed SerialOpen (0 after a success).
+int SerialLastError();
+
+// Wakes the receive thread at once, joins it, then closes the port. Always 0;
+// does nothing on a closed channel. Text left in the accumulator stays for the
+// next take.
+int SerialClose();
+
+// True while the channel is open (also after the device was lost, until
+// SerialClose).
+bool SerialIsOpen();
+
+// Sends `text` one byte at a time with bytePauseMs after each byte. Returns 0
+// when every byte was written (or the text is empty), -2 when a byte could not
+// be written within byteWriteTimeoutMs or the channel is closed or lost.
+// Whole calls are serialised: concurrent lines never interleave.
+int SerialWrite(const char* text);
+
+// A take: waits up to takeWaitMs for the data pulse, then hands out everything
+// stored since the last take. `dest` holds capacity + 1 bytes; at most
+// `capacity` characters are copied and the text is always zero-terminated; the
+// whole accumulator is emptied. Returns 0 when a text was taken, -2 when
+// nothing arrived and the accumulator is empty (dest untouched). On a closed
+// channel it does not wait.
+int SerialRead(char* dest, int capacity);
+
+// Replaces the link timings (tests only; call while the channel is closed).
+void SerialSetTimings(const SLinkTimings& timings);
+const SLinkTimings& SerialTimings();
+
+// The shared reply buffer of the read-back and the write-down (2048 bytes,
+// taken with capacity 2047; its last byte stays zero). Used by one dialogue at
+// a time under the dialogue lock.
+char* SerialReplyBuffer();
+
+} // namespace qlx

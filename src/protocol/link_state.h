@@ -1,0 +1,53 @@
+// Start-up detection, login and capability gates.
+//
+// The operator opens the port and then powers the station on. Every chunk the
+// receive thread reads passes OnRxBanner first: it recognises the station's
+// banner, records family and firmware version, answers at once with the login
+// line and reports to both pages; when the station confirms with "Enter
+// system mode" it tells the settings page to start the read-back.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+
+namespace qlx {
+
+// Family index, by the banner the station prints.
+enum EFamily : int32_t { kFamilyTqlx = 0, kFamilyMrv = 1, kFamilyQlx = 2 };
+
+// The link state: one instance. Written only by OnRxBanner on the receive
+// thread, in the order family, bannerSeen, version; read anywhere. Nothing
+// resets it during a run: the values of the last banner stay.
+struct SLinkState {
+    std::atomic<int32_t> family{0};     // family of the station whose banner was seen last
+    std::atomic<int32_t> version{0};    // decimal value of its four version characters
+    std::atomic<int32_t> bannerSeen{0}; // 1 once any banner was seen
+};
+extern SLinkState g_linkState;
+
+// Resets the link state to zero (tests and the command-line front end only).
+void LinkStateReset();
+
+// Hooks OnRxBanner and the loss report onto the serial channel. Every front
+// end calls this once at start, after installing its notification sink.
+void ProtocolAttach();
+
+// Per-chunk hook of the receive thread. May cut the chunk in place after a
+// banner; sends the login line from the receive thread. Returns 0.
+int OnRxBanner(char* chunk);
+
+// Reads up to four pairs of hexadecimal digits from `text` into `out`.
+// Returns 0 when four bytes were stored, -1 when it stopped earlier at a
+// character that is not a hexadecimal digit (bytes stored so far stay).
+int ParseHexBytes(const char* text, unsigned char out[4]);
+
+// The 20-byte login line for the four version characters: three blanks, three
+// ESC, " admin ", the six-digit code, a line feed.
+void BuildLoginLine(const char* versionText, char out[21]);
+
+// Capability gates, read from the link state at the moment of the call.
+int HasReturnVolume(); // station parameter 31
+int HasEchoCancel();   // station parameter 32
+int HasSwitcherModel(); // station parameters 18 and 19
+
+} // namespace qlx

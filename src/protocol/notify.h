@@ -1,0 +1,76 @@
+// Notifications from the core to the pages.
+//
+// The receive thread and the dialogue workers never touch the user interface:
+// they post notifications to one sink, which the front end installs (the
+// window program hands them to its pages as queued calls; the command-line
+// front end prints them). Posting never waits for the page. Every text travels
+// as its own copy, cut to its size at a UTF-8 character boundary, so a page
+// always shows a text as it was when posted.
+#pragma once
+
+#include <string>
+
+namespace qlx {
+
+// The pages' notification numbers.
+enum ENotifyCode : int {
+    WM_CFG_APPENDLOG = 1147,    // text: append to the settings page's log pane
+    WM_CFG_GETRESULT = 1148,    // flag: read-back outcome, 1 success, 0 failure
+    WM_CFG_SETRESULT = 1149,    // flag: write-down outcome, 1 success, 0 failure
+    WM_CFG_SHOWSETTINGS = 1150, // copy the settings record into the controls
+    WM_CFG_CONNECTED = 1151,    // login confirmed: start the read-back
+    WM_CFG_RELOADTALLY = 1152,  // reload the catalogue of the detected family
+    WM_IMP_APPENDLOG = 1157,    // text: append to the import page's log pane
+    WM_IMP_ENABLE = 1158,       // flag: 1 enables, 0 disables the import page's buttons
+
+    // Beyond the pages' original set:
+    WM_DLG_STARTED = 1170,  // flag: EDialogue kind; a dialogue holds the link
+    WM_DLG_PROGRESS = 1171, // step of steps: the dialogue is about to send line `step`
+    WM_DLG_ENDED = 1172,    // flag: EDialogue kind; the link is free again
+    WM_LINK_LOST = 1173,    // text: why; the open port went away (reported once)
+};
+
+// The three dialogues with the station.
+enum EDialogue : int { kDialogueReadBack = 0, kDialogueWriteDown = 1, kDialogueImport = 2 };
+
+// Text sizes: the settings page's text holds at most 1023 bytes, the import
+// page's 127.
+inline constexpr int kCfgTextMax = 1023;
+inline constexpr int kImpTextMax = 127;
+
+struct SNotification {
+    int code = 0;     // ENotifyCode
+    int flag = 0;     // success flag, enable flag or EDialogue
+    int step = 0;     // WM_DLG_PROGRESS: 1-based step about to run
+    int steps = 0;    // WM_DLG_PROGRESS: steps the dialogue will send
+    std::string text; // WM_CFG_APPENDLOG, WM_IMP_APPENDLOG, WM_LINK_LOST
+};
+
+class INotifySink {
+public:
+    virtual ~INotifySink() = default;
+    // Called on any thread; must not block on the receiving page.
+    virtual void Post(SNotification note) = 0;
+};
+
+// Installs the sink (nullptr removes it). Once NotifySetSink returns, the old
+// sink receives no further call: a front end removes its sink before its pages
+// go away. Notifications posted while no sink is installed are dropped.
+void NotifySetSink(INotifySink* sink);
+
+// Posts one notification to the installed sink.
+void NotifyPost(SNotification note);
+
+// Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 character.
+std::string CutAtCharBoundary(const std::string& text, int maxBytes);
+
+// Senders used by the start-up detector and the dialogues.
+void NotifyLog(const std::string& text);      // WM_CFG_APPENDLOG, cut to 1023 bytes
+void NotifyImportLog(const std::string& text); // WM_IMP_APPENDLOG, cut to 127 bytes
+void NotifyGetResult(int flag);
+void NotifySetResult(int flag);
+void NotifyShowSettings();
+void NotifyConnected();
+void NotifyReloadTally();
+
+} // namespace qlx

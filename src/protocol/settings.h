@@ -1,0 +1,44 @@
+// The station's user settings and the two dialogues that move them: the
+// read-back (station -> record) and the write-down (record -> station).
+#pragma once
+
+#include <cstdint>
+
+namespace qlx {
+
+// The station's user settings, each in the station's own encoding. The
+// settings page owns the one instance; the dialogues get its address and touch
+// only the first twelve members.
+struct SBsSettings {
+    int32_t channel = 0;         // parameter 4: radio channel, 2 to 90
+    int32_t sceneLevel = 0;      // parameter 12: scene sound level, 0 to 4
+    int32_t bgSuppressOn = 0;    // parameter 27: background suppression, 1 on, 0 off
+    int32_t bgSuppressLevel = 0; // parameter 23: suppression level 1 to 5, 0 when off
+    int32_t password = 0;        // parameter 1: communication password, 1 to 999999999
+    int32_t returnVolume = 0;    // parameter 31: return volume in percent, 0 to 100 by 10
+    int32_t tallyType = 0;       // parameter 14: tally interface type, 0 to 9
+    int32_t gpioType = 0;        // parameter 15: 25-pin input mode, 0 on/off, 1 level
+    int32_t echoCancel = 0;      // parameter 32: echo cancellation, 1 on, 0 off
+    int32_t powerLevel = 0;      // parameter 110: transmit power 0 to 4 (shown 1 to 5)
+    int32_t switcherBrand = 0;   // parameter 18: brand position in the catalogue
+    int32_t switcherModel = 0;   // parameter 19: model position within the brand
+    int32_t shownBrand = 0;      // page only: switcherBrand as last shown
+    int32_t shownModel = 0;      // page only: switcherModel as last shown
+};
+
+// The decimal integer after the first occurrence of `key` in `text`, read the
+// way atoi reads (leading blanks, optional sign, digits); 0 when the key is
+// missing or no digits follow.
+int32_t ValueAfterKey(const char* text, const char* key);
+
+// The read-back. Runs on a worker (StartWorker) with the address of the page's
+// record; holds the dialogue lock for its whole run. Posts its reports,
+// WM_CFG_GETRESULT, and on success WM_CFG_SHOWSETTINGS and WM_CFG_RELOADTALLY.
+// Returns 0 when it reached its end, -1 otherwise.
+int GetAllSettings(void* settings);
+
+// The write-down. Same threading. Posts its reports, WM_CFG_SETRESULT, and on
+// success WM_CFG_SHOWSETTINGS. Returns 0 on success, -1 otherwise.
+int SetAllSettings(void* settings);
+
+} // namespace qlx

@@ -10,7 +10,8 @@
 #include <atomic>
 #include <cstdint>
 
-namespace qlx {
+namespace qlx
+{
 
 // Family index, by the banner the station prints.
 enum EFamily : int32_t { kFamilyTqlx = 0, kFamilyMrv = 1, kFamilyQlx = 2 };
@@ -41,13 +42,18 @@ int OnRxBanner(char* chunk);
 // character that is not a hexadecimal digit (bytes stored so far stay).
 int ParseHexBytes(const char* text, unsigned char out[4]);
 
+// The login code for the four version characters: the first pair of
+// hexadecimal digits times 256 plus the second pair (a pair that is not two
+// hexadecimal digits, and any after it, counts 0). 0 to 65535.
+int LoginCode(const char* versionText);
+
 // The 20-byte login line for the four version characters: three blanks, three
 // ESC, " admin ", the six-digit code, a line feed.
 void BuildLoginLine(const char* versionText, char out[21]);
 
 // Capability gates, read from the link state at the moment of the call.
-int HasReturnVolume(); // station parameter 31
-int HasEchoCancel();   // station parameter 32
+int HasReturnVolume();  // station parameter 31
+int HasEchoCancel();    // station parameter 32
 int HasSwitcherModel(); // station parameters 18 and 19
 
 } // namespace qlx

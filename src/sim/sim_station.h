@@ -16,38 +16,39 @@
 #include <string>
 #include <vector>
 
-namespace qlx::sim {
+namespace qlx::sim
+{
 
 // The station's stored parameters, in its own encoding.
 struct SimValues {
-    int channel = 12;      // 4
-    int password = 123456; // 1
-    int sceneLevel = 1;    // 12
-    int bgSuppressOn = 1;  // 27
+    int channel = 12;        // 4
+    int password = 123456;   // 1
+    int sceneLevel = 1;      // 12
+    int bgSuppressOn = 1;    // 27
     int bgSuppressLevel = 3; // 23
-    int switcherBrand = 0; // 18
-    int switcherModel = 1; // 19
-    int tallyType = 1;     // 14
-    int gpioType = 0;      // 15
-    int returnVolume = 50; // 31
-    int echoCancel = 1;    // 32
-    int powerLevel = 2;    // 110
+    int switcherBrand = 0;   // 18
+    int switcherModel = 1;   // 19
+    int tallyType = 1;       // 14
+    int gpioType = 0;        // 15
+    int returnVolume = 50;   // 31
+    int echoCancel = 1;      // 32
+    int powerLevel = 2;      // 110
 };
 
 struct SimOptions {
     int family = 2;               // 0 TQLX-BS, 1 MRV-BS, 2 QLX-BS
     std::string version = "2334"; // the four version characters of the banner
     SimValues values;
-    int powerOnDelayMs = 300;     // from the port being opened to the boot chatter
-    int replyDelayMs = 20;        // from a command's line feed to its answer
-    bool echo = false;            // echo every received byte back, as a terminal does
-    int splitReplyPauseMs = 0;    // >0: send each answer in two halves with this pause
-    std::set<int> silentParams;   // parameters whose get/set get no answer at all
+    int powerOnDelayMs = 300;       // from the port being opened to the boot chatter
+    int replyDelayMs = 20;          // from a command's line feed to its answer
+    bool echo = false;              // echo every received byte back, as a terminal does
+    int splitReplyPauseMs = 0;      // >0: send each answer in two halves with this pause
+    std::set<int> silentParams;     // parameters whose get/set get no answer at all
     bool noiseBeforeBanner = false; // boot chatter holds zero bytes and line noise
-    int hangUpAfterCommands = -1; // >=0: close the line after this many commands
-    int restartAfterCommands = -1; // >=0: print a new banner after this many commands
-    bool ignoreSets = false;      // acknowledge set commands but keep the old values
-    std::set<int> ignoreSetParams; // acknowledge these sets but keep the old value
+    int hangUpAfterCommands = -1;   // >=0: close the line after this many commands
+    int restartAfterCommands = -1;  // >=0: print a new banner after this many commands
+    bool ignoreSets = false;        // acknowledge set commands but keep the old values
+    std::set<int> ignoreSetParams;  // acknowledge these sets but keep the old value
     // Answers that replace the station's own: key is the command line without
     // its line feed ("get 4", "set 12 3"), value the exact bytes sent back.
     std::map<std::string, std::string> customReplies;
@@ -59,7 +60,8 @@ struct SimLine {
     std::string text; // bytes as received, line feed included
 };
 
-class SimStation {
+class SimStation
+{
 public:
     explicit SimStation(SimOptions options = {});
     ~SimStation(); // stops the station

@@ -1,0 +1,179 @@
+// Start-up detection, login and capability gates.
+#include "protocol/link_state.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "link/serial.h"
+#include "protocol/notify.h"
+
+namespace qlx
+{
+
+SLinkState g_linkState;
+
+namespace
+{
+
+// Searched in this order: the family-0 banner ends with the family-2 banner,
+// so only this order tells a TQLX-BS station from a QLX-BS one.
+constexpr const char* kBanners[] = {
+    "TQLX-BS startup version ",
+    "MRV-BS startup version ",
+    "QLX-BS startup version ",
+};
+constexpr int kVersionChars = 4;
+constexpr char kEnterSystemMode[] = "Enter system mode";
+constexpr char kConnectedText[] = "连接成功！\r\n";
+constexpr char kEsc = 27;
+
+int HexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void PostToBothPages(const std::string& text)
+{
+    NotifyLog(text);
+    NotifyImportLog(text);
+}
+
+void OnChunk(char* chunk)
+{
+    OnRxBanner(chunk);
+}
+
+void OnLinkLost(const char* why)
+{
+    SNotification note;
+    note.code = WM_LINK_LOST;
+    note.text = CutAtCharBoundary(why != nullptr ? why : "", kCfgTextMax);
+    NotifyPost(std::move(note));
+}
+
+} // namespace
+
+void LinkStateReset()
+{
+    g_linkState.family = 0;
+    g_linkState.bannerSeen = 0;
+    g_linkState.version = 0;
+}
+
+void ProtocolAttach()
+{
+    SerialSetChunkHook(&OnChunk);
+    SerialSetLostHook(&OnLinkLost);
+}
+
+int ParseHexBytes(const char* text, unsigned char out[4])
+{
+    for (int k = 0; k < 4; ++k) {
+        // The second character is looked at only when the first is a digit,
+        // so a short text is never read past its end.
+        int high = HexValue(text[2 * k]);
+        if (high < 0)
+            return -1;
+        int low = HexValue(text[2 * k + 1]);
+        if (low < 0)
+            return -1;
+        out[k] = static_cast<unsigned char>(high * 16 + low);
+    }
+    return 0;
+}
+
+int LoginCode(const char* versionText)
+{
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    ParseHexBytes(versionText, bytes);
+    return bytes[0] * 256 + bytes[1];
+}
+
+void BuildLoginLine(const char* versionText, char out[21])
+{
+    std::snprintf(out, 21, "   %c%c%c admin %06d\n", kEsc, kEsc, kEsc, LoginCode(versionText));
+}
+
+int OnRxBanner(char* chunk)
+{
+    for (int family = 0; family < 3; ++family) {
+        char* found = std::strstr(chunk, kBanners[family]);
+        if (found == nullptr)
+            continue;
+        g_linkState.family = family;
+        g_linkState.bannerSeen = 1;
+
+        // The station's banner line goes on after the version; whatever
+        // followed in this chunk is dropped with it, also from the text the
+        // dialogues will take.
+        char* versionText = found + std::strlen(kBanners[family]);
+        if (std::strlen(versionText) > kVersionChars)
+            versionText[kVersionChars] = '\0';
+        g_linkState.version = std::atoi(versionText);
+
+        int code = LoginCode(versionText);
+        char line[21];
+        BuildLoginLine(versionText, line);
+        // Answered at once: the station only listens for the login right
+        // after its start-up. Takes a second (20 paced bytes) on this thread.
+        SerialWrite(line);
+
+        char text[kCfgTextMax + 1];
+        std::snprintf(text, sizeof text, "检测到设备开机，版本%x.%03x，尝试连接...\r\n",
+                      (code >> 12) & 0xF, code & 0xFFF);
+        PostToBothPages(text);
+        break;
+    }
+
+    if (std::strstr(chunk, kEnterSystemMode) != nullptr) {
+        PostToBothPages(kConnectedText);
+        NotifyConnected();
+    }
+    return 0;
+}
+
+int HasReturnVolume()
+{
+    switch (g_linkState.family.load()) {
+    case kFamilyTqlx:
+        return 1;
+    case kFamilyQlx:
+        return g_linkState.version.load() >= 2218 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int HasEchoCancel()
+{
+    switch (g_linkState.family.load()) {
+    case kFamilyTqlx:
+        return 1;
+    case kFamilyQlx:
+        return g_linkState.version.load() >= 2322 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+int HasSwitcherModel()
+{
+    switch (g_linkState.family.load()) {
+    case kFamilyTqlx:
+        return g_linkState.version.load() >= 3037 ? 1 : 0;
+    case kFamilyQlx:
+        return g_linkState.version.load() >= 2334 ? 1 : 0;
+    default:
+        return 0;
+    }
+}
+
+} // namespace qlx

@@ -1,0 +1,230 @@
+// The simulated station's answers to the get and set commands.
+//
+// The words are chosen to hold what the tool tests its replies for: "channel
+// is <n>" and "channel to <n>", "password is <n>", "<name> is <n>" for a get,
+// "<name> set to <n>" for a set, "suppress" with "enable" or "disable", and
+// "power level" for the transmit power. No answer holds a key word that
+// belongs to another parameter.
+#include "sim/sim_replies.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+#include <vector>
+
+namespace qlx::sim
+{
+
+namespace
+{
+
+constexpr char kEsc = 27;
+
+const char* kBanners[] = {
+    "TQLX-BS startup version ",
+    "MRV-BS startup version ",
+    "QLX-BS startup version ",
+};
+
+// The station's own reading of its version: each pair of characters is a
+// hexadecimal byte; the code is the first byte times 256 plus the second.
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool ParseInt(const std::string& text, int* value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    errno = 0;
+    long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || v < INT32_MIN || v > INT32_MAX)
+        return false;
+    *value = static_cast<int>(v);
+    return true;
+}
+
+std::vector<std::string> Words(const std::string& line)
+{
+    std::vector<std::string> words;
+    std::istringstream in(line);
+    std::string word;
+    while (in >> word)
+        words.push_back(word);
+    return words;
+}
+
+std::string Format(const char* format, int value)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, format, value);
+    return text;
+}
+
+const char* OnOff(int value)
+{
+    return value != 0 ? "enable" : "disable";
+}
+
+// Where each parameter lives in the station's values.
+int* Slot(SimValues& v, int param)
+{
+    switch (param) {
+    case 1:
+        return &v.password;
+    case 4:
+        return &v.channel;
+    case 12:
+        return &v.sceneLevel;
+    case 14:
+        return &v.tallyType;
+    case 15:
+        return &v.gpioType;
+    case 18:
+        return &v.switcherBrand;
+    case 19:
+        return &v.switcherModel;
+    case 23:
+        return &v.bgSuppressLevel;
+    case 27:
+        return &v.bgSuppressOn;
+    case 31:
+        return &v.returnVolume;
+    case 32:
+        return &v.echoCancel;
+    case 110:
+        return &v.powerLevel;
+    default:
+        return nullptr;
+    }
+}
+
+std::string GetAnswer(int param, int value)
+{
+    switch (param) {
+    case 1:
+        return Format("password is %d\r\n", value);
+    case 4:
+        return Format("channel is %d\r\n", value);
+    case 12:
+        return Format("scene level is %d\r\n", value);
+    case 14:
+        return Format("tally type is %d\r\n", value);
+    case 15:
+        return Format("gpio type is %d\r\n", value);
+    case 18:
+        return Format("switcher brand is %d\r\n", value);
+    case 19:
+        return Format("switcher model is %d\r\n", value);
+    case 23:
+        return Format("background level is %d\r\n", value);
+    case 27:
+        return std::string("noise suppress is ") + OnOff(value) + "\r\n";
+    case 31:
+        return Format("return volume is %d\r\n", value);
+    case 32:
+        return std::string("echo cancel is ") + OnOff(value) + "\r\n";
+    default: // 110
+        return Format("power level is %d\r\n", value);
+    }
+}
+
+std::string SetAnswer(int param, int value)
+{
+    switch (param) {
+    case 1:
+        return Format("password set %d\r\n", value);
+    case 4:
+        return Format("channel to %d\r\n", value);
+    case 12:
+        return Format("scene level is %d\r\n", value);
+    case 14:
+        return Format("tally type set to %d\r\n", value);
+    case 15:
+        return Format("gpio type set to %d\r\n", value);
+    case 18:
+        return Format("switcher brand set to %d\r\n", value);
+    case 19:
+        return Format("switcher model set to %d\r\n", value);
+    case 23:
+        return Format("background level set to %d\r\n", value);
+    case 27:
+        return std::string("noise suppress ") + OnOff(value) + "d\r\n";
+    case 31:
+        return Format("return volume set to %d\r\n", value);
+    case 32:
+        return std::string("echo cancel set to ") + OnOff(value) + "\r\n";
+    default: // 110
+        return Format("power level set to %d\r\n", value);
+    }
+}
+
+} // namespace
+
+const char* SimBanner(int family)
+{
+    return family >= 0 && family <= 2 ? kBanners[family] : kBanners[2];
+}
+
+int SimLoginCode(const std::string& version)
+{
+    int bytes[2] = {0, 0};
+    for (int k = 0; k < 2; ++k) {
+        if (version.size() < static_cast<size_t>(2 * k + 2))
+            break;
+        int high = HexDigit(version[2 * k]);
+        int low = HexDigit(version[2 * k + 1]);
+        if (high < 0 || low < 0)
+            break;
+        bytes[k] = high * 16 + low;
+    }
+    return bytes[0] * 256 + bytes[1];
+}
+
+std::string SimLoginLine(const std::string& version)
+{
+    char line[32];
+    std::snprintf(line, sizeof line, "   %c%c%c admin %06d\n", kEsc, kEsc, kEsc,
+                  SimLoginCode(version));
+    return line;
+}
+
+std::optional<int> SimCommandParam(const std::string& line)
+{
+    std::vector<std::string> words = Words(line);
+    int param = 0;
+    if (words.size() >= 2 && (words[0] == "get" || words[0] == "set") && ParseInt(words[1], &param))
+        return param;
+    return std::nullopt;
+}
+
+std::string SimAnswer(const std::string& line, SimValues& values, bool keepValue)
+{
+    std::vector<std::string> words = Words(line);
+    int param = 0;
+    if (words.size() < 2 || (words[0] != "get" && words[0] != "set") || !ParseInt(words[1], &param))
+        return "ERR unknown command\r\n";
+    int* slot = Slot(values, param);
+    if (slot == nullptr)
+        return Format("ERR no parameter %d\r\n", param);
+    if (words[0] == "get")
+        return words.size() == 2 ? GetAnswer(param, *slot) : "ERR usage: get <param>\r\n";
+    int value = 0;
+    if (words.size() != 3 || !ParseInt(words[2], &value))
+        return "ERR usage: set <param> <value>\r\n";
+    if (!keepValue)
+        *slot = value;
+    return SetAnswer(param, value);
+}
+
+} // namespace qlx::sim

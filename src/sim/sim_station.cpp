@@ -1,0 +1,449 @@
+// The simulated base station: its thread, its power cycle and its line.
+#include "sim/sim_station.h"
+
+#include <atomic>
+#include <cerrno>
+#include <functional>
+#include <mutex>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <thread>
+#include <unistd.h>
+
+#include "sim/sim_pty.h"
+#include "sim/sim_replies.h"
+
+namespace qlx::sim
+{
+
+namespace
+{
+
+using Clock = std::chrono::steady_clock;
+using Ms = std::chrono::milliseconds;
+
+// While nobody holds the port the master reports POLLHUP at once, so poll
+// cannot wait for the open; look this often instead.
+constexpr int kIdleCheckMs = 10;
+// The longest the thread sleeps with nothing due, so that a missed wake-up
+// costs at most this much.
+constexpr int kLongestSleepMs = 1000;
+// Quiet time after power-on noise, longer than the tool's 500 ms gap that
+// ends a read cycle: the noise (with its zero bytes) ends up in a chunk of its
+// own and does not hide the banner.
+constexpr int kNoiseQuietMs = 700;
+// Boot chatter to banner, and banner to the rest of its line: the rest comes
+// in a write of its own, as a real station's start-up output does.
+constexpr int kBannerAfterChatterMs = 100;
+constexpr int kBannerTailPauseMs = 30;
+// From the last answer before a scripted restart to the restart.
+constexpr int kRestartPauseMs = 50;
+// A write to a port that nobody reads gives up after this long.
+constexpr int kWriteWaitMs = 200;
+
+constexpr char kChatter[] = "\r\nBS boot 1.07\r\nRAM 64M ok\r\nRadio init ok\r\n"
+                            "Loading firmware...\r\n";
+constexpr char kNoise[] = "\x00\xff\xfe\x00\x80\x13\x00~\x00\xf0";
+constexpr char kBannerTail[] = " (build 18)\r\n";
+constexpr char kEnterSystemMode[] = "Enter system mode\r\n";
+constexpr char kLoginRefused[] = "Login incorrect\r\n";
+
+enum class EPower { Off, Booting, AwaitLogin, Command, HungUp };
+
+struct SAction {
+    Clock::time_point due;
+    std::function<void()> run;
+};
+
+} // namespace
+
+struct SimStation::Impl {
+    explicit Impl(SimOptions o) : options(std::move(o)), values(options.values) {}
+
+    const SimOptions options;
+
+    // Guards everything the accessors read.
+    mutable std::mutex dataLock;
+    std::string devicePath;
+    SimValues values;
+    std::vector<SimLine> lines;
+    std::string bytes;
+    std::atomic<bool> loggedIn{false};
+
+    // Serialises writes to the line (station thread and SendRaw) and the
+    // close of the master on a hang-up.
+    std::mutex writeLock;
+    int master = -1;
+    std::atomic<int> wakeFd{-1};
+    std::thread thread;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> restartRequested{false};
+
+    // Station thread only.
+    EPower power = EPower::Off;
+    bool portHeld = false;
+    std::string partialLine;
+    std::vector<SAction> queue;
+    int commands = 0;
+    bool restartDone = false;
+
+    void Run();
+    void Wake()
+    {
+        uint64_t one = 1;
+        int fd = wakeFd;
+        if (fd >= 0) {
+            [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
+        }
+    }
+    void DrainWake()
+    {
+        uint64_t count = 0;
+        [[maybe_unused]] ssize_t n = read(wakeFd, &count, sizeof count);
+    }
+    void Write(const std::string& text);
+    void At(Clock::time_point due, std::function<void()> run)
+    {
+        queue.push_back({due, std::move(run)});
+    }
+    void RunDueActions();
+    int MsToNextAction() const;
+    void PowerOff();
+    void PowerOnAt(Clock::time_point when);
+    void HangUp();
+    void OnBytes(const char* data, size_t n);
+    void OnLine(const std::string& line);
+    void Answer(const std::string& text);
+};
+
+void SimStation::Impl::Write(const std::string& text)
+{
+    std::lock_guard lock(writeLock);
+    size_t done = 0;
+    auto giveUp = Clock::now() + Ms(kWriteWaitMs);
+    while (master >= 0 && done < text.size()) {
+        ssize_t n = write(master, text.data() + done, text.size() - done);
+        if (n > 0) {
+            done += static_cast<size_t>(n);
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN)
+            return;
+        int left = static_cast<int>(std::chrono::duration_cast<Ms>(giveUp - Clock::now()).count());
+        if (left <= 0)
+            return;
+        pollfd p{master, POLLOUT, 0};
+        poll(&p, 1, left);
+    }
+}
+
+void SimStation::Impl::RunDueActions()
+{
+    // Actions may add actions or clear the queue (power cycle), so take the
+    // earliest due one at a time.
+    for (;;) {
+        auto now = Clock::now();
+        size_t best = queue.size();
+        for (size_t i = 0; i < queue.size(); ++i) {
+            if (queue[i].due <= now && (best == queue.size() || queue[i].due < queue[best].due))
+                best = i;
+        }
+        if (best == queue.size())
+            return;
+        std::function<void()> run = std::move(queue[best].run);
+        queue.erase(queue.begin() + static_cast<long>(best));
+        run();
+    }
+}
+
+int SimStation::Impl::MsToNextAction() const
+{
+    int wait = kLongestSleepMs;
+    auto now = Clock::now();
+    for (const SAction& a : queue) {
+        auto ms = std::chrono::duration_cast<Ms>(a.due - now).count() + 1;
+        if (ms < wait)
+            wait = ms < 0 ? 0 : static_cast<int>(ms);
+    }
+    return wait;
+}
+
+void SimStation::Impl::PowerOff()
+{
+    queue.clear();
+    power = EPower::Off;
+    loggedIn = false;
+}
+
+void SimStation::Impl::PowerOnAt(Clock::time_point when)
+{
+    At(when, [this] {
+        power = EPower::Booting;
+        auto now = Clock::now();
+        auto chatterAt = now;
+        if (options.noiseBeforeBanner) {
+            Write(std::string(kNoise, sizeof kNoise - 1));
+            chatterAt += Ms(kNoiseQuietMs);
+        }
+        At(chatterAt, [this] {
+            Write(kChatter);
+            At(Clock::now() + Ms(kBannerAfterChatterMs), [this] {
+                Write(SimBanner(options.family) + options.version);
+                power = EPower::AwaitLogin;
+                At(Clock::now() + Ms(kBannerTailPauseMs), [this] { Write(kBannerTail); });
+            });
+        });
+    });
+}
+
+void SimStation::Impl::HangUp()
+{
+    PowerOff();
+    power = EPower::HungUp;
+    std::lock_guard lock(writeLock);
+    if (master >= 0)
+        close(master);
+    master = -1;
+}
+
+void SimStation::Impl::Answer(const std::string& text)
+{
+    auto at = Clock::now() + Ms(options.replyDelayMs);
+    if (options.splitReplyPauseMs > 0 && text.size() > 1) {
+        size_t half = text.size() / 2;
+        std::string first = text.substr(0, half), second = text.substr(half);
+        At(at, [this, first] { Write(first); });
+        At(at + Ms(options.splitReplyPauseMs), [this, second] { Write(second); });
+    } else {
+        At(at, [this, text] { Write(text); });
+    }
+}
+
+void SimStation::Impl::OnBytes(const char* data, size_t n)
+{
+    auto now = Clock::now();
+    std::vector<std::string> complete;
+    {
+        std::lock_guard lock(dataLock);
+        bytes.append(data, n);
+        for (size_t i = 0; i < n; ++i) {
+            partialLine.push_back(data[i]);
+            if (data[i] == '\n') {
+                lines.push_back({now, partialLine});
+                complete.push_back(std::move(partialLine));
+                partialLine.clear();
+            }
+        }
+    }
+    if (options.echo && power != EPower::Off)
+        Write(std::string(data, n));
+    for (const std::string& line : complete) {
+        if (power == EPower::HungUp)
+            return;
+        OnLine(line);
+    }
+}
+
+void SimStation::Impl::OnLine(const std::string& line)
+{
+    if (power == EPower::Off || power == EPower::Booting)
+        return;
+    if (line == SimLoginLine(options.version)) {
+        power = EPower::Command;
+        loggedIn = true;
+        Answer(kEnterSystemMode);
+        return;
+    }
+    if (line.find(" admin ") != std::string::npos) {
+        Answer(kLoginRefused);
+        return;
+    }
+    if (power != EPower::Command)
+        return; // before the login the station takes no commands
+
+    std::string command = line;
+    while (!command.empty() && (command.back() == '\n' || command.back() == '\r'))
+        command.pop_back();
+    if (command.empty())
+        return;
+    if (options.hangUpAfterCommands >= 0 && commands >= options.hangUpAfterCommands) {
+        HangUp();
+        return;
+    }
+    ++commands;
+
+    std::optional<int> param = SimCommandParam(command);
+    auto custom = options.customReplies.find(command);
+    bool keep = options.ignoreSets || (param && options.ignoreSetParams.count(*param) != 0);
+    std::string answer;
+    {
+        std::lock_guard lock(dataLock);
+        answer = SimAnswer(command, values, keep);
+    }
+    if (custom != options.customReplies.end())
+        Answer(custom->second);
+    else if (!param || options.silentParams.count(*param) == 0)
+        Answer(answer);
+
+    if (options.restartAfterCommands >= 0 && !restartDone &&
+        commands >= options.restartAfterCommands) {
+        restartDone = true;
+        int after = options.replyDelayMs + options.splitReplyPauseMs + kRestartPauseMs;
+        At(Clock::now() + Ms(after), [this] {
+            PowerOff();
+            PowerOnAt(Clock::now() + Ms(options.powerOnDelayMs));
+        });
+    }
+}
+
+void SimStation::Impl::Run()
+{
+    while (!stop) {
+        RunDueActions();
+        if (restartRequested.exchange(false) && power != EPower::HungUp && portHeld) {
+            PowerOff();
+            PowerOnAt(Clock::now() + Ms(options.powerOnDelayMs));
+            continue;
+        }
+        if (power == EPower::HungUp) {
+            pollfd w{wakeFd, POLLIN, 0};
+            if (poll(&w, 1, kLongestSleepMs) > 0)
+                DrainWake();
+            continue;
+        }
+        if (!portHeld) {
+            if (SimPortHeld(master)) {
+                portHeld = true;
+                SimFlushPty(master);
+                PowerOnAt(Clock::now() + Ms(options.powerOnDelayMs));
+                continue;
+            }
+            pollfd w{wakeFd, POLLIN, 0};
+            if (poll(&w, 1, kIdleCheckMs) > 0)
+                DrainWake();
+            continue;
+        }
+
+        pollfd p[2] = {{master, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+        if (poll(p, 2, MsToNextAction()) < 0)
+            continue;
+        if (p[1].revents & POLLIN)
+            DrainWake();
+        if (p[0].revents & POLLIN) {
+            char buf[512];
+            ssize_t n = read(master, buf, sizeof buf);
+            if (n > 0) {
+                OnBytes(buf, static_cast<size_t>(n));
+                continue;
+            }
+        }
+        if (p[0].revents & (POLLHUP | POLLERR)) {
+            // The tool closed the port: the station waits, off, for the next
+            // open, and powers on again then.
+            portHeld = false;
+            PowerOff();
+            SimFlushPty(master);
+            std::lock_guard lock(dataLock);
+            partialLine.clear();
+        }
+    }
+}
+
+SimStation::SimStation(SimOptions options) : m_impl(std::make_unique<Impl>(std::move(options))) {}
+
+SimStation::~SimStation()
+{
+    Stop();
+}
+
+bool SimStation::Start(std::string* error)
+{
+    Impl& s = *m_impl;
+    if (s.thread.joinable() || s.master >= 0) {
+        if (error != nullptr)
+            *error = "the station is already started";
+        return false;
+    }
+    std::string path;
+    int master = SimOpenPty(&path, error);
+    if (master < 0)
+        return false;
+    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        if (error != nullptr)
+            *error = "eventfd failed";
+        close(master);
+        return false;
+    }
+    {
+        std::lock_guard lock(s.dataLock);
+        s.devicePath = path;
+    }
+    s.master = master;
+    s.wakeFd = wake;
+    s.stop = false;
+    s.thread = std::thread([&s] { s.Run(); });
+    return true;
+}
+
+void SimStation::Stop()
+{
+    Impl& s = *m_impl;
+    if (s.thread.joinable()) {
+        s.stop = true;
+        s.Wake();
+        s.thread.join();
+    }
+    std::lock_guard lock(s.writeLock);
+    if (s.master >= 0)
+        close(s.master);
+    s.master = -1;
+    int wake = s.wakeFd.exchange(-1);
+    if (wake >= 0)
+        close(wake);
+    s.loggedIn = false;
+}
+
+std::string SimStation::DevicePath() const
+{
+    std::lock_guard lock(m_impl->dataLock);
+    return m_impl->devicePath;
+}
+
+bool SimStation::LoggedIn() const
+{
+    return m_impl->loggedIn;
+}
+
+std::vector<SimLine> SimStation::ReceivedLines() const
+{
+    std::lock_guard lock(m_impl->dataLock);
+    return m_impl->lines;
+}
+
+std::string SimStation::ReceivedBytes() const
+{
+    std::lock_guard lock(m_impl->dataLock);
+    return m_impl->bytes;
+}
+
+SimValues SimStation::Values() const
+{
+    std::lock_guard lock(m_impl->dataLock);
+    return m_impl->values;
+}
+
+void SimStation::SendRaw(const std::string& bytes)
+{
+    m_impl->Write(bytes);
+}
+
+void SimStation::Restart()
+{
+    m_impl->restartRequested = true;
+    m_impl->Wake();
+}
+
+} // namespace qlx::sim

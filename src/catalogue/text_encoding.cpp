@@ -1,0 +1,174 @@
+#include "catalogue/text_encoding.h"
+
+#include <cerrno>
+#include <iconv.h>
+
+namespace qlx
+{
+
+namespace
+{
+
+constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
+
+bool IsGbkLead(unsigned char byte)
+{
+    return byte >= 0x81 && byte <= 0xFE;
+}
+
+bool IsGbkTrail(unsigned char byte)
+{
+    return byte >= 0x40 && byte <= 0xFE && byte != 0x7F;
+}
+
+// Length of the GBK character at the start of `text`: two bytes for a lead
+// byte with a valid trail byte, one byte otherwise (ASCII, or a stray byte
+// that the conversion replaces on its own).
+std::size_t GbkCharLength(std::string_view text)
+{
+    if (text.size() >= 2 && IsGbkLead(static_cast<unsigned char>(text[0])) &&
+        IsGbkTrail(static_cast<unsigned char>(text[1]))) {
+        return 2;
+    }
+    return 1;
+}
+
+// Length of a well-formed UTF-8 sequence at the start of `text`, 0 when the
+// bytes there do not form one.
+std::size_t Utf8SequenceLength(std::string_view text)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    if (lead < 0x80) {
+        return 1;
+    }
+    std::size_t length = 0;
+    unsigned char min2 = 0x80; // bounds of the second byte exclude overlong forms,
+    unsigned char max2 = 0xBF; // surrogates and code points above U+10FFFF
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        min2 = lead == 0xE0 ? 0xA0 : 0x80;
+        max2 = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        min2 = lead == 0xF0 ? 0x90 : 0x80;
+        max2 = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (text.size() < length || byte(1) < min2 || byte(1) > max2) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) {
+            return 0;
+        }
+    }
+    return length;
+}
+
+class IconvHandle
+{
+public:
+    IconvHandle(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
+    ~IconvHandle()
+    {
+        if (ok()) {
+            iconv_close(m_cd);
+        }
+    }
+    IconvHandle(const IconvHandle&) = delete;
+    IconvHandle& operator=(const IconvHandle&) = delete;
+    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
+    iconv_t get() const { return m_cd; }
+
+private:
+    iconv_t m_cd;
+};
+
+} // namespace
+
+bool IsValidUtf8(std::string_view text)
+{
+    while (!text.empty()) {
+        const std::size_t length = Utf8SequenceLength(text);
+        if (length == 0) {
+            return false;
+        }
+        text.remove_prefix(length);
+    }
+    return true;
+}
+
+std::size_t CharBoundaryPrefix(std::string_view text, std::size_t maxBytes, ETextEncoding encoding)
+{
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t length = 1;
+        if (encoding == ETextEncoding::kGbk) {
+            length = GbkCharLength(text.substr(pos));
+        } else {
+            // Stray bytes count as characters of their own, so the walk always advances.
+            length = Utf8SequenceLength(text.substr(pos));
+            if (length == 0) {
+                length = 1;
+            }
+        }
+        if (pos + length > maxBytes) {
+            break;
+        }
+        pos += length;
+    }
+    return pos;
+}
+
+std::string GbkToUtf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size() * 3 / 2 + 4);
+    IconvHandle converter("UTF-8", "GBK");
+    if (!converter.ok()) {
+        // Without the system's GBK tables only ASCII can be read safely.
+        for (const char c : text) {
+            if (static_cast<unsigned char>(c) < 0x80) {
+                out += c;
+            } else {
+                out += kReplacementChar;
+            }
+        }
+        return out;
+    }
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t rc = iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // EILSEQ or EINVAL: one undecodable byte; mark it and read on.
+            out += kReplacementChar;
+            ++in;
+            --inLeft;
+        }
+    }
+    return out;
+}
+
+std::string CatalogueNameToUtf8(std::string_view field, std::size_t maxBytes,
+                                ETextEncoding encoding)
+{
+    while (!field.empty() && (field.back() == '\n' || field.back() == '\r')) {
+        field.remove_suffix(1);
+    }
+    field = field.substr(0, CharBoundaryPrefix(field, maxBytes, encoding));
+    if (encoding == ETextEncoding::kGbk) {
+        return GbkToUtf8(field);
+    }
+    return std::string(field);
+}
+
+} // namespace qlx

@@ -1,0 +1,235 @@
+// Port discovery on Linux: the tty devices that udev knows, less the virtual
+// ones (consoles, pseudo-terminals), which have no hardware behind them.
+
+#include "link/port_discovery.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/serial.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace qlx
+{
+
+namespace
+{
+
+struct UdevDeleter {
+    void operator()(udev* p) const { udev_unref(p); }
+    void operator()(udev_enumerate* p) const { udev_enumerate_unref(p); }
+    void operator()(udev_device* p) const { udev_device_unref(p); }
+    void operator()(udev_monitor* p) const { udev_monitor_unref(p); }
+};
+using UdevPtr = std::unique_ptr<udev, UdevDeleter>;
+using EnumeratePtr = std::unique_ptr<udev_enumerate, UdevDeleter>;
+using DevicePtr = std::unique_ptr<udev_device, UdevDeleter>;
+using MonitorPtr = std::unique_ptr<udev_monitor, UdevDeleter>;
+
+// A bounded Drain(): a storm of events must not hold the user-interface thread.
+constexpr int kMaxEventsPerDrain = 256;
+
+[[noreturn]] void Fail(const char* step, int err)
+{
+    char text[128];
+    std::snprintf(text, sizeof text, "%s failed. (err=%x)", step, static_cast<unsigned>(err));
+    throw PortDiscoveryError(text);
+}
+
+std::string Property(udev_device* device, const char* key)
+{
+    const char* value = udev_device_get_property_value(device, key);
+    return value != nullptr ? std::string(value) : std::string();
+}
+
+// udev's *_ENC properties escape blanks and other bytes as \xHH.
+std::string DecodeUdevEscapes(const std::string& text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned value = 0;
+        if (text[i] == '\\' && i + 3 < text.size() && text[i + 1] == 'x' &&
+            std::sscanf(text.c_str() + i + 2, "%2x", &value) == 1) {
+            out += static_cast<char>(value);
+            i += 3;
+        } else {
+            out += text[i];
+        }
+    }
+    while (!out.empty() && out.back() == ' ') {
+        out.pop_back();
+    }
+    return out;
+}
+
+// The name under which the device presents itself: udev's hardware database
+// first, then what the device reports, then the vendor; without a running
+// udev daemon the sysfs attribute of a USB parent is all there is.
+std::string ModelText(udev_device* device)
+{
+    std::string model = Property(device, "ID_MODEL_FROM_DATABASE");
+    if (model.empty()) {
+        model = DecodeUdevEscapes(Property(device, "ID_MODEL_ENC"));
+    }
+    if (model.empty()) {
+        model = Property(device, "ID_MODEL");
+    }
+    if (model.empty()) {
+        model = Property(device, "ID_VENDOR_FROM_DATABASE");
+    }
+    if (model.empty()) {
+        udev_device* usb =
+            udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+        const char* product =
+            usb != nullptr ? udev_device_get_sysattr_value(usb, "product") : nullptr;
+        if (product != nullptr) {
+            model = product;
+        }
+    }
+    return model;
+}
+
+SSerInfo RecordOf(udev_device* device)
+{
+    SSerInfo port;
+    const char* node = udev_device_get_devnode(device);
+    const char* sysname = udev_device_get_sysname(device);
+    port.path = node != nullptr ? node : "";
+    port.comName = sysname != nullptr ? sysname : "";
+    port.deviceText = ModelText(device);
+    if (!port.deviceText.empty()) {
+        port.displayName = port.deviceText + " (" + port.comName + ")";
+    }
+    port.isUsb = Property(device, "ID_BUS") == "usb" ||
+                 udev_device_get_parent_with_subsystem_devtype(device, "usb", nullptr) != nullptr;
+    return port;
+}
+
+} // namespace
+
+void ListComPorts(std::vector<SSerInfo>& ports)
+{
+    ports.clear();
+    ports.shrink_to_fit();
+
+    UdevPtr context(udev_new());
+    if (!context) {
+        Fail("udev_new", errno);
+    }
+    EnumeratePtr enumerate(udev_enumerate_new(context.get()));
+    if (!enumerate) {
+        Fail("udev_enumerate_new", errno);
+    }
+    int rc = udev_enumerate_add_match_subsystem(enumerate.get(), "tty");
+    if (rc < 0) {
+        Fail("udev_enumerate_add_match_subsystem", -rc);
+    }
+    rc = udev_enumerate_scan_devices(enumerate.get());
+    if (rc < 0) {
+        Fail("udev_enumerate_scan_devices", -rc);
+    }
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
+    {
+        // A device that went away between the scan and now is simply not there.
+        DevicePtr device(
+            udev_device_new_from_syspath(context.get(), udev_list_entry_get_name(entry)));
+        if (!device || udev_device_get_parent(device.get()) == nullptr ||
+            udev_device_get_devnode(device.get()) == nullptr) {
+            continue;
+        }
+        ports.push_back(RecordOf(device.get()));
+    }
+    CompletePortNames(ports, PortCanOpen);
+}
+
+bool PortCanOpen(const std::string& path)
+{
+    // No TIOCEXCL here: a port held with it by another program (or by our own
+    // link) already refuses this open; setting it would outlive the test.
+    const int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    bool usable = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    termios settings{};
+    if (usable && tcgetattr(fd, &settings) != 0) {
+        usable = false;
+    }
+    // The kernel creates ttyS nodes for every legacy UART slot; the ones
+    // without a chip behind them report the type PORT_UNKNOWN.
+    serial_struct serial{};
+    if (usable && ioctl(fd, TIOCGSERIAL, &serial) == 0 && serial.type == PORT_UNKNOWN) {
+        usable = false;
+    }
+    close(fd);
+    return usable;
+}
+
+struct PortMonitor::Impl {
+    UdevPtr context;
+    MonitorPtr monitor;
+    int fd = -1;
+};
+
+PortMonitor::PortMonitor()
+{
+    auto impl = std::make_unique<Impl>();
+    impl->context.reset(udev_new());
+    if (impl->context) {
+        impl->monitor.reset(udev_monitor_new_from_netlink(impl->context.get(), "udev"));
+    }
+    if (impl->monitor &&
+        udev_monitor_filter_add_match_subsystem_devtype(impl->monitor.get(), "tty", nullptr) >= 0 &&
+        udev_monitor_enable_receiving(impl->monitor.get()) >= 0) {
+        const int fd = udev_monitor_get_fd(impl->monitor.get());
+        const int flags = fd >= 0 ? fcntl(fd, F_GETFL) : -1;
+        if (flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0) {
+            impl->fd = fd;
+        }
+    }
+    m_impl = impl.release();
+}
+
+PortMonitor::~PortMonitor()
+{
+    delete m_impl;
+}
+
+bool PortMonitor::ok() const
+{
+    return m_impl->fd >= 0;
+}
+
+int PortMonitor::fd() const
+{
+    return m_impl->fd;
+}
+
+bool PortMonitor::Drain()
+{
+    if (!ok()) {
+        return false;
+    }
+    bool changed = false;
+    for (int i = 0; i < kMaxEventsPerDrain; ++i) {
+        DevicePtr device(udev_monitor_receive_device(m_impl->monitor.get()));
+        if (!device) {
+            break;
+        }
+        const char* action = udev_device_get_action(device.get());
+        if (action != nullptr &&
+            (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0)) {
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+} // namespace qlx

@@ -1,0 +1,162 @@
+// The read-back: asks the station for every setting its family and firmware
+// offer, one "get" line at a time, and fills the page's settings record.
+#include "diag/log.h"
+#include "link/serial.h"
+#include "protocol/dialogue.h"
+#include "protocol/link_state.h"
+#include "protocol/notify.h"
+#include "protocol/settings.h"
+#include "protocol/settings_steps.h"
+
+namespace qlx
+{
+namespace
+{
+
+using detail::Contains;
+using detail::EGate;
+
+// How a step turns a reply into a value.
+enum class EValueRule {
+    kNumber,        // ValueAfterKey after the key, when the guard word is there
+    kSuppressWords, // step 4: "enable" and then, independently, "disable"
+    kEchoWord,      // step 11: "enable" or not
+};
+
+struct SGetStep {
+    EGate gate;
+    const char* command;
+    const char* check;   // presence test
+    const char* failure; // logged at level 0 when the check word is missing
+    bool goOn;           // a failed presence test does not end the read-back
+    EValueRule rule;
+    const char* guard;
+    const char* key;
+    int32_t SBsSettings::*member;
+    const char* report;
+};
+
+// The station's words are its own and differ from step to step; the guard of
+// step 3 is "is " with its blank, the others test "is" and read after "is ".
+constexpr SGetStep kGetSteps[] = {
+    {EGate::kNone, "get 4\n", "channel", "频道获取失败\r\n", false, EValueRule::kNumber, "channel",
+     "channel is ", &SBsSettings::channel, "频道是----%d\r\n"},
+    {EGate::kNone, "get 1\n", "password", "获取分机号失败\r\n", false, EValueRule::kNumber,
+     "password", "password is ", &SBsSettings::password, "通信密码----%d\r\n"},
+    {EGate::kNone, "get 12\n", "is", "Pattern not match.", true, EValueRule::kNumber, "is ", "is ",
+     &SBsSettings::sceneLevel, "场景声等级----%d.\r\n"},
+    {EGate::kNone, "get 27\n", "suppress", "Background suppress Pattern not match.", true,
+     EValueRule::kSuppressWords, nullptr, nullptr, &SBsSettings::bgSuppressOn, nullptr},
+    {EGate::kNone, "get 23\n", "is", "Background suppress Pattern not match.", true,
+     EValueRule::kNumber, "is", "is ", &SBsSettings::bgSuppressLevel, "背景声抑制等级----%d.\r\n"},
+    {EGate::kSwitcherModel, "get 18\n", "is", "Tally Type Pattern not match.", false,
+     EValueRule::kNumber, "is", "is ", &SBsSettings::switcherBrand, "切换台品牌编号----%d.\r\n"},
+    {EGate::kSwitcherModel, "get 19\n", "is", "Tally Type Pattern not match.", false,
+     EValueRule::kNumber, "is", "is ", &SBsSettings::switcherModel, "切换台型号编号----%d.\r\n"},
+    {EGate::kNone, "get 14\n", "is", "Tally Type Pattern not match.", false, EValueRule::kNumber,
+     "is", "is ", &SBsSettings::tallyType, "Tally类型----%d.\r\n"},
+    {EGate::kNone, "get 15\n", "is", "Gpio Type Pattern not match.", false, EValueRule::kNumber,
+     "is", "is ", &SBsSettings::gpioType, "Gpio类型----%d.\r\n"},
+    {EGate::kReturnVolume, "get 31\n", "is", "Return Volume Pattern not match.", false,
+     EValueRule::kNumber, "is", "is ", &SBsSettings::returnVolume, "返送功能音量----%d%%.\r\n"},
+    {EGate::kEchoCancel, "get 32\n", "is", "Acoustic Echo Pattern not match.", false,
+     EValueRule::kEchoWord, nullptr, nullptr, &SBsSettings::echoCancel, nullptr},
+    {EGate::kNone, "get 110\n", "power", "Power Level Pattern not match.", false,
+     EValueRule::kNumber, "is", "is ", &SBsSettings::powerLevel, "发射功率等级----%d.\r\n"},
+};
+
+int LinesOfferedNow()
+{
+    int lines = 0;
+    for (const SGetStep& step : kGetSteps)
+        lines += detail::GateOfferedNow(step.gate) ? 1 : 0;
+    return lines;
+}
+
+// Stores the step's value from the reply and reports it.
+void TakeValue(const SGetStep& step, const char* reply, SBsSettings& settings)
+{
+    int32_t& member = settings.*step.member;
+    switch (step.rule) {
+    case EValueRule::kNumber: {
+        if (!Contains(reply, step.guard))
+            return;
+        member = ValueAfterKey(reply, step.key);
+        const bool isPower = step.member == &SBsSettings::powerLevel;
+        detail::Report(
+            detail::FormatValue(step.report, isPower ? detail::ShownPower(member) : member));
+        return;
+    }
+    case EValueRule::kSuppressWords:
+        // Both words are tested, one after the other: a reply holding both
+        // reports both and leaves suppression off, as the station meant it.
+        if (Contains(reply, "enable")) {
+            member = 1;
+            detail::Report("背景声抑制打开.\r\n");
+        }
+        if (Contains(reply, "disable")) {
+            member = 0;
+            detail::Report("背景声抑制关闭.\r\n");
+        }
+        return;
+    case EValueRule::kEchoWord:
+        if (Contains(reply, "enable")) {
+            member = 1;
+            detail::Report("回声消除功能打开.\r\n");
+        } else {
+            member = 0;
+            detail::Report("回声消除功能关闭.\r\n");
+        }
+        return;
+    }
+}
+
+} // namespace
+
+int GetAllSettings(void* arg)
+{
+    SBsSettings& settings = *static_cast<SBsSettings*>(arg);
+    DialogueGuard guard(kDialogueReadBack);
+
+    // Without a banner the tool knows neither family nor version, so it cannot
+    // tell which lines the station understands: ask nothing.
+    if (g_linkState.bannerSeen.load() == 0) {
+        NotifyGetResult(0);
+        return -1;
+    }
+
+    const int lines = LinesOfferedNow();
+    int sent = 0;
+    detail::GateAnswers gates;
+    char* reply = SerialReplyBuffer();
+
+    for (const SGetStep& step : kGetSteps) {
+        if (!gates.Offered(step.gate)) {
+            // The page must not show a value this station cannot have.
+            settings.*step.member = 0;
+            continue;
+        }
+        guard.Progress(++sent, lines);
+        SerialWrite(step.command);
+        LogPrint(kLogInfo, "%s", step.command);
+        if (SerialRead(reply, detail::kReplyCapacity) != 0) {
+            LogPrint(kLogDebug, "SerialRead failed.");
+            NotifyGetResult(0);
+            return -1;
+        }
+        if (!Contains(reply, step.check)) {
+            LogPrint(kLogDebug, "%s", step.failure);
+            NotifyGetResult(0);
+            if (!step.goOn)
+                return -1;
+        }
+        TakeValue(step, reply, settings);
+    }
+
+    NotifyGetResult(1);
+    NotifyShowSettings();
+    NotifyReloadTally();
+    return 0;
+}
+
+} // namespace qlx

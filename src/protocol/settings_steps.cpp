@@ -1,0 +1,63 @@
+// Helpers shared by the read-back and the write-down.
+#include "protocol/settings_steps.h"
+
+#include "diag/log.h"
+#include "protocol/link_state.h"
+#include "protocol/notify.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace qlx::detail
+{
+
+bool GateOfferedNow(EGate gate)
+{
+    switch (gate) {
+    case EGate::kNone:
+        return true;
+    case EGate::kSwitcherModel:
+        return HasSwitcherModel() != 0;
+    case EGate::kReturnVolume:
+        return HasReturnVolume() != 0;
+    case EGate::kEchoCancel:
+        return HasEchoCancel() != 0;
+    }
+    return true;
+}
+
+bool GateAnswers::Offered(EGate gate)
+{
+    int& answer = m_answer[static_cast<int>(gate)];
+    if (answer < 0)
+        answer = GateOfferedNow(gate) ? 1 : 0;
+    return answer == 1;
+}
+
+bool Contains(const char* text, const char* word)
+{
+    return std::strstr(text, word) != nullptr;
+}
+
+void Report(const std::string& text)
+{
+    LogPrint(kLogInfo, "%s", text.c_str());
+    NotifyLog(text);
+}
+
+std::string FormatValue(const char* format, int32_t value)
+{
+    char text[kCfgTextMax + 1];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+    std::snprintf(text, sizeof text, format, static_cast<int>(value));
+#pragma GCC diagnostic pop
+    return text;
+}
+
+int32_t ShownPower(int32_t level)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(level) + 1u);
+}
+
+} // namespace qlx::detail

@@ -1,0 +1,136 @@
+// The write-down: sends the page's settings record to the station, one "set"
+// line per setting its family and firmware offer, in the read-back's order.
+#include "diag/log.h"
+#include "link/serial.h"
+#include "protocol/dialogue.h"
+#include "protocol/link_state.h"
+#include "protocol/notify.h"
+#include "protocol/settings.h"
+#include "protocol/settings_steps.h"
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace qlx
+{
+namespace
+{
+
+using detail::Contains;
+using detail::EGate;
+
+// The station applies the last setting before the page reads the record back
+// into its controls; the pause gives it that moment.
+constexpr int kSuccessPauseMs = 100;
+
+struct SSetStep {
+    EGate gate;
+    const char* command; // holds one "%d" for the member's value
+    int32_t SBsSettings::*member;
+    const char* check;     // presence test; nullptr: none, the reply only drives the report
+    const char* failure;   // logged when the check word is missing; nullptr: nothing logged
+    const char* guard;     // the reply confirms the value: report it
+    const char* report;    // "%d" filled from the record
+    const char* reportOff; // when set: fixed texts for the value 0 and any other value
+    const char* reportOn;
+};
+
+constexpr SSetStep kSetSteps[] = {
+    {EGate::kNone, "set 4 %d\n", &SBsSettings::channel, "channel", "channel false", "channel to",
+     "设置频道----%d\r\n", nullptr, nullptr},
+    {EGate::kNone, "set 1 %d\n", &SBsSettings::password, "password", "voice password false",
+     "password", "设置通信密码----%d.\r\n", nullptr, nullptr},
+    {EGate::kNone, "set 12 %d\n", &SBsSettings::sceneLevel, "is", nullptr, "is",
+     "设置场景声等级----%d.\r\n", nullptr, nullptr},
+    {EGate::kNone, "set 27 %d\n", &SBsSettings::bgSuppressOn, "suppress",
+     "Silence suppress Pattern not match.", "suppress", nullptr, "背景声抑制关闭.\r\n",
+     "背景声抑制打开.\r\n"},
+    {EGate::kNone, "set 23 %d\n", &SBsSettings::bgSuppressLevel, nullptr, nullptr, "to",
+     "背景声抑制等级----%d.\r\n", nullptr, nullptr},
+    {EGate::kSwitcherModel, "set 18 %d\n", &SBsSettings::switcherBrand, nullptr, nullptr, "to",
+     "切换台品牌编号----%d.\r\n", nullptr, nullptr},
+    {EGate::kSwitcherModel, "set 19 %d\n", &SBsSettings::switcherModel, nullptr, nullptr, "to",
+     "切换台型号编号----%d.\r\n", nullptr, nullptr},
+    {EGate::kNone, "set 14 %d\n", &SBsSettings::tallyType, nullptr, nullptr, "to",
+     "Tally类型----%d.\r\n", nullptr, nullptr},
+    {EGate::kNone, "set 15 %d\n", &SBsSettings::gpioType, nullptr, nullptr, "to",
+     "Gpio类型----%d.\r\n", nullptr, nullptr},
+    {EGate::kReturnVolume, "set 31 %d\n", &SBsSettings::returnVolume, nullptr, nullptr, "to",
+     "回声返送的音量----%d.\r\n", nullptr, nullptr},
+    {EGate::kEchoCancel, "set 32 %d\n", &SBsSettings::echoCancel, nullptr, nullptr, "to", nullptr,
+     "取消回声抑制功能.\r\n", "打开回声抑制功能.\r\n"},
+    {EGate::kNone, "set 110 %d\n", &SBsSettings::powerLevel, "power level",
+     "Power level Pattern not match.", "level", "设置发射功率等级----%d.\r\n", nullptr, nullptr},
+};
+
+int LinesOfferedNow()
+{
+    int lines = 0;
+    for (const SSetStep& step : kSetSteps)
+        lines += detail::GateOfferedNow(step.gate) ? 1 : 0;
+    return lines;
+}
+
+// The report always shows the record's value, never the station's echo of it.
+std::string ReportText(const SSetStep& step, int32_t value)
+{
+    if (step.reportOff != nullptr)
+        return value == 0 ? step.reportOff : step.reportOn;
+    const bool isPower = step.member == &SBsSettings::powerLevel;
+    return detail::FormatValue(step.report, isPower ? detail::ShownPower(value) : value);
+}
+
+} // namespace
+
+int SetAllSettings(void* arg)
+{
+    const SBsSettings& settings = *static_cast<const SBsSettings*>(arg);
+    DialogueGuard guard(kDialogueWriteDown);
+
+    if (g_linkState.bannerSeen.load() == 0) {
+        NotifySetResult(0);
+        return -1;
+    }
+
+    const int lines = LinesOfferedNow();
+    int sent = 0;
+    detail::GateAnswers gates;
+    char* reply = SerialReplyBuffer();
+
+    for (const SSetStep& step : kSetSteps) {
+        // A step the station does not offer leaves the record alone: the page
+        // keeps whatever it holds for the next station.
+        if (!gates.Offered(step.gate))
+            continue;
+        const int32_t value = settings.*step.member;
+        char line[detail::kCommandLineSize];
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+        std::snprintf(line, sizeof line, step.command, static_cast<int>(value));
+#pragma GCC diagnostic pop
+        guard.Progress(++sent, lines);
+        SerialWrite(line);
+        LogPrint(kLogInfo, "%s", line);
+        if (SerialRead(reply, detail::kReplyCapacity) != 0) {
+            LogPrint(kLogDebug, "SerialRead failed.");
+            NotifySetResult(0);
+            return -1;
+        }
+        if (step.check != nullptr && !Contains(reply, step.check)) {
+            if (step.failure != nullptr)
+                LogPrint(kLogDebug, "%s", step.failure);
+            NotifySetResult(0);
+            return -1;
+        }
+        if (Contains(reply, step.guard))
+            detail::Report(ReportText(step, value));
+    }
+
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSuccessPauseMs));
+    NotifySetResult(1);
+    NotifyShowSettings();
+    return 0;
+}
+
+} // namespace qlx

@@ -1,0 +1,199 @@
+// Replay of configuration scripts against the simulated station.
+#include "station_fixture.h"
+
+#include "protocol/script_import.h"
+
+#include <fstream>
+
+namespace qlx::test
+{
+namespace
+{
+
+const std::string kOpenFailed = "IMP:文件无法打开\r\n";
+const std::string kFileError = "IMP:文件错误，重新选择\r\n";
+
+std::string Passed(const std::string& writeLine)
+{
+    return "IMP:配置成功----" + writeLine + "\r\n";
+}
+std::string Failed(const std::string& writeLine)
+{
+    return "IMP:配置失败----" + writeLine + "\r\n";
+}
+std::string Step(int k, int n)
+{
+    return "PROGRESS:2:" + std::to_string(k) + "/" + std::to_string(n);
+}
+
+struct SScriptCase {
+    const char* name;
+    std::string script;
+    std::vector<std::string> commands; // lines the station receives
+    std::vector<std::string> notes;    // between STARTED:2 and ENDED:2
+    int result;
+    std::set<int> silentParams = {};
+};
+
+class ScriptImportTest : public StationTest, public ::testing::WithParamInterface<SScriptCase>
+{
+protected:
+    std::string WriteScript(const std::string& name, const std::string& content)
+    {
+        const std::string path = m_logFolder + "/" + name;
+        std::ofstream(path, std::ios::binary) << content;
+        return path;
+    }
+};
+
+TEST_P(ScriptImportTest, ReplaysEachPairAndReportsIt)
+{
+    const SScriptCase& c = GetParam();
+    sim::SimOptions options;
+    options.silentParams = c.silentParams;
+    Connect(options);
+    std::string path = WriteScript("script.txt", c.script);
+
+    EXPECT_EQ(ImportScript(path.data()), c.result);
+
+    std::vector<std::string> notes = {"STARTED:2"};
+    notes.insert(notes.end(), c.notes.begin(), c.notes.end());
+    notes.push_back("ENDED:2");
+    EXPECT_EQ(Commands(), c.commands);
+    EXPECT_EQ(Notes(), notes);
+    EXPECT_TRUE(Log().empty()) << "the replay writes nothing to the log file";
+}
+
+const std::string k18 = "set 1 123456789012"; // 18 bytes: the longest command
+
+INSTANTIATE_TEST_SUITE_P(
+    Scripts, ScriptImportTest,
+    ::testing::Values(
+        SScriptCase{"EmptyFilePostsNothing", "", {}, {}, 0},
+        SScriptCase{"TwoPairs",
+                    "write set 4 5\nread channel to\nwrite get 1\nread password is\n",
+                    {"set 4 5\n", "get 1\n"},
+                    {Step(1, 2), Passed("write set 4 5\n"), Step(2, 2), Passed("write get 1\n")},
+                    0},
+        SScriptCase{"CrLfSendsASingleLineFeed",
+                    "write set 4 5\r\nread channel to\r\nwrite get 1\r\nread password is\r\n",
+                    {"set 4 5\n", "get 1\n"},
+                    {Step(1, 2), Passed("write set 4 5\n"), Step(2, 2), Passed("write get 1\n")},
+                    0},
+        SScriptCase{"LastWriteLineWithoutReadLineIsSentThenRefused",
+                    "write get 4\nread channel is\nwrite get 1\n",
+                    {"get 4\n", "get 1\n"},
+                    {Step(1, 2), Passed("write get 4\n"), Step(2, 2), kFileError},
+                    -1},
+        SScriptCase{
+            "BlankLineAfterThePairs",
+            "write get 4\nread channel\nwrite get 1\nread password\n\n",
+            {"get 4\n", "get 1\n"},
+            {Step(1, 2), Passed("write get 4\n"), Step(2, 2), Passed("write get 1\n"), kFileError},
+            -1},
+        SScriptCase{"FirstLineNotAWriteLine",
+                    "# settings\nwrite get 4\nread channel\n",
+                    {},
+                    {kFileError},
+                    -1},
+        SScriptCase{"TextBeforeTheWordsIsIgnored",
+                    "1) write get 4  \nexpect: read channel is 12\n",
+                    {"get 4  \n"},
+                    {Step(1, 1), Passed("1) write get 4  \n")},
+                    0},
+        SScriptCase{"ExpectedTextIsCaseSensitive",
+                    "write get 4\nread Channel\n",
+                    {"get 4\n"},
+                    {Step(1, 1), Failed("write get 4\n")},
+                    0},
+        SScriptCase{"EmptyExpectedTextPassesOnAnyReply",
+                    "write get 4\nread \n",
+                    {"get 4\n"},
+                    {Step(1, 1), Passed("write get 4\n")},
+                    0},
+        SScriptCase{"EmptyExpectedTextFailsWithoutReply",
+                    "write get 4\nread channel\nwrite get 1\nread \n",
+                    {"get 4\n", "get 1\n"},
+                    {Step(1, 2), Passed("write get 4\n"), Step(2, 2), Failed("write get 1\n")},
+                    0,
+                    {1}},
+        SScriptCase{"FailedPairDoesNotStopTheReplay",
+                    "write get 4\nread password\nwrite get 1\nread password\n",
+                    {"get 4\n", "get 1\n"},
+                    {Step(1, 2), Failed("write get 4\n"), Step(2, 2), Passed("write get 1\n")},
+                    0},
+        SScriptCase{"LastLineWithoutLineFeed",
+                    "write get 4\nread channel is",
+                    {"get 4\n"},
+                    {Step(1, 1), Passed("write get 4\n")},
+                    0},
+        SScriptCase{"LongestCommandFits",
+                    "write " + k18 + "\nread password\n",
+                    {k18 + "\n"},
+                    {Step(1, 1), Passed("write " + k18 + "\n")},
+                    0},
+        SScriptCase{"OverlongCommandIsAFileErrorAndNotSent",
+                    "write get 4\nread channel\nwrite " + k18 + "3\nread password\n",
+                    {"get 4\n"},
+                    {Step(1, 1), Passed("write get 4\n"), kFileError},
+                    -1},
+        SScriptCase{"LongestExpectedTextFits",
+                    "write get 4\nread 0123456789abcdefgh\n",
+                    {"get 4\n"},
+                    {Step(1, 1), Failed("write get 4\n")},
+                    0},
+        // 19 bytes of expected text need the last line to end without a line feed.
+        SScriptCase{"NineteenByteExpectedTextOnlyWithoutLineFeed",
+                    "write get 4\nread 0123456789abcdefghi",
+                    {"get 4\n"},
+                    {Step(1, 1), Failed("write get 4\n")},
+                    0},
+        SScriptCase{"OverlongExpectedTextIsAFileErrorAndNotSent",
+                    "write get 4\nread 0123456789abcdefghi\n",
+                    {},
+                    {kFileError},
+                    -1}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StationTest, ScriptThatCannotBeOpened)
+{
+    Connect({});
+    std::string missing = m_logFolder + "/no-such-script.txt";
+    EXPECT_EQ(ImportScript(missing.data()), -1);
+    std::string tooLong = m_logFolder + "/" + std::string(kScriptPathMax, 'x');
+    EXPECT_EQ(ImportScript(tooLong.data()), -1);
+    std::string folder = m_logFolder;
+    EXPECT_EQ(ImportScript(folder.data()), -1);
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", kOpenFailed, "ENDED:2", "STARTED:2",
+                                                 kOpenFailed, "ENDED:2", "STARTED:2", kOpenFailed,
+                                                 "ENDED:2"}));
+    EXPECT_TRUE(Commands().empty());
+}
+
+TEST_F(StationTest, ScriptPathWithPercentSignsAndOwnedPath)
+{
+    Connect({});
+    const std::string path = m_logFolder + "/100%s %d%n.txt";
+    std::ofstream(path, std::ios::binary) << "write get 4\nread channel is\n";
+    EXPECT_EQ(ImportScriptOwned(new std::string(path)), 0);
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 1), Passed("write get 4\n"),
+                                                 "ENDED:2"}));
+}
+
+TEST_F(StationTest, LineLongerThanOneReadContinuesAsAFurtherLine)
+{
+    // 90 bytes of padding cut the first 99-byte read after "write get"; the
+    // rest of the line, " 4", comes as the next line, which is no read line.
+    Connect({});
+    const std::string path = m_logFolder + "/long.txt";
+    std::ofstream(path, std::ios::binary)
+        << std::string(90, '.') << "write get 4\nread channel is\n";
+    EXPECT_EQ(ImportScript(const_cast<char*>(path.c_str())), -1);
+    EXPECT_TRUE(Commands().empty());
+    const std::string bytes = m_station->ReceivedBytes();
+    EXPECT_EQ(bytes.substr(bytes.size() - 3), "get");
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 1), kFileError, "ENDED:2"}));
+}
+
+} // namespace
+} // namespace qlx::test

@@ -1,0 +1,211 @@
+#include "station_fixture.h"
+
+#include "diag/log.h"
+#include "link/serial.h"
+#include "protocol/link_state.h"
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+namespace qlx::test
+{
+
+namespace
+{
+constexpr int kConnectWaitMs = 10000;
+}
+
+SLinkTimings FastTimings()
+{
+    SLinkTimings t;
+    t.bytePauseMs = 2;
+    t.byteWriteTimeoutMs = 100;
+    t.readCycleMs = 300;
+    t.interByteGapMs = 60;
+    t.takeWaitMs = 400;
+    return t;
+}
+
+void RecordingSink::Post(SNotification note)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_notes.push_back(std::move(note));
+    }
+    m_changed.notify_all();
+}
+
+std::vector<SNotification> RecordingSink::Notes() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_notes;
+}
+
+std::size_t RecordingSink::Count() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_notes.size();
+}
+
+std::vector<std::string> RecordingSink::Rendered(std::size_t from) const
+{
+    std::vector<std::string> out;
+    std::lock_guard lock(m_mutex);
+    for (std::size_t i = from; i < m_notes.size(); ++i)
+        out.push_back(Render(m_notes[i]));
+    return out;
+}
+
+bool RecordingSink::WaitFor(const std::function<bool(const std::vector<SNotification>&)>& done,
+                            int timeoutMs) const
+{
+    std::unique_lock lock(m_mutex);
+    return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                              [&] { return done(m_notes); });
+}
+
+std::string Render(const SNotification& note)
+{
+    switch (note.code) {
+    case WM_CFG_APPENDLOG:
+        return "LOG:" + note.text;
+    case WM_CFG_GETRESULT:
+        return "GET:" + std::to_string(note.flag);
+    case WM_CFG_SETRESULT:
+        return "SET:" + std::to_string(note.flag);
+    case WM_CFG_SHOWSETTINGS:
+        return "SHOW";
+    case WM_CFG_CONNECTED:
+        return "CONNECTED";
+    case WM_CFG_RELOADTALLY:
+        return "RELOAD";
+    case WM_IMP_APPENDLOG:
+        return "IMP:" + note.text;
+    case WM_IMP_ENABLE:
+        return "IMPENABLE:" + std::to_string(note.flag);
+    case WM_DLG_STARTED:
+        return "STARTED:" + std::to_string(note.flag);
+    case WM_DLG_PROGRESS:
+        return "PROGRESS:" + std::to_string(note.flag) + ":" + std::to_string(note.step) + "/" +
+               std::to_string(note.steps);
+    case WM_DLG_ENDED:
+        return "ENDED:" + std::to_string(note.flag);
+    case WM_LINK_LOST:
+        return "LOST:" + note.text;
+    default:
+        return "CODE" + std::to_string(note.code);
+    }
+}
+
+std::ostream& operator<<(std::ostream& out, const SLogEntry& entry)
+{
+    return out << "{" << entry.level << ", \"" << entry.message << "\"}";
+}
+
+std::vector<SLogEntry> ReadLog(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string text = whole.str();
+    static const char* kNames[] = {"DEBUG   ", "INFOR   ", "WARNING ", "ERROR   ", "FATALERR"};
+    // MM/DD/YY HH:MM:SS [LEVELNAM]: at the start of a line opens an entry.
+    static const std::regex kPrefix(
+        R"((^|\n)\d\d/\d\d/\d\d \d\d:\d\d:\d\d \[(DEBUG   |INFOR   |WARNING |ERROR   |FATALERR)\]: )");
+    std::vector<SLogEntry> entries;
+    std::size_t messageStart = std::string::npos;
+    auto close = [&](std::size_t end) {
+        if (messageStart == std::string::npos)
+            return;
+        std::string message = text.substr(messageStart, end - messageStart);
+        if (!message.empty() && message.back() == '\n')
+            message.pop_back();
+        entries.back().message = message;
+    };
+    for (std::sregex_iterator it(text.begin(), text.end(), kPrefix), end; it != end; ++it) {
+        const std::size_t at = static_cast<std::size_t>(it->position(0)) + it->length(1);
+        close(at);
+        SLogEntry entry;
+        for (int level = 0; level < 5; ++level)
+            if ((*it)[2].str() == kNames[level])
+                entry.level = level;
+        entries.push_back(entry);
+        messageStart = static_cast<std::size_t>(it->position(0) + it->length(0));
+    }
+    if (!entries.empty()) {
+        // The last entry ends with the file's final line feed.
+        close(text.size());
+    }
+    return entries;
+}
+
+void StationTest::Connect(sim::SimOptions options, const SLinkTimings& timings)
+{
+    char folder[] = "/tmp/qlxbs-dlg-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    m_logFolder = folder;
+    LogSetFolder(m_logFolder);
+    ASSERT_EQ(LogInit("dialogues"), 1);
+
+    NotifySetSink(&m_sink);
+    ProtocolAttach();
+    LinkStateReset();
+    SerialSetTimings(timings);
+
+    m_station = std::make_unique<sim::SimStation>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(m_station->Start(&error)) << error;
+    ASSERT_EQ(SerialOpen(m_station->DevicePath().c_str()), 0);
+    ASSERT_TRUE(m_sink.WaitFor(
+        [](const std::vector<SNotification>& notes) {
+            for (const SNotification& n : notes)
+                if (n.code == WM_CFG_CONNECTED)
+                    return true;
+            return false;
+        },
+        kConnectWaitMs))
+        << "the station did not log in";
+    m_linesAtConnect = m_station->ReceivedLines().size();
+    m_notesAtConnect = m_sink.Count();
+}
+
+void StationTest::TearDown()
+{
+    SerialClose();
+    // Whatever the station said last must not reach the next test's first take.
+    char rest[kSerialBufferSize] = {};
+    SerialRead(rest, kSerialBufferSize - 1);
+    if (m_station)
+        m_station->Stop();
+    NotifySetSink(nullptr);
+    SerialSetTimings(SLinkTimings{});
+    LogClose();
+    LogSetFolder("");
+    if (!m_logFolder.empty())
+        std::filesystem::remove_all(m_logFolder);
+}
+
+std::vector<std::string> StationTest::Commands() const
+{
+    std::vector<std::string> out;
+    const std::vector<sim::SimLine> lines = m_station->ReceivedLines();
+    for (std::size_t i = m_linesAtConnect; i < lines.size(); ++i)
+        out.push_back(lines[i].text);
+    return out;
+}
+
+std::vector<std::string> StationTest::Notes() const
+{
+    return m_sink.Rendered(m_notesAtConnect);
+}
+
+std::vector<SLogEntry> StationTest::Log() const
+{
+    return ReadLog(LogFilePath());
+}
+
+} // namespace qlx::test

@@ -1,0 +1,291 @@
+// The write-down against the simulated station: every family and both sides of
+// every capability gate, the station's faulty replies, and values the page
+// hands over unchanged.
+#include "station_fixture.h"
+
+#include "protocol/link_state.h"
+#include "protocol/settings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <functional>
+
+namespace qlx::test
+{
+namespace
+{
+
+SBsSettings PageRecord()
+{
+    SBsSettings s;
+    s.channel = 20;
+    s.sceneLevel = 3;
+    s.bgSuppressOn = 1;
+    s.bgSuppressLevel = 2;
+    s.password = 777;
+    s.returnVolume = 70;
+    s.tallyType = 6;
+    s.gpioType = 1;
+    s.echoCancel = 0;
+    s.powerLevel = 4;
+    s.switcherBrand = 4;
+    s.switcherModel = 5;
+    s.shownBrand = 9;
+    s.shownModel = 9;
+    return s;
+}
+
+struct SStep {
+    std::string command;
+    std::string report;
+};
+
+std::vector<SStep> StepsFor(bool switcher, bool returnVolume, bool echo)
+{
+    std::vector<SStep> steps = {
+        {"set 4 20\n", "设置频道----20\r\n"},       {"set 1 777\n", "设置通信密码----777.\r\n"},
+        {"set 12 3\n", "设置场景声等级----3.\r\n"}, {"set 27 1\n", "背景声抑制打开.\r\n"},
+        {"set 23 2\n", "背景声抑制等级----2.\r\n"},
+    };
+    if (switcher) {
+        steps.push_back({"set 18 4\n", "切换台品牌编号----4.\r\n"});
+        steps.push_back({"set 19 5\n", "切换台型号编号----5.\r\n"});
+    }
+    steps.push_back({"set 14 6\n", "Tally类型----6.\r\n"});
+    steps.push_back({"set 15 1\n", "Gpio类型----1.\r\n"});
+    if (returnVolume)
+        steps.push_back({"set 31 70\n", "回声返送的音量----70.\r\n"});
+    if (echo)
+        steps.push_back({"set 32 0\n", "取消回声抑制功能.\r\n"});
+    steps.push_back({"set 110 4\n", "设置发射功率等级----5.\r\n"});
+    return steps;
+}
+
+struct SFamilyCase {
+    int family;
+    const char* version;
+    bool switcher, returnVolume, echo;
+};
+
+class WriteDownFamilyTest : public StationTest, public ::testing::WithParamInterface<SFamilyCase>
+{
+};
+
+TEST_P(WriteDownFamilyTest, SendsEverySettingTheStationOffers)
+{
+    const SFamilyCase& c = GetParam();
+    sim::SimOptions options;
+    options.family = c.family;
+    options.version = c.version;
+    Connect(options);
+    const sim::SimValues before = m_station->Values();
+
+    const SBsSettings settings = PageRecord();
+    SBsSettings record = settings;
+    EXPECT_EQ(SetAllSettings(&record), 0);
+
+    const std::vector<SStep> steps = StepsFor(c.switcher, c.returnVolume, c.echo);
+    std::vector<std::string> commands;
+    std::vector<std::string> notes = {"STARTED:1"};
+    std::vector<SLogEntry> log;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        commands.push_back(steps[k].command);
+        notes.push_back("PROGRESS:1:" + std::to_string(k + 1) + "/" + std::to_string(steps.size()));
+        notes.push_back("LOG:" + steps[k].report);
+        log.push_back({1, steps[k].command});
+        log.push_back({1, steps[k].report});
+    }
+    for (const char* closing : {"SET:1", "SHOW", "ENDED:1"})
+        notes.push_back(closing);
+    EXPECT_EQ(Commands(), commands);
+    EXPECT_EQ(Notes(), notes);
+    EXPECT_EQ(Log(), log);
+
+    // The write-down only reads the record.
+    EXPECT_EQ(std::memcmp(&record, &settings, sizeof record), 0);
+    const sim::SimValues after = m_station->Values();
+    EXPECT_EQ(after.channel, 20);
+    EXPECT_EQ(after.powerLevel, 4);
+    EXPECT_EQ(after.switcherBrand, c.switcher ? 4 : before.switcherBrand);
+    EXPECT_EQ(after.returnVolume, c.returnVolume ? 70 : before.returnVolume);
+    EXPECT_EQ(after.echoCancel, c.echo ? 0 : before.echoCancel);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gates, WriteDownFamilyTest,
+                         ::testing::Values(SFamilyCase{2, "2217", false, false, false},
+                                           SFamilyCase{2, "2218", false, true, false},
+                                           SFamilyCase{2, "2321", false, true, false},
+                                           SFamilyCase{2, "2322", false, true, true},
+                                           SFamilyCase{2, "2333", false, true, true},
+                                           SFamilyCase{2, "2334", true, true, true},
+                                           SFamilyCase{0, "3036", false, true, true},
+                                           SFamilyCase{0, "3037", true, true, true},
+                                           SFamilyCase{1, "2334", false, false, false}),
+                         [](const auto& info) {
+                             return "Family" + std::to_string(info.param.family) + "V" +
+                                    info.param.version;
+                         });
+
+// A station whose answer to one set line is faulty; family 2, version 2334.
+// The record switches suppression off (item 0 of the page's list).
+struct SWriteFault {
+    const char* name;
+    const char* command; // without line feed
+    const char* reply;   // nullptr: no answer at all
+    const char* failure; // logged at level 0; nullptr: nothing
+    std::vector<std::string> reports;
+    bool endsHere;
+};
+
+class WriteDownFaultTest : public StationTest, public ::testing::WithParamInterface<SWriteFault>
+{
+};
+
+TEST_P(WriteDownFaultTest, EndsOnlyWhereAPresenceTestFails)
+{
+    const SWriteFault& c = GetParam();
+    sim::SimOptions options;
+    if (c.reply != nullptr)
+        options.customReplies[c.command] = c.reply;
+    else
+        options.silentParams.insert(std::stoi(std::string(c.command).substr(4)));
+    Connect(options);
+
+    SBsSettings record = PageRecord();
+    record.bgSuppressOn = 0;
+    record.bgSuppressLevel = 0;
+    EXPECT_EQ(SetAllSettings(&record), c.endsHere ? -1 : 0);
+
+    std::vector<SStep> steps = StepsFor(true, true, true);
+    steps[3] = {"set 27 0\n", "背景声抑制关闭.\r\n"};
+    steps[4] = {"set 23 0\n", "背景声抑制等级----0.\r\n"};
+    const std::string faulty = std::string(c.command) + "\n";
+    std::vector<std::string> commands;
+    std::vector<std::string> notes = {"STARTED:1"};
+    std::vector<SLogEntry> log;
+    bool found = false;
+    for (std::size_t k = 0; k < steps.size(); ++k) {
+        commands.push_back(steps[k].command);
+        notes.push_back("PROGRESS:1:" + std::to_string(k + 1) + "/12");
+        log.push_back({1, steps[k].command});
+        if (steps[k].command != faulty) {
+            notes.push_back("LOG:" + steps[k].report);
+            log.push_back({1, steps[k].report});
+            continue;
+        }
+        found = true;
+        if (c.failure != nullptr)
+            log.push_back({0, c.failure});
+        for (const std::string& report : c.reports) {
+            notes.push_back("LOG:" + report);
+            log.push_back({1, report});
+        }
+        if (c.endsHere) {
+            notes.push_back("SET:0");
+            break;
+        }
+    }
+    ASSERT_TRUE(found) << "no step sends " << c.command;
+    if (!c.endsHere) {
+        notes.push_back("SET:1");
+        notes.push_back("SHOW");
+    }
+    notes.push_back("ENDED:1");
+
+    EXPECT_EQ(Commands(), commands);
+    EXPECT_EQ(Notes(), notes);
+    EXPECT_EQ(Log(), log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, WriteDownFaultTest,
+    ::testing::Values(
+        SWriteFault{"ChannelMissingEnds", "set 4 20", "error\r\n", "channel false", {}, true},
+        // "channel" passes the presence test; only "channel to" earns a report.
+        SWriteFault{
+            "ChannelWithoutToGoesOnUnreported", "set 4 20", "channel 20\r\n", nullptr, {}, false},
+        SWriteFault{
+            "PasswordMissingEnds", "set 1 777", "pass\r\n", "voice password false", {}, true},
+        // Step 3 has no failure text of its own: only the command line is logged.
+        SWriteFault{
+            "SceneWithoutIsEndsSilently", "set 12 3", "scene level 3\r\n", nullptr, {}, true},
+        SWriteFault{"SuppressMissingEnds",
+                    "set 27 0",
+                    "noise off\r\n",
+                    "Silence suppress Pattern not match.",
+                    {},
+                    true},
+        SWriteFault{"LevelWithoutToGoesOnUnreported",
+                    "set 23 0",
+                    "background level 0\r\n",
+                    nullptr,
+                    {},
+                    false},
+        SWriteFault{
+            "BrandWithoutToGoesOnUnreported", "set 18 4", "brand 4\r\n", nullptr, {}, false},
+        SWriteFault{
+            "EchoWithoutToGoesOnUnreported", "set 32 0", "echo off\r\n", nullptr, {}, false},
+        SWriteFault{"PowerWithoutPowerLevelEnds",
+                    "set 110 4",
+                    "power 4 set\r\n",
+                    "Power level Pattern not match.",
+                    {},
+                    true},
+        // The report shows the record's value, whatever the station echoes.
+        SWriteFault{"ReportsTheRecordNotTheReply",
+                    "set 14 6",
+                    "tally type set to 99\r\n",
+                    nullptr,
+                    {"Tally类型----6.\r\n"},
+                    false},
+        SWriteFault{"SilentStationEnds", "set 14 6", nullptr, "SerialRead failed.", {}, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(StationTest, WriteDownSendsUnselectedListsAsMinusOne)
+{
+    Connect({});
+    SBsSettings record = PageRecord();
+    for (int32_t* m : {&record.sceneLevel, &record.bgSuppressLevel, &record.returnVolume,
+                       &record.tallyType, &record.gpioType, &record.echoCancel, &record.powerLevel,
+                       &record.switcherBrand, &record.switcherModel})
+        *m = -1;
+    EXPECT_EQ(SetAllSettings(&record), 0);
+    const std::vector<std::string> expected = {
+        "set 4 20\n",  "set 1 777\n", "set 12 -1\n", "set 27 1\n",  "set 23 -1\n", "set 18 -1\n",
+        "set 19 -1\n", "set 14 -1\n", "set 15 -1\n", "set 31 -1\n", "set 32 -1\n", "set 110 -1\n"};
+    EXPECT_EQ(Commands(), expected);
+    const std::vector<std::string> notes = Notes();
+    // -1 is "on" for echo cancellation and power level 0 once shown from 1.
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "LOG:打开回声抑制功能.\r\n"), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(), "LOG:设置发射功率等级----0.\r\n"), notes.end());
+    EXPECT_NE(std::find(notes.begin(), notes.end(),
+                        "LOG:Tally类型----"
+                        "-1.\r\n"),
+              notes.end());
+}
+
+TEST_F(StationTest, WriteDownWithoutBannerSendsNothing)
+{
+    Connect({});
+    LinkStateReset();
+    SBsSettings record = PageRecord();
+    EXPECT_EQ(SetAllSettings(&record), -1);
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:1", "SET:0", "ENDED:1"}));
+    EXPECT_TRUE(Commands().empty());
+    EXPECT_TRUE(Log().empty());
+}
+
+TEST_F(StationTest, SecondWriteDownSendsEverythingAgain)
+{
+    Connect({});
+    SBsSettings record = PageRecord();
+    ASSERT_EQ(SetAllSettings(&record), 0);
+    const std::size_t first = Commands().size();
+    ASSERT_EQ(SetAllSettings(&record), 0);
+    const std::vector<std::string> commands = Commands();
+    ASSERT_EQ(commands.size(), 2 * first);
+    EXPECT_TRUE(std::equal(commands.begin(), commands.begin() + first, commands.begin() + first));
+}
+
+} // namespace
+} // namespace qlx::test

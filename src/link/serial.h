@@ -18,7 +18,8 @@
 
 #include "link/timings.h"
 
-namespace qlx {
+namespace qlx
+{
 
 // Size of the receive accumulator, the chunk buffer and the reply buffer.
 inline constexpr int kSerialBufferSize = 2048;
@@ -73,6 +74,15 @@ int SerialRead(char* dest, int capacity);
 // Replaces the link timings (tests only; call while the channel is closed).
 void SerialSetTimings(const SLinkTimings& timings);
 const SLinkTimings& SerialTimings();
+
+// Counters of the receive thread since program start (tests and benchmarks):
+// read cycles begun and waits on the line made. An idle channel, or one whose
+// device was lost, adds only a few of each per second.
+struct SSerialRxStats {
+    unsigned long long cycles = 0;
+    unsigned long long waits = 0;
+};
+SSerialRxStats SerialRxStats();
 
 // The shared reply buffer of the read-back and the write-down (2048 bytes,
 // taken with capacity 2047; its last byte stays zero). Used by one dialogue at

@@ -1,0 +1,163 @@
+// The diagnostic log file: one line per call, flushed at once, from any thread.
+#include "diag/log.h"
+
+#include "diag/log_folder.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <mutex>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace qlx
+{
+
+namespace
+{
+
+const char* const kLevelNames[] = {"DEBUG   ", "INFOR   ", "WARNING ", "ERROR   ", "FATALERR"};
+
+// Lines below this level are not written. Nothing changes it: every level is
+// kept.
+constexpr int kLogThreshold = 0;
+
+// One lock guards the open file (its presence is the open flag), its path and
+// the folder override: the on-demand open of a line and a close from another
+// thread can never both act, and no line reaches a file that was closed.
+std::mutex g_mutex;
+FILE* g_file = nullptr;
+std::string g_path;
+std::string g_folderOverride;
+
+struct SStamp {
+    char date[16]; // MM/DD/YY
+    char time[16]; // HH:MM:SS
+    char day[16];  // MM-DD-YY, for the file name
+};
+
+SStamp LocalStamp()
+{
+    SStamp s{};
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    std::strftime(s.date, sizeof s.date, "%m/%d/%y", &local);
+    std::strftime(s.time, sizeof s.time, "%H:%M:%S", &local);
+    std::strftime(s.day, sizeof s.day, "%m-%d-%y", &local);
+    return s;
+}
+
+const char* LevelName(int level)
+{
+    if (level < kLogDebug)
+        level = kLogDebug;
+    if (level > kLogFatal)
+        level = kLogFatal;
+    return kLevelNames[level];
+}
+
+// Caller holds g_mutex.
+bool OpenLocked(const char* name)
+{
+    if (g_file != nullptr) {
+        std::fclose(g_file);
+        g_file = nullptr;
+        g_path.clear();
+    }
+    const std::string path =
+        detail::ResolveLogFolder(g_folderOverride) + "/" + name + "_" + LocalStamp().day + ".log";
+    // Appended to, never truncated: two runs on one day share the file.
+    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    FILE* file = fdopen(fd, "a");
+    if (file == nullptr) {
+        close(fd);
+        return false;
+    }
+    g_file = file;
+    g_path = path;
+    return true;
+}
+
+// A message cut at the byte limit may end in half a character; back up to
+// the character's first byte so the line stays valid UTF-8. `text` holds more
+// than kLogMessageMax bytes.
+void CutAtCharacter(char* text)
+{
+    int cut = kLogMessageMax;
+    while (cut > kLogMessageMax - 3 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text[cut] = '\0';
+}
+
+} // namespace
+
+int LogInit(const char* name)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return OpenLocked(name != nullptr && name[0] != '\0' ? name : "log") ? 1 : 0;
+}
+
+void LogPrint(int level, const char* format, ...)
+{
+    // Everything but the write is done outside the lock, so a thread that
+    // logs never waits long for another.
+    const SStamp stamp = LocalStamp();
+    char prefix[48]; // always 28 characters; room for what the compiler cannot rule out
+    std::snprintf(prefix, sizeof prefix, "%s %s [%s]", stamp.date, stamp.time, LevelName(level));
+    // A few bytes beyond the limit show whether the limit cuts a character.
+    char message[kLogMessageMax + 8];
+    message[0] = '\0';
+    if (format != nullptr) {
+        va_list args;
+        va_start(args, format);
+        const int n = std::vsnprintf(message, sizeof message, format, args);
+        va_end(args);
+        if (n < 0)
+            message[0] = '\0';
+        else if (n > kLogMessageMax)
+            CutAtCharacter(message);
+    }
+
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_file == nullptr && !OpenLocked("log"))
+        return; // the tool works the same without its log
+    if (level < kLogThreshold)
+        return;
+    std::fprintf(g_file, "%s: %s\n", prefix, message);
+    // Every line reaches the disk at once, so the log survives a crash.
+    std::fflush(g_file);
+}
+
+void LogClose()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (g_file == nullptr)
+        return;
+    std::fclose(g_file);
+    g_file = nullptr;
+    g_path.clear();
+}
+
+void LogSetFolder(const std::string& folder)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_folderOverride = folder;
+}
+
+std::string LogFolder()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return detail::ResolveLogFolder(g_folderOverride);
+}
+
+std::string LogFilePath()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_path;
+}
+
+} // namespace qlx

@@ -1,0 +1,59 @@
+// The import page (tab "导入配置"): replays a configuration script file
+// against the connected station and shows what the replay reports.
+#pragma once
+
+#include "protocol/notify.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+
+namespace Ui
+{
+class ImportPage;
+}
+
+namespace qlx::ui
+{
+
+class ImportPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit ImportPage(QWidget* parent = nullptr);
+    ~ImportPage() override;
+
+    // One notification of the core, on the user-interface thread (PageSink).
+    void handleNotification(const SNotification& note);
+
+    // WM_IMP_ENABLE: the settings page has a port open (true) or not.
+    void setImportEnabled(bool enable);
+
+    // The path field (demo mode fills in the example script).
+    void setScriptPath(const QString& path);
+    QString scriptPath() const;
+
+    // Chooses the file the way "打开" does: an empty result empties the field.
+    // Replaceable so that the tests need no file dialog.
+    using FileChooser = QString (*)(QWidget* parent);
+    void setFileChooser(FileChooser chooser) { m_chooseFile = chooser; }
+
+    // The file-dialog filter: a full-width parenthesis closed the original
+    // description, which Qt would take for a pattern; the half-width one keeps
+    // "*.txt" recognised.
+    static QString scriptFileFilter();
+
+private:
+    void onBrowseClicked();
+    void onImportClicked();
+    void updateButtons();
+
+    std::unique_ptr<Ui::ImportPage> m_ui;
+    FileChooser m_chooseFile = nullptr;
+    bool m_enabled = false;     // as the settings page last said
+    int m_dialoguesRunning = 0; // any dialogue on the link keeps the buttons off
+};
+
+} // namespace qlx::ui

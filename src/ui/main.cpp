@@ -1,0 +1,55 @@
+// The window program: opens the log, shows the main window until it is
+// closed, then closes the log.
+#include "ui/app_icon.h"
+#include "ui/app_options.h"
+#include "ui/demo_station.h"
+#include "ui/main_window.h"
+
+#include "diag/log.h"
+
+#include <QApplication>
+
+#include <cstdio>
+#include <memory>
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0.0.8"));
+    QGuiApplication::setDesktopFileName(QStringLiteral("qlxbs-usercfg"));
+    QApplication::setWindowIcon(qlx::ui::AppIcon());
+
+    int exitCode = -1;
+    const qlx::ui::AppOptions options = qlx::ui::ParseAppOptions(app.arguments(), &exitCode);
+    if (exitCode >= 0)
+        return exitCode;
+
+    // The tool runs on when the log cannot be opened.
+    qlx::LogInit("QlxBsUserCfg");
+
+    qlx::ui::MainWindow::Options windowOptions;
+    std::unique_ptr<qlx::ui::DemoStation> demo;
+    if (options.demo) {
+        demo = std::make_unique<qlx::ui::DemoStation>(options.demoFamily, options.demoVersion);
+        std::string error;
+        if (demo->Start(&error)) {
+            windowOptions.configPage.fixedPorts.push_back(demo->PortEntry());
+            windowOptions.scriptPath = qlx::ui::DemoScriptPath();
+        } else {
+            std::fprintf(stderr, "The simulated station did not start: %s\n", error.c_str());
+            demo.reset();
+        }
+    }
+
+    int result = 0;
+    {
+        qlx::ui::MainWindow window(std::move(windowOptions));
+        window.show();
+        result = app.exec();
+    } // the window has closed the link and removed its notification sink
+
+    demo.reset();
+    qlx::LogClose();
+    return result;
+}

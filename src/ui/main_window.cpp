@@ -1,0 +1,113 @@
+#include "ui/main_window.h"
+
+#include "ui/about_dialog.h"
+#include "ui/app_icon.h"
+#include "ui/import_page.h"
+#include "ui_main_window.h"
+
+#include "link/serial.h"
+#include "link/worker.h"
+#include "protocol/link_state.h"
+#include "protocol/notify.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QToolButton>
+
+namespace qlx::ui
+{
+
+MainWindow::MainWindow(Options options, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>())
+{
+    m_ui->setupUi(this);
+    setWindowIcon(AppIcon());
+
+    m_configPage = new ConfigPage(std::move(options.configPage));
+    m_importPage = new ImportPage;
+    m_importPage->setScriptPath(options.scriptPath);
+    m_ui->tabWidget->addTab(m_configPage, QStringLiteral("常规设置"));
+    m_ui->tabWidget->addTab(m_importPage, QStringLiteral("导入配置"));
+    m_ui->tabWidget->setCurrentIndex(0);
+    connect(m_ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
+    connect(m_configPage, &ConfigPage::importEnableChanged, m_importPage,
+            &ImportPage::setImportEnabled);
+
+    // Window managers here give the window no system menu to add the About
+    // item to; it sits in a small menu button beside the tabs instead.
+    m_menuButton = new QToolButton(m_ui->tabWidget);
+    m_menuButton->setObjectName(QStringLiteral("menuButton"));
+    m_menuButton->setIcon(AppIcon());
+    m_menuButton->setAutoRaise(true);
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setToolTip(QStringLiteral("关于"));
+    auto* menu = new QMenu(m_menuButton);
+    QAction* about = menu->addAction(AppIcon(), QStringLiteral("关于 QLX-BS(&A)..."));
+    about->setObjectName(QStringLiteral("aboutAction"));
+    connect(about, &QAction::triggered, this, &MainWindow::showAbout);
+    m_menuButton->setMenu(menu);
+    m_ui->tabWidget->setCornerWidget(m_menuButton, Qt::TopRightCorner);
+
+    m_sink = std::make_unique<PageSink>(m_configPage, m_importPage);
+    NotifySetSink(m_sink.get());
+    ProtocolAttach();
+
+    resize(sizeHint().expandedTo(QSize(860, 780)));
+}
+
+MainWindow::~MainWindow()
+{
+    shutDownLink();
+}
+
+void MainWindow::onTabChanged(int index)
+{
+    // The tab widget shows the page itself; the index is kept as the window
+    // has always kept it, starting at -1 so that the first change counts.
+    if (index == m_rememberedTab)
+        return;
+    m_rememberedTab = index;
+}
+
+void MainWindow::showAbout()
+{
+    AboutDialog about(this);
+    about.exec();
+}
+
+void MainWindow::shutDownLink()
+{
+    if (m_linkShutDown)
+        return;
+    m_linkShutDown = true;
+    // Closing the link makes every running dialogue fail its next take at
+    // once; after they have ended, nothing is left to post to the pages.
+    SerialClose();
+    WorkersWaitIdle(kWorkersIdleWaitMs);
+    NotifySetSink(nullptr);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    shutDownLink();
+    event->accept();
+}
+
+void MainWindow::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        break; // Enter changes nothing and closes nothing
+    default:
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+}
+
+} // namespace qlx::ui

@@ -1,0 +1,70 @@
+// The main window: the tab pages "常规设置" and "导入配置", the About box, and
+// the orderly end of the link when the window closes.
+#pragma once
+
+#include "ui/config_page.h"
+#include "ui/page_sink.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class QCloseEvent;
+class QKeyEvent;
+class QToolButton;
+
+namespace Ui
+{
+class MainWindow;
+}
+
+namespace qlx::ui
+{
+
+class ImportPage;
+
+class MainWindow : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Options {
+        ConfigPage::Options configPage;
+        QString scriptPath; // filled into the import page's path field
+    };
+
+    // Creates both pages, installs the notification sink and attaches the
+    // start-up detector to the serial channel.
+    explicit MainWindow(Options options, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    ConfigPage* configPage() const { return m_configPage; }
+    ImportPage* importPage() const { return m_importPage; }
+    // Index of the tab whose page was shown last; -1 until the first change.
+    int rememberedTab() const { return m_rememberedTab; }
+    QToolButton* menuButton() const { return m_menuButton; }
+
+    void showAbout();
+
+    // Longest wait, in milliseconds, for running dialogues to end once the
+    // link is closed (they end within one take of the closed link).
+    static constexpr int kWorkersIdleWaitMs = 5000;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+
+private:
+    void onTabChanged(int index);
+    void shutDownLink();
+
+    std::unique_ptr<Ui::MainWindow> m_ui;
+    ConfigPage* m_configPage = nullptr;
+    ImportPage* m_importPage = nullptr;
+    QToolButton* m_menuButton = nullptr;
+    std::unique_ptr<PageSink> m_sink;
+    int m_rememberedTab = -1;
+    bool m_linkShutDown = false;
+};
+
+} // namespace qlx::ui

@@ -1,0 +1,136 @@
+// Renders both pages of the window, connected to the simulated station with
+// its settings read back and the example script replayed, into PNG files:
+//   qlxbs-ui-shot OUTPUT_FOLDER
+// Run on the offscreen platform (scripts/screenshot does).
+#include "ui/app_icon.h"
+#include "ui/app_options.h"
+#include "ui/import_page.h"
+#include "ui/main_window.h"
+
+#include "diag/log.h"
+#include "link/serial.h"
+#include "protocol/dialogue.h"
+#include "sim/sim_station.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <cstdio>
+#include <functional>
+
+namespace
+{
+
+constexpr int kStepTimeoutMs = 30000;
+constexpr int kDemoScriptPairs = 5; // examples/demo-script.txt
+
+bool waitFor(const std::function<bool()>& done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > kStepTimeoutMs)
+            return false;
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+        QThread::msleep(5);
+    }
+    return true;
+}
+
+bool save(QWidget* window, const QString& path)
+{
+    QApplication::processEvents();
+    if (!window->grab().save(path)) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s\n", qPrintable(path));
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
+    QApplication::setWindowIcon(qlx::ui::AppIcon());
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+
+    QTemporaryDir logFolder;
+    qlx::LogSetFolder(logFolder.path().toStdString());
+    qlx::LogInit("QlxBsUserCfg");
+
+    // The picture is the same at the link's standard timings; shorter ones
+    // only make it quicker to take.
+    qlx::SLinkTimings fast;
+    fast.bytePauseMs = 2;
+    fast.readCycleMs = 200;
+    fast.interByteGapMs = 60;
+    fast.takeWaitMs = 600;
+    qlx::SerialSetTimings(fast);
+
+    qlx::sim::SimOptions simOptions;
+    simOptions.powerOnDelayMs = 50;
+    qlx::sim::SimStation station(simOptions);
+    std::string error;
+    if (!station.Start(&error)) {
+        std::fprintf(stderr, "simulated station: %s\n", error.c_str());
+        return 1;
+    }
+    qlx::SSerInfo entry;
+    entry.path = station.DevicePath();
+    entry.comName = entry.path.substr(entry.path.rfind('/') + 1);
+    entry.displayName = "模拟基站 QLX-BS (" + entry.path + ")";
+    entry.deviceText = "模拟基站 QLX-BS 2334";
+
+    int result = 0;
+    {
+        qlx::ui::MainWindow::Options options;
+        options.configPage.fixedPorts.push_back(entry);
+        options.configPage.watchPorts = false;
+        options.scriptPath = qlx::ui::DemoScriptPath();
+        qlx::ui::MainWindow window(std::move(options));
+        window.show();
+
+        auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+        auto* configLog =
+            window.configPage()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+        auto* importLog =
+            window.importPage()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+        window.configPage()->findChild<QPushButton*>(QStringLiteral("openButton"))->click();
+        const bool readBack = waitFor([&] {
+            return configLog->toPlainText().contains(QStringLiteral("获取配置成功")) &&
+                   !window.configPage()->dialogueBusy();
+        });
+        if (!readBack || !save(&window, out + QStringLiteral("/settings-page.png")))
+            result = 1;
+
+        tabs->setCurrentIndex(1);
+        window.importPage()->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
+        const bool replayed = waitFor([&] {
+            const QString text = importLog->toPlainText();
+            return text.count(QStringLiteral("配置成功----")) +
+                           text.count(QStringLiteral("配置失败----")) >=
+                       kDemoScriptPairs &&
+                   !qlx::DialogueRunning();
+        });
+        if (!replayed || !save(&window, out + QStringLiteral("/import-page.png")))
+            result = 1;
+        window.close();
+    }
+    qlx::LogClose();
+    return result;
+}

@@ -316,7 +316,6 @@ void SimStation::Impl::Run()
         if (!portHeld) {
             if (SimPortHeld(master)) {
                 portHeld = true;
-                SimFlushPty(master);
                 PowerOnAt(Clock::now() + Ms(options.powerOnDelayMs));
                 continue;
             }

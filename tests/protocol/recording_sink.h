@@ -1,0 +1,62 @@
+// A notification sink that keeps every notification, for the tests. Installs
+// itself on construction and removes itself on destruction.
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "protocol/notify.h"
+
+namespace qlx::test
+{
+
+class CRecordingSink : public INotifySink
+{
+public:
+    CRecordingSink() { NotifySetSink(this); }
+    ~CRecordingSink() override { NotifySetSink(nullptr); }
+
+    void Post(SNotification note) override
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_notes.push_back(std::move(note));
+        }
+        m_changed.notify_all();
+    }
+
+    std::vector<SNotification> Notes() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_notes;
+    }
+
+    // Waits up to `timeout` until a notification with `code` has arrived.
+    bool WaitFor(int code, std::chrono::milliseconds timeout)
+    {
+        std::unique_lock lock(m_lock);
+        return m_changed.wait_for(lock, timeout, [&] {
+            for (const SNotification& n : m_notes) {
+                if (n.code == code)
+                    return true;
+            }
+            return false;
+        });
+    }
+
+    void Clear()
+    {
+        std::lock_guard lock(m_lock);
+        m_notes.clear();
+    }
+
+private:
+    mutable std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<SNotification> m_notes;
+};
+
+} // namespace qlx::test

@@ -1,0 +1,31 @@
+// `qlxbs-cli read`: log in, read the station back, print its settings.
+#include "cli/commands.h"
+
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "protocol/link_state.h"
+
+namespace qlx::cli
+{
+
+int RunRead(const SReadOptions& options)
+{
+    CStationSession session;
+    if (int result = session.Connect(options.connect); result != kExitOk)
+        return result;
+    SBsSettings record;
+    if (!session.ReadBack(&record)) {
+        ConsoleMessage("Reading the settings failed; see the messages above.");
+        return kExitFailed;
+    }
+    session.Close();
+    int family = g_linkState.family.load();
+    int version = g_linkState.version.load();
+    if (options.json)
+        ConsoleResult(SettingsJson(record, family, version).dump(2) + "\n");
+    else
+        ConsoleResult(SettingsTable(record, family, version));
+    return kExitOk;
+}
+
+} // namespace qlx::cli

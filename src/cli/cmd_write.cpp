@@ -1,0 +1,125 @@
+// `qlxbs-cli write`: log in, read back, apply a profile and NAME=VALUE
+// changes, write the settings down, and optionally read them back to verify.
+#include "cli/commands.h"
+
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "protocol/link_state.h"
+
+#include <set>
+
+namespace qlx::cli
+{
+
+namespace
+{
+
+// Applies the changes to the record read back. A member the station does not
+// offer is left alone (the write-down would not send it anyway); asking for
+// a value there is worth a warning.
+void ApplyChanges(const SWritePlan& plan, SBsSettings* record)
+{
+    std::set<const SMemberInfo*> warned;
+    for (const SAssignment& change : plan.changes) {
+        if (!MemberOffered(*change.member)) {
+            if (change.value != record->*change.member->field &&
+                warned.insert(change.member).second)
+                ConsoleMessage(std::string("Warning: this station does not offer '") +
+                               change.member->name + "' (" + change.origin +
+                               "); it is not written.");
+            continue;
+        }
+        record->*change.member->field = change.value;
+    }
+}
+
+// Members that the station holds differently from what was written.
+int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack)
+{
+    int differences = 0;
+    for (const SMemberInfo& member : SettingMembers()) {
+        if (!MemberOffered(member))
+            continue;
+        int32_t want = written.*member.field;
+        int32_t have = readBack.*member.field;
+        if (want != have) {
+            ConsoleMessage(std::string("verify: '") + member.name + "' was written as " +
+                           std::to_string(want) + " but the station reports " +
+                           std::to_string(have));
+            ++differences;
+        }
+    }
+    return differences;
+}
+
+} // namespace
+
+std::string PrepareWrite(const SWriteOptions& options, SWritePlan* plan)
+{
+    SWritePlan prepared;
+    if (!options.profilePath.empty()) {
+        SProfile profile;
+        if (std::string problem = LoadProfile(options.profilePath, &profile); !problem.empty())
+            return problem;
+        prepared.changes = std::move(profile.assignments);
+        prepared.profileFamily = profile.family;
+    }
+    for (const std::string& text : options.assignments) {
+        SAssignment change;
+        if (std::string problem = ParseAssignment(text, &change); !problem.empty())
+            return problem;
+        prepared.changes.push_back(change);
+    }
+    if (options.profilePath.empty() && options.assignments.empty())
+        return "nothing to write: give --profile FILE and/or NAME=VALUE settings";
+    *plan = std::move(prepared);
+    return {};
+}
+
+int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
+{
+    CStationSession session;
+    if (int result = session.Connect(options.connect); result != kExitOk)
+        return result;
+
+    // Settings the plan leaves alone keep what the station holds now.
+    SBsSettings record;
+    if (!session.ReadBack(&record)) {
+        ConsoleMessage("Reading the settings failed; nothing was written.");
+        return kExitFailed;
+    }
+    int family = g_linkState.family.load();
+    int version = g_linkState.version.load();
+    if (plan.profileFamily && *plan.profileFamily != family)
+        ConsoleMessage(std::string("Warning: the profile was read from a ") +
+                       FamilyName(*plan.profileFamily) + " station; this station is " +
+                       FamilyName(family) + ". Its settings are written all the same.");
+    ApplyChanges(plan, &record);
+
+    if (!session.WriteDown(&record)) {
+        ConsoleMessage("Writing the settings failed; the station may hold some of them.");
+        return kExitFailed;
+    }
+    int result = kExitOk;
+    if (options.verify) {
+        SBsSettings check;
+        if (!session.ReadBack(&check)) {
+            ConsoleMessage("verify: reading the settings back failed.");
+            result = kExitFailed;
+        } else if (int differences = ReportDifferences(record, check); differences > 0) {
+            ConsoleMessage("verify: " + std::to_string(differences) +
+                           " setting(s) differ from what was written.");
+            result = kExitFailed;
+        } else {
+            ConsoleMessage("verify: the station holds every setting as written.");
+        }
+    }
+    session.Close();
+    if (options.json)
+        ConsoleResult(SettingsJson(record, family, version).dump(2) + "\n");
+    else
+        ConsoleResult(SettingsTable(record, family, version));
+    return result;
+}
+
+} // namespace qlx::cli

@@ -1,0 +1,248 @@
+// One run of qlxbs-cli against one station.
+#include "cli/station_session.h"
+
+#include "cli/console.h"
+#include "cli/exit_codes.h"
+#include "cli/setting_members.h"
+#include "diag/log.h"
+#include "link/serial.h"
+#include "link/worker.h"
+#include "protocol/link_state.h"
+#include "protocol/script_import.h"
+#include "sim/sim_station.h"
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <sstream>
+#include <vector>
+
+namespace qlx::cli
+{
+
+namespace
+{
+
+std::atomic<bool> g_interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+
+void OnInterrupt(int)
+{
+    g_interrupted.store(true);
+}
+
+// Ctrl-C while waiting for the station ends the wait in order (port closed,
+// log closed); during a dialogue it ends the process at once as usual.
+class CInterruptWatch
+{
+public:
+    CInterruptWatch()
+    {
+        g_interrupted.store(false);
+        struct sigaction action {
+        };
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &m_oldInt);
+        sigaction(SIGTERM, &action, &m_oldTerm);
+    }
+    ~CInterruptWatch()
+    {
+        sigaction(SIGINT, &m_oldInt, nullptr);
+        sigaction(SIGTERM, &m_oldTerm, nullptr);
+    }
+    CInterruptWatch(const CInterruptWatch&) = delete;
+    CInterruptWatch& operator=(const CInterruptWatch&) = delete;
+
+private:
+    struct sigaction m_oldInt {
+    };
+    struct sigaction m_oldTerm {
+    };
+};
+
+std::string DevicePathOf(const std::string& portName)
+{
+    return !portName.empty() && portName[0] == '/' ? portName : "/dev/" + portName;
+}
+
+// Why a port did not open, in words a technician can act on.
+std::string OpenFailureReason(int result, int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO:
+        return "no such device (is the adapter plugged in, is the name right? "
+               "`qlxbs-cli ports` lists the ports)";
+    case EBUSY:
+    case EWOULDBLOCK:
+        return "the port is busy: another program holds it (close that program, or the other "
+               "qlxbs-cli on this port)";
+    case EACCES:
+    case EPERM:
+        return "permission denied: add yourself to the dialout group with "
+               "`sudo usermod -aG dialout $USER` and log in again";
+    default:
+        break;
+    }
+    std::string reason = error != 0 ? std::strerror(error) : "unknown error";
+    if (result == -2 || result == -3)
+        return "the line settings could not be " + std::string(result == -2 ? "read" : "applied") +
+               " (" + reason + "): is it a serial port?";
+    return reason;
+}
+
+std::string FormatSeconds(double seconds)
+{
+    std::ostringstream text;
+    text << seconds;
+    return text.str();
+}
+
+} // namespace
+
+std::string ParseSimulateSpec(const std::string& text, SSimulateSpec* out)
+{
+    size_t colon = text.find(':');
+    if (colon == std::string::npos)
+        return "--simulate wants FAMILY:VERSION, such as QLX-BS:2334";
+    std::optional<int> family = ParseFamily(text.substr(0, colon));
+    if (!family)
+        return "--simulate: family '" + text.substr(0, colon) +
+               "' is not one of 0, 1, 2, TQLX-BS, MRV-BS, QLX-BS";
+    std::string version = text.substr(colon + 1);
+    bool fourHexDigits = version.size() == 4;
+    for (char c : version)
+        fourHexDigits = fourHexDigits && std::isxdigit(static_cast<unsigned char>(c));
+    if (!fourHexDigits)
+        return "--simulate: version '" + version +
+               "' must be four hexadecimal digits, such as 2334";
+    out->family = *family;
+    out->version = version;
+    return {};
+}
+
+CStationSession::CStationSession() = default;
+
+CStationSession::~CStationSession()
+{
+    Close();
+}
+
+int CStationSession::OpenPort(const SConnectOptions& options)
+{
+    std::string portName = options.port;
+    if (!options.simulate.empty()) {
+        SSimulateSpec spec;
+        if (std::string problem = ParseSimulateSpec(options.simulate, &spec); !problem.empty()) {
+            ConsoleMessage(problem); // checked before; kept for callers that did not
+            return kExitUsage;
+        }
+        sim::SimOptions simOptions;
+        simOptions.family = spec.family;
+        simOptions.version = spec.version;
+        m_sim = std::make_unique<sim::SimStation>(simOptions);
+        std::string error;
+        if (!m_sim->Start(&error)) {
+            ConsoleMessage("Cannot start the simulated station: " + error);
+            m_sim.reset();
+            return kExitPort;
+        }
+        portName = m_sim->DevicePath();
+    }
+    m_portPath = DevicePathOf(portName);
+    // Logged as the settings page logs the port it opens.
+    if (portName == m_portPath)
+        LogPrint(kLogDebug, "Open %s", m_portPath.c_str());
+    else
+        LogPrint(kLogDebug, "Open %s %s", portName.c_str(), m_portPath.c_str());
+    int result = SerialOpen(portName.c_str());
+    if (result != 0) {
+        ConsoleMessage("端口打开失败: cannot open " + m_portPath + ": " +
+                       OpenFailureReason(result, SerialLastError()));
+        return kExitPort;
+    }
+    return kExitOk;
+}
+
+int CStationSession::Connect(const SConnectOptions& options)
+{
+    NotifySetSink(&m_sink);
+    m_sinkInstalled = true;
+    ProtocolAttach();
+    CInterruptWatch interruptWatch;
+    if (int result = OpenPort(options); result != kExitOk)
+        return result;
+
+    std::string wait = FormatSeconds(options.waitSeconds);
+    if (m_sim)
+        ConsoleMessage("模拟基站… A simulated station on " + m_portPath +
+                       " powers on by itself (waiting up to " + wait + " s).");
+    else
+        ConsoleMessage("请打开基站电源… Please power on the base station on " + m_portPath +
+                       " now (waiting up to " + wait + " s).");
+
+    auto deadline = std::chrono::steady_clock::now() +
+                    std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                        std::chrono::duration<double>(options.waitSeconds));
+    switch (m_sink.WaitConnected(deadline, g_interrupted)) {
+    case CConsoleSink::EWait::kConnected:
+        return kExitOk;
+    case CConsoleSink::EWait::kLost:
+        ConsoleMessage("The port went away before the station logged in.");
+        return kExitPort;
+    case CConsoleSink::EWait::kStopped:
+        ConsoleMessage("Stopped before the station logged in.");
+        return kExitInterrupted;
+    case CConsoleSink::EWait::kTimedOut:
+        break;
+    }
+    if (g_linkState.bannerSeen.load() != 0)
+        ConsoleMessage("The station started (" +
+                       std::string(FamilyName(g_linkState.family.load())) +
+                       ") but did not confirm the login within " + wait + " s.");
+    else
+        ConsoleMessage("No station started on " + m_portPath + " within " + wait +
+                       " s: is it connected to this port and powered on?");
+    return kExitNoLogin;
+}
+
+bool CStationSession::ReadBack(SBsSettings* record)
+{
+    m_sink.ResetTally();
+    int result = GetAllSettings(record);
+    return result == 0 && m_sink.GetFailures() == 0;
+}
+
+bool CStationSession::WriteDown(SBsSettings* record)
+{
+    m_sink.ResetTally();
+    int result = SetAllSettings(record);
+    return result == 0 && m_sink.SetFailures() == 0;
+}
+
+int CStationSession::Import(const std::string& path)
+{
+    m_sink.ResetTally();
+    std::vector<char> pathText(path.begin(), path.end());
+    pathText.push_back('\0');
+    if (ImportScript(pathText.data()) != 0)
+        return -1;
+    return m_sink.ImportFailures() == 0 ? 0 : 1;
+}
+
+void CStationSession::Close()
+{
+    SerialClose();
+    WorkersWaitIdle(kWorkersIdleWaitMs);
+    if (m_sinkInstalled) {
+        NotifySetSink(nullptr);
+        m_sinkInstalled = false;
+    }
+    m_sim.reset();
+}
+
+} // namespace qlx::cli

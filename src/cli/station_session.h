@@ -1,0 +1,97 @@
+// One run of qlxbs-cli against one station: the notification sink, the port
+// (or a simulated station on a pseudo-terminal), the wait for the station's
+// login, the dialogues, and a prompt, orderly close.
+//
+// The session uses the core exactly as the window program does: it installs
+// its sink, hooks the start-up detector onto the link, opens the port, waits
+// for WM_CFG_CONNECTED, and runs the dialogues of the core. It runs them on
+// the calling thread instead of a worker: the front end has nothing else to
+// do meanwhile, and the dialogue's result decides the exit status. Main thread
+// only.
+#pragma once
+
+#include "cli/console_sink.h"
+#include "protocol/settings.h"
+
+#include <memory>
+#include <string>
+
+namespace qlx::sim
+{
+class SimStation;
+}
+
+namespace qlx::cli
+{
+
+inline constexpr double kDefaultWaitSeconds = 60.0;
+// Longest wait accepted for the station to log in.
+inline constexpr double kMaxWaitSeconds = 24.0 * 3600.0;
+// How long closing waits for a dialogue worker (none is started by the front
+// end, but the core may have one running) before the process ends anyway.
+inline constexpr int kWorkersIdleWaitMs = 3000;
+
+struct SConnectOptions {
+    std::string port;     // a bare name (ttyUSB0) or a device path
+    std::string simulate; // "FAMILY:VERSION": run against a simulated station instead
+    double waitSeconds = kDefaultWaitSeconds; // for the banner and the login
+};
+
+// A simulated station to run against.
+struct SSimulateSpec {
+    int family = 2;
+    std::string version; // the banner's four version characters
+};
+
+// Parses "FAMILY:VERSION": family 0, 1, 2 or its name, version four
+// hexadecimal digits (the station prints four version characters and the
+// login code is built from them as hexadecimal). Returns "" or a message.
+std::string ParseSimulateSpec(const std::string& text, SSimulateSpec* out);
+
+class CStationSession
+{
+public:
+    CStationSession();
+    ~CStationSession(); // Close()
+    CStationSession(const CStationSession&) = delete;
+    CStationSession& operator=(const CStationSession&) = delete;
+
+    // Installs the sink, hooks the protocol onto the link, opens the port (or
+    // starts the simulated station), asks for the station to be powered on
+    // and waits for its login. Returns kExitOk, or kExitPort, kExitNoLogin or
+    // kExitInterrupted after telling why on stderr.
+    int Connect(const SConnectOptions& options);
+
+    // The read-back into `record`. True when it reached its end with no
+    // failure result on the way (a read-back that went on past a failed step
+    // leaves members unread, which the front end will not print or write back
+    // as if they were the station's).
+    bool ReadBack(SBsSettings* record);
+
+    // The write-down of `record`. True on success.
+    bool WriteDown(SBsSettings* record);
+
+    // The script replay. Returns 0 when every pair passed, 1 when a pair
+    // failed, -1 when the script could not be opened or is malformed.
+    int Import(const std::string& path);
+
+    // Closes the link, waits for any worker, removes the sink, stops the
+    // simulated station. Does nothing the second time.
+    void Close();
+
+    // The tally of the last dialogue (script pairs reported).
+    const CConsoleSink& Sink() const { return m_sink; }
+
+    // The port as opened ("/dev/ttyUSB0", the simulated station's pty).
+    const std::string& PortPath() const { return m_portPath; }
+
+private:
+    int OpenPort(const SConnectOptions& options);
+
+    CConsoleSink m_sink;
+    std::unique_ptr<sim::SimStation> m_sim;
+    std::string m_portPath;
+    bool m_sinkInstalled = false;
+};
+
+} // namespace qlx::cli

@@ -1,0 +1,46 @@
+// Runs the built qlxbs-cli as a child process, the way a technician's script
+// or a test rig does, and collects what it printed and how it ended.
+#pragma once
+
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+namespace qlx::clitest
+{
+
+struct SCliRun {
+    int exitCode = -1;  // the status it exited with; -1 when it was killed
+    std::string out;    // stdout
+    std::string err;    // stderr
+    double seconds = 0; // wall time from start to end
+    long maxRssKb = 0;  // peak resident memory of the process
+};
+
+class CCliProcess
+{
+public:
+    CCliProcess() = default;
+    ~CCliProcess(); // kills a process that was not finished
+    CCliProcess(const CCliProcess&) = delete;
+    CCliProcess& operator=(const CCliProcess&) = delete;
+
+    // Starts `program` (the path of qlxbs-cli by default) with `args`.
+    bool Start(const std::vector<std::string>& args, const std::string& program = "");
+    // Collects its output until it ends; kills it after `timeoutMs`.
+    SCliRun Finish(int timeoutMs);
+
+private:
+    pid_t m_pid = -1;
+    int m_outFd = -1;
+    int m_errFd = -1;
+    double m_startSeconds = 0;
+};
+
+// Start and Finish in one.
+SCliRun RunCli(const std::vector<std::string>& args, int timeoutMs);
+
+// The path of the built qlxbs-cli.
+std::string CliPath();
+
+} // namespace qlx::clitest

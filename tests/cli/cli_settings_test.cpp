@@ -1,0 +1,189 @@
+// qlxbs-cli reading and writing a simulated station's settings.
+#include "cli_test_support.h"
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+namespace qlx::clitest
+{
+namespace
+{
+
+TEST_F(CliTest, ReadPrintsATableOfTheStationsSettings)
+{
+    auto station = StartStation();
+    SCliRun run = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    EXPECT_NE(TableLine(run.out, "station").find("QLX-BS, firmware version 2334"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(std::regex_search(TableLine(run.out, "channel"), std::regex(R"(\s12$)")))
+        << run.out;
+    EXPECT_TRUE(std::regex_search(TableLine(run.out, "password"), std::regex(R"(\s123456$)")));
+    EXPECT_NE(TableLine(run.out, "returnVolume").find("50 "), std::string::npos);
+    EXPECT_NE(TableLine(run.out, "returnVolume").find("回声返送音量----50%"), std::string::npos);
+    EXPECT_NE(TableLine(run.out, "powerLevel").find("等级三 (3)"), std::string::npos);
+    // The system's own texts go to stderr, with Unix line ends.
+    EXPECT_NE(run.err.find("连接成功！\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("频道是----12\n"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("获取配置成功！"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find('\r'), std::string::npos);
+    EXPECT_FALSE(HasSetLine(*station));
+}
+
+TEST_F(CliTest, ReadMarksSettingsTheStationDoesNotOffer)
+{
+    sim::SimOptions options;
+    options.family = 1; // MRV-BS: no return volume, echo cancellation or switcher
+    auto station = StartStation(options);
+    SCliRun run = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* name : {"returnVolume", "echoCancel", "switcherBrand", "switcherModel"})
+        EXPECT_NE(TableLine(run.out, name).find("not offered"), std::string::npos) << name;
+    EXPECT_EQ(TableLine(run.out, "channel").find("not offered"), std::string::npos);
+}
+
+TEST_F(CliTest, WriteChangesTheNamedSettingsAndKeepsTheRest)
+{
+    auto station = StartStation();
+    SCliRun run = RunCli(
+        FastArgs("write", station->DevicePath(), {"channel=33", "returnVolume=70", "powerLevel=4"}),
+        kFastRunTimeoutMs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    sim::SimValues values = station->Values();
+    EXPECT_EQ(values.channel, 33);
+    EXPECT_EQ(values.returnVolume, 70);
+    EXPECT_EQ(values.powerLevel, 4);
+    EXPECT_EQ(values.password, sim::SimValues{}.password);
+    EXPECT_EQ(values.sceneLevel, sim::SimValues{}.sceneLevel);
+    EXPECT_NE(run.err.find("设置频道----33"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("配置成功！"), std::string::npos) << run.err;
+}
+
+// The profile `read --json` prints, written to a station of another family,
+// gives that station the first one's settings, with a warning.
+TEST_F(CliTest, ProfileFromReadJsonRoundTripsToAnotherStation)
+{
+    sim::SimOptions sourceOptions;
+    sourceOptions.family = 0;
+    sourceOptions.version = "3037";
+    sourceOptions.values = {.channel = 40,
+                            .password = 777,
+                            .sceneLevel = 3,
+                            .bgSuppressOn = 0,
+                            .bgSuppressLevel = 0,
+                            .switcherBrand = 2,
+                            .switcherModel = 0,
+                            .tallyType = 5,
+                            .gpioType = 1,
+                            .returnVolume = 30,
+                            .echoCancel = 0,
+                            .powerLevel = 1};
+    auto source = StartStation(sourceOptions);
+    SCliRun read = RunCli(FastArgs("read", source->DevicePath(), {"--json"}), kFastRunTimeoutMs);
+    ASSERT_EQ(read.exitCode, 0) << read.err;
+    nlohmann::json profile = nlohmann::json::parse(read.out);
+    EXPECT_EQ(profile["family"], "TQLX-BS");
+    EXPECT_EQ(profile["version"], 3037);
+    std::string profilePath = WriteFile("station.json", read.out);
+
+    auto target = StartStation(); // QLX-BS 2334, the simulator's defaults
+    SCliRun write =
+        RunCli(FastArgs("write", target->DevicePath(), {"--profile", profilePath, "--verify"}),
+               kFastRunTimeoutMs);
+    ASSERT_EQ(write.exitCode, 0) << write.err;
+    EXPECT_NE(write.err.find("TQLX-BS"), std::string::npos) << write.err;
+    EXPECT_NE(write.err.find("Warning"), std::string::npos) << write.err;
+
+    sim::SimValues want = sourceOptions.values;
+    sim::SimValues got = target->Values();
+    EXPECT_EQ(got.channel, want.channel);
+    EXPECT_EQ(got.password, want.password);
+    EXPECT_EQ(got.sceneLevel, want.sceneLevel);
+    EXPECT_EQ(got.bgSuppressOn, want.bgSuppressOn);
+    EXPECT_EQ(got.bgSuppressLevel, want.bgSuppressLevel);
+    EXPECT_EQ(got.switcherBrand, want.switcherBrand);
+    EXPECT_EQ(got.switcherModel, want.switcherModel);
+    EXPECT_EQ(got.tallyType, want.tallyType);
+    EXPECT_EQ(got.gpioType, want.gpioType);
+    EXPECT_EQ(got.returnVolume, want.returnVolume);
+    EXPECT_EQ(got.echoCancel, want.echoCancel);
+    EXPECT_EQ(got.powerLevel, want.powerLevel);
+}
+
+struct SRefusal {
+    std::vector<std::string> args; // after "write --port <pty>"
+    std::string named;             // what the message must name
+};
+
+// Every bad value is refused with exit 2 before the port is opened: the
+// station never even powers on, so no set line can reach it.
+TEST_F(CliTest, BadValuesAreRefusedBeforeAnythingIsSent)
+{
+    std::string outOfRange = WriteFile("range.json", R"({"channel": 95})");
+    std::string unknownKey = WriteFile("unknown.json", R"({"volume": 3})");
+    std::string notInteger = WriteFile("string.json", R"({"powerLevel": "high"})");
+    std::string notJson = WriteFile("broken.json", R"({"channel": )");
+    const std::vector<SRefusal> refusals = {
+        {{"channel=1"}, "channel"},
+        {{"channel=91"}, "channel"},
+        {{"password=0"}, "password"},
+        {{"password=1000000000"}, "password"},
+        {{"sceneLevel=5"}, "sceneLevel"},
+        {{"bgSuppressOn=2"}, "bgSuppressOn"},
+        {{"bgSuppressLevel=6"}, "bgSuppressLevel"},
+        {{"returnVolume=55"}, "returnVolume"},
+        {{"returnVolume=110"}, "returnVolume"},
+        {{"tallyType=10"}, "tallyType"},
+        {{"gpioType=2"}, "gpioType"},
+        {{"echoCancel=-1"}, "echoCancel"},
+        {{"powerLevel=5"}, "powerLevel"},
+        {{"switcherBrand=200"}, "switcherBrand"},
+        {{"switcherModel=-1"}, "switcherModel"},
+        {{"channel=20", "powerLevel=7"}, "powerLevel"}, // one bad value stops them all
+        {{"colour=3"}, "colour"},
+        {{"family=0"}, "family"},
+        {{"channel=abc"}, "channel"},
+        {{"channel=12abc"}, "channel"},
+        {{"channel=1.5"}, "channel"},
+        {{"channel="}, "channel"},
+        {{"channel=99999999999"}, "channel"},
+        {{"channel"}, "channel"},
+        {{"--profile", outOfRange}, "channel"},
+        {{"--profile", unknownKey}, "volume"},
+        {{"--profile", notInteger}, "powerLevel"},
+        {{"--profile", notJson}, "broken.json"},
+        {{"--profile", m_dir + "/missing.json"}, "missing.json"},
+        {{}, "nothing to write"},
+    };
+    auto station = StartStation();
+    for (const SRefusal& refusal : refusals) {
+        SCliRun run =
+            RunCli(FastArgs("write", station->DevicePath(), refusal.args), kFastRunTimeoutMs);
+        std::string shown = refusal.args.empty() ? "(none)" : refusal.args.back();
+        EXPECT_EQ(run.exitCode, 2) << shown << "\n" << run.err;
+        EXPECT_NE(run.err.find(refusal.named), std::string::npos) << shown << "\n" << run.err;
+    }
+    EXPECT_EQ(station->ReceivedBytes(), "");
+    EXPECT_FALSE(HasSetLine(*station));
+}
+
+TEST_F(CliTest, VerifyReportsASettingTheStationIgnored)
+{
+    sim::SimOptions options;
+    options.ignoreSetParams = {31}; // acknowledges "set 31" but keeps its volume
+    auto station = StartStation(options);
+    SCliRun run = RunCli(
+        FastArgs("write", station->DevicePath(), {"--verify", "returnVolume=70", "channel=21"}),
+        kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("'returnVolume' was written as 70 but the station reports 50"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("'channel' was written"), std::string::npos) << run.err;
+    EXPECT_EQ(station->Values().channel, 21);
+}
+
+} // namespace
+} // namespace qlx::clitest

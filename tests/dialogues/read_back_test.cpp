@@ -7,13 +7,19 @@
 #include "protocol/settings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace qlx::test
 {
 namespace
 {
+
+// Longer than the fast link's inter-byte gap (40 ms), with room for a slow
+// machine: the first half always ends its take alone.
+constexpr int kSplitPauseMs = 250;
 
 // A record full of a value no station reports, so that every member the
 // read-back writes (or leaves alone) shows.
@@ -77,6 +83,10 @@ struct SFamilyCase {
     const char* version;
     bool switcher, returnVolume, echo;
 };
+void PrintTo(const SFamilyCase& c, std::ostream* out)
+{
+    *out << "family " << c.family << " version " << c.version;
+}
 
 class ReadBackFamilyTest : public StationTest, public ::testing::WithParamInterface<SFamilyCase>
 {
@@ -156,6 +166,10 @@ struct SReadFault {
     bool endsHere;
     std::function<void(const SBsSettings&)> check;
 };
+void PrintTo(const SReadFault& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ReadBackFaultTest : public StationTest, public ::testing::WithParamInterface<SReadFault>
 {
@@ -375,24 +389,34 @@ TEST_F(StationTest, ReadBackWithoutBannerAsksNothing)
 
 TEST_F(StationTest, ReadBackOfAReplySplitAcrossTwoTakesReadsTheFirstHalfOnly)
 {
-    // Each answer comes in two halves with a pause longer than the link's
-    // inter-byte gap, so every take ends after the first half: "get 4" sees
-    // only "channel" (no "channel is "), stores 0 and goes on, and from then
-    // on each take holds the rest of the previous answer and the first half
-    // of its own.
+    // The answer to "get 4" comes in two halves with a pause longer than the
+    // link's inter-byte gap: the take ends after "channel", which passes the
+    // presence test but holds no "channel is ", so 0 is stored and reported.
+    // The second half then becomes the reply to "get 1" and fails it.
     sim::SimOptions options;
-    options.values = DistinctValues();
-    options.splitReplyPauseMs = 150;
+    options.silentParams = {4, 1}; // the test answers in the station's place
     Connect(options);
 
     SBsSettings settings = Untouched();
-    GetAllSettings(&settings);
-    const std::vector<std::string> notes = Notes();
-    ASSERT_GE(notes.size(), 3u);
-    EXPECT_EQ(notes[2], "LOG:频道是----0\r\n");
+    std::thread worker([&] { GetAllSettings(&settings); });
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (Commands().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    m_station->SendRaw("channel");
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSplitPauseMs));
+    m_station->SendRaw(" is 33\r\n");
+    worker.join();
+
+    EXPECT_EQ(Commands(), (std::vector<std::string>{"get 4\n", "get 1\n"}));
+    EXPECT_EQ(Notes(),
+              (std::vector<std::string>{"STARTED:0", "PROGRESS:0:1/12", "LOG:频道是----0\r\n",
+                                        "PROGRESS:0:2/12", "GET:0", "ENDED:0"}));
+    EXPECT_EQ(
+        Log(),
+        (std::vector<SLogEntry>{
+            {1, "get 4\n"}, {1, "频道是----0\r\n"}, {1, "get 1\n"}, {0, "获取分机号失败\r\n"}}));
     EXPECT_EQ(settings.channel, 0);
-    // The read-back is not fooled into a clean success.
-    EXPECT_NE(std::find(notes.begin(), notes.end(), "GET:0"), notes.end());
+    EXPECT_EQ(settings.password, 77);
 }
 
 } // namespace

@@ -34,6 +34,10 @@ struct SScriptCase {
     int result;
     std::set<int> silentParams = {};
 };
+void PrintTo(const SScriptCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ScriptImportTest : public StationTest, public ::testing::WithParamInterface<SScriptCase>
 {
@@ -64,7 +68,7 @@ TEST_P(ScriptImportTest, ReplaysEachPairAndReportsIt)
     EXPECT_TRUE(Log().empty()) << "the replay writes nothing to the log file";
 }
 
-const std::string k18 = "set 1 123456789012"; // 18 bytes: the longest command
+const std::string k18 = "set 1 000000000777"; // 18 bytes: the longest command
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptImportTest,
@@ -133,7 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {Step(1, 1), Passed("write " + k18 + "\n")},
                     0},
         SScriptCase{"OverlongCommandIsAFileErrorAndNotSent",
-                    "write get 4\nread channel\nwrite " + k18 + "3\nread password\n",
+                    "write get 4\nread channel\nwrite " + k18 + "7\nread password\n",
                     {"get 4\n"},
                     {Step(1, 1), Passed("write get 4\n"), kFileError},
                     -1},

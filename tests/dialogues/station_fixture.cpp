@@ -4,6 +4,7 @@
 #include "link/serial.h"
 #include "protocol/link_state.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -17,7 +18,9 @@ namespace qlx::test
 namespace
 {
 constexpr int kConnectWaitMs = 10000;
-}
+constexpr int kPowerOnDelayMs = 10;
+constexpr int kFastReplyDelayMs = 5;
+} // namespace
 
 SLinkTimings FastTimings()
 {
@@ -25,7 +28,7 @@ SLinkTimings FastTimings()
     t.bytePauseMs = 2;
     t.byteWriteTimeoutMs = 100;
     t.readCycleMs = 300;
-    t.interByteGapMs = 60;
+    t.interByteGapMs = 40;
     t.takeWaitMs = 400;
     return t;
 }
@@ -156,6 +159,12 @@ void StationTest::Connect(sim::SimOptions options, const SLinkTimings& timings)
     LinkStateReset();
     SerialSetTimings(timings);
 
+    // The dialogues start after the login; how long the station takes to boot
+    // does not matter to them.
+    options.powerOnDelayMs = kPowerOnDelayMs;
+    // On the shortened link the station answers promptly too.
+    if (timings.interByteGapMs < SLinkTimings{}.interByteGapMs)
+        options.replyDelayMs = std::min(options.replyDelayMs, kFastReplyDelayMs);
     m_station = std::make_unique<sim::SimStation>(std::move(options));
     std::string error;
     ASSERT_TRUE(m_station->Start(&error)) << error;

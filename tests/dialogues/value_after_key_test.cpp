@@ -15,6 +15,10 @@ struct SValueCase {
     const char* key;
     int32_t value;
 };
+void PrintTo(const SValueCase& c, std::ostream* out)
+{
+    *out << '"' << c.text << "\" after \"" << c.key << '"';
+}
 
 class ValueAfterKeyTest : public ::testing::TestWithParam<SValueCase>
 {

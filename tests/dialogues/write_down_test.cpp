@@ -66,6 +66,10 @@ struct SFamilyCase {
     const char* version;
     bool switcher, returnVolume, echo;
 };
+void PrintTo(const SFamilyCase& c, std::ostream* out)
+{
+    *out << "family " << c.family << " version " << c.version;
+}
 
 class WriteDownFamilyTest : public StationTest, public ::testing::WithParamInterface<SFamilyCase>
 {
@@ -136,6 +140,10 @@ struct SWriteFault {
     std::vector<std::string> reports;
     bool endsHere;
 };
+void PrintTo(const SWriteFault& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class WriteDownFaultTest : public StationTest, public ::testing::WithParamInterface<SWriteFault>
 {

@@ -143,8 +143,19 @@ EArgs ParseSimArgs(int argc, char** argv, SimOptions* options, std::string* erro
             options->noiseBeforeBanner = true;
             continue;
         }
+        static const char* const kWithValue[] = {
+            "--family",        "--version",       "--values",      "--split-ms", "--silent",
+            "--hang-up-after", "--restart-after", "--power-on-ms", "--reply-ms",
+        };
+        bool known = false;
+        for (const char* name : kWithValue)
+            known = known || arg == name;
+        if (!known) {
+            *error = "unknown option " + arg;
+            return EArgs::Error;
+        }
         if (i + 1 >= argc) {
-            *error = arg.rfind("--", 0) == 0 ? arg + " needs a value" : "unknown option " + arg;
+            *error = arg + " needs a value";
             return EArgs::Error;
         }
         std::string value = argv[++i];
@@ -166,12 +177,8 @@ EArgs ParseSimArgs(int argc, char** argv, SimOptions* options, std::string* erro
             ok = ParseNumber(value, &options->restartAfterCommands);
         else if (arg == "--power-on-ms")
             ok = ParseNumber(value, &options->powerOnDelayMs) && options->powerOnDelayMs >= 0;
-        else if (arg == "--reply-ms")
+        else // --reply-ms
             ok = ParseNumber(value, &options->replyDelayMs) && options->replyDelayMs >= 0;
-        else {
-            *error = "unknown option " + arg;
-            return EArgs::Error;
-        }
         if (!ok) {
             if (error->empty())
                 *error = arg + ": cannot use \"" + value + "\"";

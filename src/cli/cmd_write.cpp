@@ -102,6 +102,7 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
     }
     int result = kExitOk;
     if (options.verify) {
+        ConsoleMessage("verify: reading the settings back…");
         SBsSettings check;
         if (!session.ReadBack(&check)) {
             ConsoleMessage("verify: reading the settings back failed.");

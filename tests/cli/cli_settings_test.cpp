@@ -185,5 +185,35 @@ TEST_F(CliTest, VerifyReportsASettingTheStationIgnored)
     EXPECT_EQ(station->Values().channel, 21);
 }
 
+// A read-back that went on past a failed step leaves members unread: writing
+// that record back would send stale values, so nothing is written.
+TEST_F(CliTest, WriteRefusesAfterAnIncompleteReadBack)
+{
+    sim::SimOptions options;
+    options.customReplies["get 12"] =
+        "scene level unknown\r\n"; // no "is": the step fails, the read-back goes on
+    auto station = StartStation(options);
+    SCliRun run =
+        RunCli(FastArgs("write", station->DevicePath(), {"channel=44"}), kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("获取配置失败！"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+    EXPECT_FALSE(HasSetLine(*station));
+}
+
+// A station that restarts logs in again; the front end reads it once only.
+TEST_F(CliTest, ASecondLoginStartsNoSecondReadBack)
+{
+    sim::SimOptions options;
+    options.restartAfterCommands = 2;
+    auto station = StartStation(options);
+    SCliRun run = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
+    EXPECT_NE(run.err.find("logged in again"), std::string::npos) << run.err;
+    int channelReads = 0;
+    for (const sim::SimLine& line : station->ReceivedLines())
+        channelReads += line.text == "get 4\n";
+    EXPECT_EQ(channelReads, 1);
+}
+
 } // namespace
 } // namespace qlx::clitest

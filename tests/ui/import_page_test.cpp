@@ -1,0 +1,139 @@
+// The import page: when its buttons can be used, choosing the file, and a
+// replay against the connected station shown in its pane.
+#include "ui_harness.h"
+
+#include "protocol/notify.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qlx;
+using namespace qlx::uitest;
+
+namespace
+{
+
+SNotification note(int code, int flag = 0, const char* text = "")
+{
+    SNotification made;
+    made.code = code;
+    made.flag = flag;
+    made.text = text;
+    return made;
+}
+
+QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteArray& text)
+{
+    QFile file(dir.filePath(name));
+    if (!file.open(QIODevice::WriteOnly))
+        return {};
+    file.write(text);
+    return file.fileName();
+}
+
+QString chosenFile;
+QString chooseRecorded(QWidget*)
+{
+    return chosenFile;
+}
+
+} // namespace
+
+class ImportPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitUiTests(); }
+
+    void buttonsFollowThePortAndTheDialogues()
+    {
+        ui::ImportPage page;
+        auto* browse = page.findChild<QPushButton*>(QStringLiteral("browseButton"));
+        auto* start = page.findChild<QPushButton*>(QStringLiteral("importButton"));
+        auto* path = page.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
+        QVERIFY(!browse->isEnabled());
+        QVERIFY(!start->isEnabled());
+        QVERIFY(path->isEnabled());
+
+        page.handleNotification(note(WM_IMP_ENABLE, 1));
+        QVERIFY(browse->isEnabled());
+        QVERIFY(start->isEnabled());
+        page.handleNotification(note(WM_DLG_STARTED, kDialogueReadBack));
+        QVERIFY(!browse->isEnabled());
+        QVERIFY(!start->isEnabled());
+        QVERIFY(path->isEnabled());
+        page.handleNotification(note(WM_DLG_ENDED, kDialogueReadBack));
+        QVERIFY(start->isEnabled());
+        page.handleNotification(note(WM_IMP_ENABLE, 0));
+        QVERIFY(!browse->isEnabled());
+        QVERIFY(!start->isEnabled());
+        // A dialogue that ends after the port closed leaves them off.
+        page.handleNotification(note(WM_DLG_STARTED, kDialogueImport));
+        page.handleNotification(note(WM_DLG_ENDED, kDialogueImport));
+        QVERIFY(!start->isEnabled());
+    }
+
+    void paneKeepsEveryTextWithoutStamps()
+    {
+        ui::ImportPage page;
+        page.handleNotification(note(WM_IMP_APPENDLOG, 0, "连接成功！\r\n"));
+        page.handleNotification(note(WM_IMP_APPENDLOG, 0, "配置成功----write set 4 20\n\r\n"));
+        page.handleNotification(note(WM_IMP_APPENDLOG, 0, "文件无法打开\r\n"));
+        QCOMPARE(page.findChild<QPlainTextEdit*>(QStringLiteral("logPane"))->toPlainText(),
+                 QStringLiteral("连接成功！\n配置成功----write set 4 20\n文件无法打开\n"));
+    }
+
+    void browseFillsOrEmptiesThePath()
+    {
+        ui::ImportPage page;
+        page.setFileChooser(&chooseRecorded);
+        page.handleNotification(note(WM_IMP_ENABLE, 1));
+        auto* browse = page.findChild<QPushButton*>(QStringLiteral("browseButton"));
+        chosenFile = QStringLiteral("/tmp/station.txt");
+        browse->click();
+        QCOMPARE(page.scriptPath(), chosenFile);
+        chosenFile.clear(); // the operator cancels
+        browse->click();
+        QCOMPARE(page.scriptPath(), QString());
+        QVERIFY(ui::ImportPage::scriptFileFilter().startsWith(
+            QStringLiteral("对讲机配置文件 (*.txt);;")));
+    }
+
+    void replayIsShownInThePane()
+    {
+        QTemporaryDir dir;
+        // A "%" in the path reaches the replay as it stands.
+        const QString script = writeScript(dir, QStringLiteral("station%d%s.txt"),
+                                           "write set 4 20\nread channel to\n"
+                                           "write get 1\nread nothing like it\n"
+                                           "write set 110 3\nread power level\n");
+        Harness h;
+        QVERIFY(h.connectAndReadBack());
+        QTRY_VERIFY(h.importButton("importButton")->isEnabled());
+        QVERIFY(h.importLog().contains(QStringLiteral("检测到设备开机，版本2.334，尝试连接...\n")));
+        QVERIFY(h.importLog().contains(QStringLiteral("连接成功！\n")));
+
+        h.importPath()->setText(script);
+        h.importButton("importButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.importLog().contains(QStringLiteral("write set 110 3")),
+                                 kDialogueWaitMs);
+        const QString pane = h.importLog();
+        QVERIFY2(pane.endsWith(QStringLiteral("配置成功----write set 4 20\n"
+                                              "配置失败----write get 1\n"
+                                              "配置成功----write set 110 3\n")),
+                 qPrintable(pane));
+        QCOMPARE(h.station()->Values().channel, 20);
+        QCOMPARE(h.station()->Values().powerLevel, 3);
+
+        h.importPath()->clear();
+        h.importButton("importButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.importLog().endsWith(QStringLiteral("文件无法打开\n")),
+                                 kDialogueWaitMs);
+        QVERIFY(h.importLog().startsWith(pane)); // earlier texts stay
+    }
+};
+
+QTEST_MAIN(ImportPageTest)
+#include "import_page_test.moc"

@@ -1,0 +1,258 @@
+// The main window: start-up state of both pages, tabs, the About box, keys
+// that must close nothing, and closing while a dialogue runs.
+#include "ui_harness.h"
+
+#include "diag/log.h"
+#include "link/serial.h"
+#include "link/worker.h"
+#include "protocol/dialogue.h"
+#include "protocol/notify.h"
+#include "ui/config_lists.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QFile>
+#include <QLabel>
+#include <QMenu>
+#include <QProgressBar>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+#include <QToolButton>
+
+using namespace qlx;
+using namespace qlx::uitest;
+
+namespace
+{
+
+// Lines of the log file that end with `text`.
+int logLinesEndingWith(const QString& text)
+{
+    QFile file(QString::fromStdString(LogFilePath()));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    int count = 0;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        if (QString::fromUtf8(line).endsWith(text))
+            ++count;
+    }
+    return count;
+}
+
+QTabWidget* tabs(Harness& h)
+{
+    return h.window().findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitUiTests(); }
+
+    void startsOnTheSettingsPageWithEverythingClosed()
+    {
+        Harness h;
+        QCOMPARE(h.window().windowTitle(),
+                 QStringLiteral("KB110_KB210_KB330_KB440用户设置工具 v1.0.0.8 20240618"));
+        QCOMPARE(tabs(h)->count(), 2);
+        QCOMPARE(tabs(h)->tabText(0), QStringLiteral("常规设置"));
+        QCOMPARE(tabs(h)->tabText(1), QStringLiteral("导入配置"));
+        QCOMPARE(tabs(h)->currentIndex(), 0);
+        QVERIFY(h.config()->isVisible());
+        QVERIFY(!h.import()->isVisible());
+
+        // Port list: the station first and selected; open and refresh usable.
+        QComboBox* ports = h.combo("portCombo");
+        QVERIFY(ports->isEnabled());
+        QVERIFY(ports->count() >= 1);
+        QCOMPARE(ports->currentIndex(), 0);
+        QVERIFY(ports->itemText(0).startsWith(QStringLiteral("模拟基站 QLX-BS (/dev/")));
+        QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口"));
+        QVERIFY(h.button("openButton")->isEnabled());
+        QVERIFY(h.button("refreshButton")->isEnabled());
+
+        // Every settings control and Set start disabled; the edits show 0.
+        for (const char* name : {"channelEdit", "passwordEdit"}) {
+            QVERIFY2(!h.edit(name)->isEnabled(), name);
+            QCOMPARE(h.edit(name)->text(), QStringLiteral("0"));
+        }
+        for (const char* name :
+             {"sceneCombo", "bgSuppressCombo", "powerCombo", "brandCombo", "modelCombo",
+              "returnVolumeCombo", "echoCombo", "tallyTypeCombo", "gpioCombo"})
+            QVERIFY2(!h.combo(name)->isEnabled(), name);
+        QVERIFY(!h.button("setButton")->isEnabled());
+
+        // The fixed lists hold their texts with nothing selected.
+        const std::pair<const char*, QStringList> lists[] = {
+            {"sceneCombo", ui::SceneLevelItems()},
+            {"bgSuppressCombo", ui::BgSuppressItems()},
+            {"echoCombo", ui::EchoItems()},
+            {"returnVolumeCombo", ui::ReturnVolumeItems()},
+            {"powerCombo", ui::PowerItems()},
+            {"gpioCombo", ui::GpioModeItems()},
+            {"tallyTypeCombo", ui::InterfaceTypeItems()}};
+        for (const auto& [name, items] : lists) {
+            QCOMPARE(Items(h.combo(name)), items);
+            QCOMPARE(h.combo(name)->currentIndex(), -1);
+        }
+        QCOMPARE(Items(h.combo("returnVolumeCombo")).last(),
+                 QStringLiteral("回声返送音量----100%"));
+        QCOMPARE(ui::InterfaceTypeItems().size(), 10);
+
+        // The QLX-BS catalogue is shown before any station is known.
+        QCOMPARE(Items(h.combo("brandCombo")),
+                 QStringList({QStringLiteral("通用并口-F2"), QStringLiteral("品牌甲"),
+                              QStringLiteral("品牌乙")}));
+        QCOMPARE(Items(h.combo("modelCombo")),
+                 QStringList({QStringLiteral("并口通断"), QStringLiteral("并口电平")}));
+        QCOMPARE(h.combo("brandCombo")->currentIndex(), 0);
+        QCOMPARE(h.combo("modelCombo")->currentIndex(), 0);
+        QVERIFY(h.configLog().isEmpty());
+
+        // The import page: buttons off, the path field usable.
+        QVERIFY(!h.importButton("browseButton")->isEnabled());
+        QVERIFY(!h.importButton("importButton")->isEnabled());
+        QVERIFY(h.importPath()->isEnabled());
+        QVERIFY(h.importLog().isEmpty());
+    }
+
+    void portsAreLoggedAtStartAndRefreshButNotAfterClose()
+    {
+        StartFreshLogFile();
+        Harness h;
+        const std::string comName = h.config()->ports().front().comName;
+        const QString line =
+            QStringLiteral("[DEBUG   ]: %1 模拟基站 QLX-BS").arg(QString::fromStdString(comName));
+        QCOMPARE(logLinesEndingWith(line), 1);
+        h.button("refreshButton")->click();
+        QCOMPARE(logLinesEndingWith(line), 2);
+        // The station stays first and is listed once, however often the list is filled.
+        QCOMPARE(h.combo("portCombo")->findText(h.combo("portCombo")->itemText(0)), 0);
+        int stations = 0;
+        for (const QString& item : Items(h.combo("portCombo")))
+            stations += item.startsWith(QStringLiteral("模拟基站")) ? 1 : 0;
+        QCOMPARE(stations, 1);
+
+        h.clickOpen();
+        QVERIFY(h.config()->portOpen());
+        QCOMPARE(logLinesEndingWith(QStringLiteral("[DEBUG   ]: Open %1 模拟基站 QLX-BS")
+                                        .arg(QString::fromStdString(comName))),
+                 1);
+        h.button("openButton")->click();
+        QVERIFY(!h.config()->portOpen());
+        QCOMPARE(logLinesEndingWith(line), 2);
+        QCOMPARE(h.combo("portCombo")->currentIndex(), 0);
+    }
+
+    void tabChangesAreRemembered()
+    {
+        Harness h;
+        QCOMPARE(h.window().rememberedTab(), -1);
+        tabs(h)->setCurrentIndex(1);
+        QCOMPARE(h.window().rememberedTab(), 1);
+        QVERIFY(!h.config()->isVisible());
+        QVERIFY(h.import()->isVisible());
+        tabs(h)->setCurrentIndex(0);
+        QCOMPARE(h.window().rememberedTab(), 0);
+        QVERIFY(h.config()->isVisible());
+        QVERIFY(!h.import()->isVisible());
+    }
+
+    void aboutBoxOpensFromTheMenuAndClosesWithOk()
+    {
+        Harness h(std::nullopt);
+        QMenu* menu = h.window().menuButton()->menu();
+        QVERIFY(menu);
+        QCOMPARE(menu->actions().size(), 1);
+        QCOMPARE(menu->actions().front()->text(), QStringLiteral("关于 QLX-BS(&A)..."));
+        QCOMPARE(tabs(h)->cornerWidget(Qt::TopRightCorner), h.window().menuButton());
+
+        QString title, text, okText;
+        bool iconShown = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!box)
+                return;
+            poll.stop();
+            title = box->windowTitle();
+            text = box->findChild<QLabel*>(QStringLiteral("textLabel"))->text();
+            iconShown = !box->findChild<QLabel*>(QStringLiteral("iconLabel"))->pixmap().isNull();
+            const QList<QPushButton*> buttons = box->findChildren<QPushButton*>();
+            QCOMPARE(buttons.size(), 1);
+            okText = buttons.front()->text();
+            buttons.front()->click();
+        });
+        poll.start();
+        menu->actions().front()->trigger(); // returns once the box has closed
+        QCOMPARE(title, QStringLiteral("关于"));
+        QCOMPARE(text, QStringLiteral("Mrv/Qlx/Tqlx-Bs用户设置工具，1.0.0.5版 20200708"));
+        QVERIFY(iconShown);
+        QCOMPARE(okText, QStringLiteral("确定"));
+        QVERIFY(h.window().isVisible());
+    }
+
+    void enterClosesNothing()
+    {
+        sim::SimOptions off = QuickStation();
+        off.powerOnDelayMs = 600000; // the station stays off: no dialogue runs
+        Harness h(off);
+        h.clickOpen();
+        QVERIFY(h.config()->portOpen());
+        h.edit("channelEdit")->setText(QStringLiteral("33"));
+        for (QWidget* target : std::initializer_list<QWidget*>{
+                 &h.window(), h.config(), h.edit("channelEdit"), h.edit("passwordEdit"),
+                 h.combo("sceneCombo"), h.button("setButton")}) {
+            QTest::keyClick(target, Qt::Key_Return);
+            QTest::keyClick(target, Qt::Key_Enter);
+        }
+        tabs(h)->setCurrentIndex(1);
+        QTest::keyClick(h.importPath(), Qt::Key_Return);
+        QTest::keyClick(h.import(), Qt::Key_Enter);
+        QVERIFY(h.window().isVisible());
+        QVERIFY(h.config()->portOpen());
+        QCOMPARE(h.edit("channelEdit")->text(), QStringLiteral("33"));
+        QVERIFY(h.stationLines(QStringLiteral("set ")).isEmpty());
+        QVERIFY(TakeMessages().empty());
+    }
+
+    void escapeClosesTheWindowAndTheLink()
+    {
+        sim::SimOptions off = QuickStation();
+        off.powerOnDelayMs = 600000;
+        Harness h(off);
+        h.clickOpen();
+        QVERIFY(SerialIsOpen());
+        QTest::keyClick(&h.window(), Qt::Key_Escape);
+        QVERIFY(!h.window().isVisible());
+        QVERIFY(!SerialIsOpen());
+    }
+
+    void closingDuringAReadBackEndsCleanly()
+    {
+        Harness h;
+        h.clickOpen();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral("频道是")), kConnectWaitMs);
+        QVERIFY(DialogueRunning());
+        QVERIFY(h.config()->findChild<QProgressBar*>(QStringLiteral("progressBar"))->isVisible());
+
+        std::unique_ptr<ui::MainWindow> window = h.releaseWindow();
+        window->close();
+        QVERIFY(!SerialIsOpen());
+        QCOMPARE(WorkersRunning(), 0);
+        window.reset();
+        // Nothing is left to reach the pages that are gone.
+        NotifyLog("after the window\r\n");
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents();
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"

@@ -31,15 +31,20 @@ AppOptions ParseAppOptions(const QStringList& arguments, int* exitCode)
     parser.addOption(family);
     parser.addOption(version);
 
+    // Qt's own options (-platform, -style ...) are left to the application
+    // object; only a malformed option of this program stops it.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     AppOptions options;
-    if (!parser.parse(arguments)) {
-        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()),
-                     qPrintable(parser.helpText()));
+    QString program = arguments.value(0, QStringLiteral("QlxBsUserCfg"));
+    program = program.mid(program.lastIndexOf(QLatin1Char('/')) + 1);
+    const QString help = parser.helpText().replace(QStringLiteral("<executable_name>"), program);
+    if (!parser.parse(arguments) && parser.unknownOptionNames().isEmpty()) {
+        std::fprintf(stderr, "%s\n\n%s", qPrintable(parser.errorText()), qPrintable(help));
         *exitCode = 2;
         return options;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        std::printf("%s", qPrintable(parser.helpText()));
+        std::printf("%s", qPrintable(help));
         *exitCode = 0;
         return options;
     }

@@ -14,16 +14,21 @@
 
 int main(int argc, char** argv)
 {
+    // Read before the application object exists, so that --help works
+    // without a display.
+    QStringList arguments;
+    for (int k = 0; k < argc; ++k)
+        arguments << QString::fromLocal8Bit(argv[k]);
+    int exitCode = -1;
+    const qlx::ui::AppOptions options = qlx::ui::ParseAppOptions(arguments, &exitCode);
+    if (exitCode >= 0)
+        return exitCode;
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.8"));
     QGuiApplication::setDesktopFileName(QStringLiteral("qlxbs-usercfg"));
     QApplication::setWindowIcon(qlx::ui::AppIcon());
-
-    int exitCode = -1;
-    const qlx::ui::AppOptions options = qlx::ui::ParseAppOptions(app.arguments(), &exitCode);
-    if (exitCode >= 0)
-        return exitCode;
 
     // The tool runs on when the log cannot be opened.
     qlx::LogInit("QlxBsUserCfg");

@@ -6,15 +6,21 @@
 #include "link/serial.h"
 #include "link/worker.h"
 #include "protocol/dialogue.h"
+#include "protocol/link_state.h"
 #include "protocol/notify.h"
+#include "ui/app_options.h"
 #include "ui/config_lists.h"
+#include "ui/demo_station.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
@@ -232,6 +238,44 @@ private slots:
         QTest::keyClick(&h.window(), Qt::Key_Escape);
         QVERIFY(!h.window().isVisible());
         QVERIFY(!SerialIsOpen());
+    }
+
+    void demoStationConnectsAndReplaysTheExampleScript()
+    {
+        ui::DemoStation demo(kFamilyQlx, "2334");
+        std::string error;
+        QVERIFY2(demo.Start(&error), error.c_str());
+        ui::MainWindow::Options options;
+        options.configPage.watchPorts = false;
+        options.configPage.fixedPorts.push_back(demo.PortEntry());
+        options.scriptPath = ui::DemoScriptPath();
+        QVERIFY(!options.scriptPath.isEmpty());
+        ui::MainWindow window(std::move(options));
+        window.show();
+
+        auto* ports = window.configPage()->findChild<QComboBox*>(QStringLiteral("portCombo"));
+        QCOMPARE(ports->itemText(0), QStringLiteral("模拟基站 QLX-BS (%1)")
+                                         .arg(QString::fromStdString(demo.station().DevicePath())));
+        auto* configLog =
+            window.configPage()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+        window.configPage()->findChild<QPushButton*>(QStringLiteral("openButton"))->click();
+        QTRY_VERIFY_WITH_TIMEOUT(configLog->toPlainText().contains(QStringLiteral("获取配置成功")),
+                                 kConnectWaitMs);
+        // The shipped QLX-BS catalogue is listed.
+        QVERIFY(window.configPage()->findChild<QComboBox*>(QStringLiteral("brandCombo"))->count() >
+                0);
+
+        QCOMPARE(window.importPage()->scriptPath(), ui::DemoScriptPath());
+        auto* start = window.importPage()->findChild<QPushButton*>(QStringLiteral("importButton"));
+        QTRY_VERIFY(start->isEnabled());
+        start->click();
+        auto* importLog =
+            window.importPage()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+        QTRY_COMPARE_WITH_TIMEOUT(importLog->toPlainText().count(QStringLiteral("配置成功----")), 5,
+                                  kDialogueWaitMs);
+        QVERIFY(!importLog->toPlainText().contains(QStringLiteral("配置失败")));
+        QCOMPARE(demo.station().Values().channel, 20);
+        window.close();
     }
 
     void closingDuringAReadBackEndsCleanly()

@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace qlx::test
@@ -20,6 +19,8 @@ namespace
 constexpr int kConnectWaitMs = 10000;
 constexpr int kPowerOnDelayMs = 10;
 constexpr int kFastReplyDelayMs = 5;
+// "MM/DD/YY HH:MM:SS [LEVELNAM]: " before every message.
+constexpr std::size_t kPrefixSize = 30;
 } // namespace
 
 SLinkTimings FastTimings()
@@ -109,17 +110,43 @@ std::ostream& operator<<(std::ostream& out, const SLogEntry& entry)
     return out << "{" << entry.level << ", \"" << entry.message << "\"}";
 }
 
+namespace
+{
+
+// The level of a log line that starts at `at` ("MM/DD/YY HH:MM:SS [LEVELNAM]: "),
+// or -1 when no line starts there.
+int LevelOfLineAt(const std::string& text, std::size_t at)
+{
+    static const char kShape[] = "00/00/00 00:00:00 [";
+    static const char* kNames[] = {"DEBUG   ", "INFOR   ", "WARNING ", "ERROR   ", "FATALERR"};
+    constexpr std::size_t kShapeSize = sizeof kShape - 1;
+    if (text.size() < at + kPrefixSize)
+        return -1;
+    for (std::size_t i = 0; i < kShapeSize; ++i) {
+        const char c = text[at + i];
+        const bool ok = kShape[i] == '0' ? (c >= '0' && c <= '9') : c == kShape[i];
+        if (!ok)
+            return -1;
+    }
+    if (text.compare(at + kShapeSize + 8, 3, "]: ") != 0)
+        return -1;
+    for (int level = 0; level < 5; ++level)
+        if (text.compare(at + kShapeSize, 8, kNames[level]) == 0)
+            return level;
+    return -1;
+}
+
+} // namespace
+
 std::vector<SLogEntry> ReadLog(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::stringstream whole;
     whole << in.rdbuf();
     const std::string text = whole.str();
-    static const char* kNames[] = {"DEBUG   ", "INFOR   ", "WARNING ", "ERROR   ", "FATALERR"};
-    // MM/DD/YY HH:MM:SS [LEVELNAM]: at the start of a line opens an entry.
-    static const std::regex kPrefix(
-        R"((^|\n)\d\d/\d\d/\d\d \d\d:\d\d:\d\d \[(DEBUG   |INFOR   |WARNING |ERROR   |FATALERR)\]: )");
     std::vector<SLogEntry> entries;
+    // Each entry runs from its prefix to the next line that opens an entry; the
+    // line feed the log adds after every message is not part of the message.
     std::size_t messageStart = std::string::npos;
     auto close = [&](std::size_t end) {
         if (messageStart == std::string::npos)
@@ -129,20 +156,19 @@ std::vector<SLogEntry> ReadLog(const std::string& path)
             message.pop_back();
         entries.back().message = message;
     };
-    for (std::sregex_iterator it(text.begin(), text.end(), kPrefix), end; it != end; ++it) {
-        const std::size_t at = static_cast<std::size_t>(it->position(0)) + it->length(1);
-        close(at);
-        SLogEntry entry;
-        for (int level = 0; level < 5; ++level)
-            if ((*it)[2].str() == kNames[level])
-                entry.level = level;
-        entries.push_back(entry);
-        messageStart = static_cast<std::size_t>(it->position(0) + it->length(0));
+    for (std::size_t at = 0; at < text.size();) {
+        const int level = LevelOfLineAt(text, at);
+        if (level >= 0) {
+            close(at);
+            entries.push_back({level, ""});
+            messageStart = at + kPrefixSize;
+        }
+        const std::size_t lineFeed = text.find('\n', at);
+        if (lineFeed == std::string::npos)
+            break;
+        at = lineFeed + 1;
     }
-    if (!entries.empty()) {
-        // The last entry ends with the file's final line feed.
-        close(text.size());
-    }
+    close(text.size());
     return entries;
 }
 

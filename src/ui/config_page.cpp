@@ -17,6 +17,7 @@
 
 #include <QSocketNotifier>
 #include <QTime>
+#include <QTimer>
 
 namespace qlx::ui
 {
@@ -86,6 +87,13 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     applyPortState();
     loadEdits();
 
+    m_portSettle = new QTimer(this);
+    m_portSettle->setSingleShot(true);
+    m_portSettle->setInterval(kPortSettleMs);
+    connect(m_portSettle, &QTimer::timeout, this, [this] {
+        if (!m_portOpen)
+            fillPortList(true, true);
+    });
     if (m_options.watchPorts) {
         m_monitor = std::make_unique<PortMonitor>();
         if (m_monitor->ok()) {
@@ -149,8 +157,10 @@ void ConfigPage::fillPortList(bool logLines, bool keepSelection)
 
 void ConfigPage::onPortMonitor()
 {
+    // udev tells of a new adapter before its device node is ready to open:
+    // list again a moment later, once, however many events came.
     if (m_monitor && m_monitor->Drain() && !m_portOpen)
-        fillPortList(true, true);
+        m_portSettle->start();
 }
 
 void ConfigPage::onOpenClicked()

@@ -18,6 +18,7 @@
 class QComboBox;
 class QLineEdit;
 class QSocketNotifier;
+class QTimer;
 
 namespace Ui
 {
@@ -56,6 +57,9 @@ public:
     int channelValue() const { return m_channel; }
     int passwordValue() const { return m_password; }
     const std::vector<SSerInfo>& ports() const { return m_ports; }
+    // Wait after an adapter came or went before the ports are listed again.
+    static constexpr int kPortSettleMs = 500;
+
     // True while a read-back or write-down started here has not ended.
     bool dialogueBusy() const { return m_dialoguesRunning > 0 || m_launchesPending > 0; }
 
@@ -107,6 +111,7 @@ private:
 
     std::unique_ptr<PortMonitor> m_monitor;
     QSocketNotifier* m_monitorNotifier = nullptr;
+    QTimer* m_portSettle = nullptr; // lists the ports again after adapters came or went
 
     // Dialogues on the link as the queued notifications tell them, and those
     // started here whose start has not been reported yet: the record is left

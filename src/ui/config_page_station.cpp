@@ -151,6 +151,8 @@ void ConfigPage::onDialogueStarted(int kind)
     if ((kind == kDialogueReadBack || kind == kDialogueWriteDown) && m_launchesPending > 0)
         --m_launchesPending;
     if (kind == kDialogueReadBack || kind == kDialogueWriteDown) {
+        m_ui->progressBar->setFormat(kind == kDialogueReadBack ? QStringLiteral("读取 %v/%m")
+                                                               : QStringLiteral("写入 %v/%m"));
         m_ui->progressBar->setRange(0, 0);
         m_ui->progressBar->show();
     }

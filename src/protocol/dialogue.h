@@ -5,6 +5,15 @@
 // whole run; one started while another runs waits for it and then runs. While
 // it runs it tells the pages (WM_DLG_STARTED, WM_DLG_PROGRESS, WM_DLG_ENDED)
 // so that they can disable Set and Import and show progress.
+//
+// Every call of a dialogue posts exactly one WM_DLG_STARTED and one
+// WM_DLG_ENDED, also when it sends nothing (no banner seen yet, a script that
+// cannot be opened or is empty), and all its other notifications fall between
+// the two: the pages never see a result of one dialogue inside another's run.
+// WM_DLG_PROGRESS comes before each line sent; `steps` is the number of lines
+// the dialogue will send (for the read-back and the write-down from the gates
+// at its start, for the script import from a count over the file) and is never
+// below `step`.
 #pragma once
 
 #include "protocol/notify.h"

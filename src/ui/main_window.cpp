@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QScreen>
 #include <QToolButton>
 
 namespace qlx::ui
@@ -53,7 +54,12 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     NotifySetSink(m_sink.get());
     ProtocolAttach();
 
-    resize(sizeHint().expandedTo(QSize(860, 780)));
+    // Room for every control and a log pane of a dozen lines, within the
+    // screen's free area.
+    QSize start = sizeHint().expandedTo(QSize(kStartWidthPx, kStartHeightPx));
+    if (const QScreen* display = screen())
+        start = start.boundedTo(display->availableGeometry().size());
+    resize(start);
 }
 
 MainWindow::~MainWindow()

@@ -49,6 +49,9 @@ public:
     // Longest wait, in milliseconds, for running dialogues to end once the
     // link is closed (they end within one take of the closed link).
     static constexpr int kWorkersIdleWaitMs = 5000;
+    // Size the window opens at, unless the screen is smaller.
+    static constexpr int kStartWidthPx = 860;
+    static constexpr int kStartHeightPx = 780;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

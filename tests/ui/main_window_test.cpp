@@ -280,7 +280,9 @@ private slots:
 
     void closingDuringAReadBackEndsCleanly()
     {
-        Harness h;
+        sim::SimOptions slow = QuickStation();
+        slow.replyDelayMs = 150; // the read-back is surely still running when the window closes
+        Harness h(slow);
         h.clickOpen();
         QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral("频道是")), kConnectWaitMs);
         QVERIFY(DialogueRunning());

@@ -3,6 +3,8 @@
 
 #include "diag/log_folder.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
@@ -122,14 +124,31 @@ void LogPrint(int level, const char* format, ...)
             CutAtCharacter(message);
     }
 
+    // The whole line goes out in one write on an O_APPEND file: several
+    // programs sharing the day's file (the window and command-line runs)
+    // never interleave within a line, and nothing waits in a buffer, so the
+    // log survives a crash.
+    char line[sizeof prefix + sizeof message + 4];
+    const int length = std::snprintf(line, sizeof line, "%s: %s\n", prefix, message);
+    if (length <= 0)
+        return;
+
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_file == nullptr && !OpenLocked("log"))
         return; // the tool works the same without its log
     if (level < kLogThreshold)
         return;
-    std::fprintf(g_file, "%s: %s\n", prefix, message);
-    // Every line reaches the disk at once, so the log survives a crash.
-    std::fflush(g_file);
+    const int fd = fileno(g_file);
+    size_t written = 0;
+    const size_t total = std::min(static_cast<size_t>(length), sizeof line - 1);
+    while (written < total) {
+        const ssize_t n = write(fd, line + written, total - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break; // errors of writing are not the tool's concern: the line is lost
+        written += static_cast<size_t>(n);
+    }
 }
 
 void LogClose()

@@ -7,6 +7,12 @@
 // version, checks the 20-byte login line and its code, answers "Enter system
 // mode", and then answers every get and set command of the read-back and the
 // write-down, keeping the values it was set to. Runs on its own thread.
+//
+// The station holds no descriptor of its own on the port (it would defeat the
+// tool's exclusive open): it sees a program open and close the port through
+// the master side. Closing the port powers the station off; the next open
+// powers it on again with a new banner. Commands before a login get no answer;
+// a login line with a wrong code gets "Login incorrect".
 #pragma once
 
 #include <chrono>
@@ -45,12 +51,17 @@ struct SimOptions {
     int splitReplyPauseMs = 0;      // >0: send each answer in two halves with this pause
     std::set<int> silentParams;     // parameters whose get/set get no answer at all
     bool noiseBeforeBanner = false; // boot chatter holds zero bytes and line noise
-    int hangUpAfterCommands = -1;   // >=0: close the line after this many commands
-    int restartAfterCommands = -1;  // >=0: print a new banner after this many commands
-    bool ignoreSets = false;        // acknowledge set commands but keep the old values
-    std::set<int> ignoreSetParams;  // acknowledge these sets but keep the old value
+    // >=0: answer this many commands, then close the line (the master) when
+    // the next one arrives, unanswered; the port is gone for good.
+    int hangUpAfterCommands = -1;
+    // >=0: restart once, shortly after answering this many commands: a new
+    // banner follows and the station wants a new login.
+    int restartAfterCommands = -1;
+    bool ignoreSets = false;       // acknowledge set commands but keep the old values
+    std::set<int> ignoreSetParams; // acknowledge these sets but keep the old value
     // Answers that replace the station's own: key is the command line without
-    // its line feed ("get 4", "set 12 3"), value the exact bytes sent back.
+    // its line feed ("get 4", "set 12 3"), value the exact bytes sent back. A
+    // set with a custom answer still stores its value.
     std::map<std::string, std::string> customReplies;
 };
 
@@ -69,8 +80,10 @@ public:
     SimStation& operator=(const SimStation&) = delete;
 
     // Creates the pseudo-terminal and starts the station's thread. Returns
-    // false with a reason in *error when that fails.
+    // false with a reason in *error when that fails (or when already started).
     bool Start(std::string* error = nullptr);
+    // Ends the station's thread at once and removes the pseudo-terminal (a
+    // program holding the port sees a hang-up). Safe to call twice.
     void Stop();
 
     // Port to open, such as /dev/pts/3.
@@ -79,15 +92,18 @@ public:
     // True once the station has accepted a login since its last power-on.
     bool LoggedIn() const;
 
-    // Every line received since Start, in order.
+    // Every line received since Start, in order. The accessors may be called
+    // from any thread while the station runs.
     std::vector<SimLine> ReceivedLines() const;
     // Every raw byte received since Start.
     std::string ReceivedBytes() const;
     SimValues Values() const;
 
-    // Writes raw bytes to the line now (tests: bursts, noise, split replies).
+    // Writes raw bytes to the line now, from the calling thread (tests:
+    // bursts, noise, split replies). Gives up after 200 ms on a full line.
     void SendRaw(const std::string& bytes);
-    // Powers the station off and on again: a new banner follows.
+    // Powers the station off and on again while the port is held: a new banner
+    // follows after powerOnDelayMs. Does nothing while nobody holds the port.
     void Restart();
 
     struct Impl;

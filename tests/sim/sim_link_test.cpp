@@ -167,7 +167,11 @@ TEST_P(SimLinkFamilyTest, EveryFamilyIsRecognisedAndLoggedIn)
 INSTANTIATE_TEST_SUITE_P(Families, SimLinkFamilyTest,
                          ::testing::Values(SFamilyCase{0, "3037", "3.037", "012343"},
                                            SFamilyCase{1, "1205", "1.205", "004613"},
-                                           SFamilyCase{2, "2217", "2.217", "008727"}));
+                                           SFamilyCase{2, "2217", "2.217", "008727"}),
+                         [](const auto& info) {
+                             return "Family" + std::to_string(info.param.family) + "Version" +
+                                    info.param.version;
+                         });
 
 TEST_F(SimLinkTest, NoiseBeforeTheBannerDoesNotHideIt)
 {

@@ -55,7 +55,12 @@ INSTANTIATE_TEST_SUITE_P(
         SWordsCase{15, 1, {"is 1"}, {}, {"to"}}, SWordsCase{31, 70, {"is 70"}, {}, {"to"}},
         SWordsCase{32, 1, {"is", "enable"}, {"disable"}, {"to"}},
         SWordsCase{32, 0, {"is", "disable"}, {"enable"}, {"to"}},
-        SWordsCase{110, 4, {"power", "power level is 4"}, {}, {"power level"}}));
+        SWordsCase{110, 4, {"power", "power level is 4"}, {}, {"power level"}}),
+    [](const auto& info) {
+        const int v = info.param.value;
+        return "Param" + std::to_string(info.param.param) + "Value" +
+               (v < 0 ? "Minus" + std::to_string(-v) : std::to_string(v));
+    });
 
 TEST(SimAnswer, IgnoredSetIsAcknowledgedButKeepsTheOldValue)
 {

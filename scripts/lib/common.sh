@@ -26,10 +26,14 @@ qlxbs_install() {
 }
 
 # qlxbs_build DIR [cmake options...]
+# Builds every target, or only those named in QLXBS_TARGETS (scripts/run
+# needs just the programs, not the tests).
 qlxbs_build() {
   local dir=$1; shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$top" -B "$dir" "$@" || return 1
   fi
-  cmake --build "$dir" -j "$(nproc)"
+  local targets=()
+  for t in ${QLXBS_TARGETS:-}; do targets+=(--target "$t"); done
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }

@@ -60,8 +60,8 @@ std::string CheckConnectOptions(const SConnectOptions& connect)
         return "--wait must be more than 0 and at most " +
                std::to_string(static_cast<int>(kMaxWaitSeconds)) + " seconds";
     if (!connect.simulate.empty()) {
-        SSimulateSpec spec;
-        return ParseSimulateSpec(connect.simulate, &spec);
+        SSimulateTarget target;
+        return ParseSimulateTarget(connect.simulate, &target);
     }
     return {};
 }

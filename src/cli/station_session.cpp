@@ -104,7 +104,7 @@ std::string FormatSeconds(double seconds)
 
 } // namespace
 
-std::string ParseSimulateSpec(const std::string& text, SSimulateSpec* out)
+std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out)
 {
     size_t colon = text.find(':');
     if (colon == std::string::npos)
@@ -136,14 +136,14 @@ int CStationSession::OpenPort(const SConnectOptions& options)
 {
     std::string portName = options.port;
     if (!options.simulate.empty()) {
-        SSimulateSpec spec;
-        if (std::string problem = ParseSimulateSpec(options.simulate, &spec); !problem.empty()) {
+        SSimulateTarget target;
+        if (std::string problem = ParseSimulateTarget(options.simulate, &target); !problem.empty()) {
             ConsoleMessage(problem); // checked before; kept for callers that did not
             return kExitUsage;
         }
         sim::SimOptions simOptions;
-        simOptions.family = spec.family;
-        simOptions.version = spec.version;
+        simOptions.family = target.family;
+        simOptions.version = target.version;
         m_sim = std::make_unique<sim::SimStation>(simOptions);
         std::string error;
         if (!m_sim->Start(&error)) {

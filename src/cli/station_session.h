@@ -38,7 +38,7 @@ struct SConnectOptions {
 };
 
 // A simulated station to run against.
-struct SSimulateSpec {
+struct SSimulateTarget {
     int family = 2;
     std::string version; // the banner's four version characters
 };
@@ -46,7 +46,7 @@ struct SSimulateSpec {
 // Parses "FAMILY:VERSION": family 0, 1, 2 or its name, version four
 // hexadecimal digits (the station prints four version characters and the
 // login code is built from them as hexadecimal). Returns "" or a message.
-std::string ParseSimulateSpec(const std::string& text, SSimulateSpec* out);
+std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out);
 
 class CStationSession
 {

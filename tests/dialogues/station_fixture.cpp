@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 namespace qlx::test
 {
@@ -226,6 +227,20 @@ void StationTest::TearDown()
 
 std::vector<std::string> StationTest::Commands() const
 {
+    // A dialogue returns as soon as its last byte is on the line; the station
+    // reads it on its own thread a moment later. Wait until the line has been
+    // quiet for a few polls before looking at what the station received.
+    constexpr auto kPoll = std::chrono::milliseconds(10);
+    constexpr int kQuietPolls = 5;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    std::size_t seen = m_station->ReceivedBytes().size();
+    for (int quiet = 0; quiet < kQuietPolls && std::chrono::steady_clock::now() < deadline;) {
+        std::this_thread::sleep_for(kPoll);
+        const std::size_t now = m_station->ReceivedBytes().size();
+        quiet = now == seen ? quiet + 1 : 0;
+        seen = now;
+    }
+
     std::vector<std::string> out;
     const std::vector<sim::SimLine> lines = m_station->ReceivedLines();
     for (std::size_t i = m_linesAtConnect; i < lines.size(); ++i)

@@ -147,6 +147,14 @@ int LoadTallyCfg(const char* path)
     if (file == nullptr) {
         return -1;
     }
+    // A folder opens for reading here, unlike on Windows, but holds no
+    // catalogue: it must leave the lists as they were, as a missing file does.
+    struct stat info {
+    };
+    if (fstat(fileno(file), &info) == 0 && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return -1;
+    }
     std::string content = ReadAll(file);
     std::rewind(file);
     std::string_view body(content);

@@ -207,6 +207,11 @@ TEST_F(CatalogueTest, MissingFileLeavesTablesAndDisplayCopyAsTheyWere)
     EXPECT_EQ(LoadTallyCfg((m_folder + "absent.txt").c_str()), -1);
     EXPECT_EQ(g_tallyBrandCount, 2);
     EXPECT_EQ(DescribeTable(), before);
+    // A folder where the file should be opens for reading here, but it is no
+    // catalogue: it must not empty the lists either.
+    EXPECT_EQ(LoadTallyCfg(m_folder.c_str()), -1);
+    EXPECT_EQ(g_tallyBrandCount, 2);
+    EXPECT_EQ(DescribeTable(), before);
     EXPECT_EQ(g_tallyShownCount, 2);
     EXPECT_EQ(g_tallyShown[0].name, "A");
     EXPECT_EQ(g_tallyShown[0].models, shownModels);

@@ -194,8 +194,16 @@ int FailOpen(int result, int err, int fd, int wakeFd)
 {
     if (wakeFd >= 0)
         close(wakeFd);
-    if (fd >= 0)
+    if (fd >= 0) {
+        // Failures from -6 on come after the line was made exclusive. The flag
+        // belongs to the terminal, not to this descriptor: a pseudo-terminal
+        // keeps it after the close, and the port would stay busy for every
+        // program but root's. Earlier failures leave alone a flag that
+        // another program may hold.
+        if (result <= -6)
+            ioctl(fd, TIOCNXCL);
         close(fd);
+    }
     g_lastError.store(err);
     return result;
 }

@@ -2,6 +2,7 @@
 // pseudo-terminal.
 #include "channel_fixture.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -9,6 +10,8 @@
 #include <fcntl.h>
 #include <sstream>
 #include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <thread>
 #include <unistd.h>
 
@@ -55,9 +58,15 @@ TEST_F(ChannelOpenTest, PortHeldByAnotherProgramGivesMinusOne)
     const int other = open(m_peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+    ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
     EXPECT_EQ(SerialOpen(m_peer.DevicePath().c_str()), -1);
-    EXPECT_EQ(SerialLastError(), EWOULDBLOCK);
+    EXPECT_EQ(SerialLastError(), geteuid() == 0 ? EWOULDBLOCK : EBUSY);
     EXPECT_FALSE(SerialIsOpen());
+    // The other program's exclusive hold is its own: the refused open keeps it.
+    int exclusive = -1;
+    EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 1);
+    ioctl(other, TIOCNXCL);
     close(other);
     Open();
     EXPECT_EQ(SerialLastError(), 0);
@@ -70,6 +79,43 @@ TEST_F(ChannelOpenTest, SecondOpenWhileOpenGivesMinusOneAndKeepsTheFirst)
     EXPECT_TRUE(SerialIsOpen());
     m_peer.Send("still here");
     EXPECT_TRUE(WaitForChunks(1, 5000));
+}
+
+// An open that fails after the port was made exclusive must not leave it so:
+// a pseudo-terminal's far side keeps the flag after the close, and everyone
+// but root would then find the port busy for good.
+TEST_F(ChannelOpenTest, OpenThatFailsLateLeavesThePortUsable)
+{
+    // Leave one descriptor free: the port takes it, the wake-up cannot be made.
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+    std::vector<int> fillers;
+    for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
+         fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
+        fillers.push_back(fd);
+    if (!fillers.empty()) {
+        close(fillers.back());
+        fillers.pop_back();
+    }
+    const int result = SerialOpen(m_peer.DevicePath().c_str());
+    const int error = SerialLastError();
+    for (int fd : fillers)
+        close(fd);
+    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
+
+    EXPECT_EQ(result, -6);
+    EXPECT_EQ(error, EMFILE);
+    EXPECT_FALSE(SerialIsOpen());
+    const int probe = open(m_peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    int exclusive = -1;
+    EXPECT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
+    close(probe);
+    EXPECT_EQ(exclusive, 0);
+    Open();
 }
 
 TEST_F(ChannelOpenTest, ClosedChannelAnswersAtOnce)

@@ -175,10 +175,16 @@ int ImportScript(void* path)
         NotifyImportLog(kCannotOpen);
         return -1;
     }
-    ScriptPass count(file.get(), nullptr, 0);
-    count.Run();
-    std::rewind(file.get());
-    ScriptPass replay(file.get(), &guard, count.LinesSent());
+    // A script that comes through a pipe can be read only once: it is replayed
+    // without a count, and the pages show each line as the last one known.
+    int lines = 0;
+    if (std::fseek(file.get(), 0, SEEK_CUR) == 0) {
+        ScriptPass count(file.get(), nullptr, 0);
+        count.Run();
+        lines = count.LinesSent();
+        std::rewind(file.get());
+    }
+    ScriptPass replay(file.get(), &guard, lines);
     return replay.Run();
 }
 

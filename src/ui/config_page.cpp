@@ -313,6 +313,8 @@ void ConfigPage::loadEdits()
 
 void ConfigPage::appendLog(const QString& text)
 {
+    // The channel and password fields are left as they are: a line arriving
+    // while the operator types must not put the old numbers back before Set.
     AppendToPane(m_ui->logPane, QTime::currentTime().toString(QStringLiteral("HH:mm:ss")) +
                                     QLatin1Char(' ') + text);
 }

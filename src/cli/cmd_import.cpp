@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace qlx::cli
 {
 
@@ -23,11 +26,16 @@ int RunImport(const SImportOptions& options)
                        std::to_string(kScriptPathMax) + " bytes.");
         return kExitFailed;
     }
-    if (FILE* file = std::fopen(path.c_str(), "r"); file != nullptr) {
-        std::fclose(file);
-    } else {
+    // Only asked, not opened: a script given through a pipe (<(...) or a
+    // named pipe) must still hold its lines when the replay reads it.
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || access(path.c_str(), R_OK) != 0) {
         ConsoleMessage("文件无法打开: cannot open the script '" + path +
                        "': " + std::strerror(errno));
+        return kExitFailed;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        ConsoleMessage("文件无法打开: '" + path + "' is a folder, not a script.");
         return kExitFailed;
     }
 

@@ -78,16 +78,6 @@ std::vector<SStep> StepsFor(bool switcher, bool returnVolume, bool echo)
     return steps;
 }
 
-struct SFamilyCase {
-    int family;
-    const char* version;
-    bool switcher, returnVolume, echo;
-};
-void PrintTo(const SFamilyCase& c, std::ostream* out)
-{
-    *out << "family " << c.family << " version " << c.version;
-}
-
 class ReadBackFamilyTest : public StationTest, public ::testing::WithParamInterface<SFamilyCase>
 {
 };

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -78,5 +79,17 @@ protected:
     std::size_t m_linesAtConnect = 0;
     std::size_t m_notesAtConnect = 0;
 };
+
+// A station family and firmware version, with the gates it should open:
+// the rows of the read-back's and the write-down's family tables.
+struct SFamilyCase {
+    int family;
+    const char* version;
+    bool switcher, returnVolume, echo;
+};
+inline void PrintTo(const SFamilyCase& c, std::ostream* out)
+{
+    *out << "family " << c.family << " version " << c.version;
+}
 
 } // namespace qlx::test

@@ -109,14 +109,8 @@ int main(int argc, char** argv)
     QTemporaryDir logFolder;
     qlx::LogSetFolder(logFolder.path().toStdString());
     qlx::LogInit("QlxBsUserCfg");
-    if (fast) {
-        qlx::SLinkTimings t;
-        t.bytePauseMs = 2;
-        t.readCycleMs = 200;
-        t.interByteGapMs = 40;
-        t.takeWaitMs = 500;
-        qlx::SerialSetTimings(t);
-    }
+    if (fast)
+        qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
 
     qlx::sim::SimStation station;
     std::string error;

@@ -20,19 +20,6 @@ using namespace qlx::cli;
 // The name of the log file, shared with the window program.
 constexpr const char* kLogName = "QlxBsUserCfg";
 
-// --fast-link, a testing aid: the link's timings shortened so that test rigs
-// run a read-back in about a second against a simulated station. A real
-// station's command interpreter needs the standard timings.
-qlx::SLinkTimings FastLinkTimings()
-{
-    qlx::SLinkTimings timings;
-    timings.bytePauseMs = 2;
-    timings.readCycleMs = 400;
-    timings.interByteGapMs = 60;
-    timings.takeWaitMs = 800;
-    return timings;
-}
-
 void AddConnectOptions(CLI::App* command, SConnectOptions* connect)
 {
     CLI::Option* port = command->add_option("--port,-p", connect->port,
@@ -142,7 +129,7 @@ int main(int argc, char** argv)
     }
 
     if (fastLink)
-        qlx::SerialSetTimings(FastLinkTimings());
+        qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
     if (!logDir.empty())
         qlx::LogSetFolder(logDir);
     if (qlx::LogInit(kLogName) == 0)

@@ -1,19 +1,35 @@
 // Timings of the serial link to the base station, in milliseconds.
 //
 // The defaults are the link's standard numbers, which the station's command
-// interpreter is built for; the programs never change them. Tests may shorten
-// them (SerialSetTimings) to run the same dialogues faster.
+// interpreter is built for; against a real station they are never changed.
+// Tests, and testing aids against simulated stations, shorten them
+// (SerialSetTimings) to run the same dialogues faster.
 #pragma once
 
-namespace qlx {
+namespace qlx
+{
 
 struct SLinkTimings {
-    int bytePauseMs = 50;        // pause after every byte written: the station reads slowly
+    int bytePauseMs = 50;         // pause after every byte written: the station reads slowly
     int byteWriteTimeoutMs = 100; // a byte not written within this fails the write (-2)
-    int readCycleMs = 1200;      // a read cycle ends this long after it began...
-    int interByteGapMs = 500;    // ...or this long after the last byte once one arrived
-    int takeWaitMs = 1500;       // SerialRead waits this long for a chunk
-    int closeJoinMs = 2000;      // SerialClose waits this long before it warns about a stuck thread
+    int readCycleMs = 1200;       // a read cycle ends this long after it began...
+    int interByteGapMs = 500;     // ...or this long after the last byte once one arrived
+    int takeWaitMs = 1500;        // SerialRead waits this long for a chunk
+    int closeJoinMs = 2000; // SerialClose waits this long before it warns about a stuck thread
 };
+
+// The link shortened for simulated stations only: test rigs (qlxbs-cli
+// --fast-link), the screenshots and the quick benchmark runs read a station
+// back in about a second. A real station's command interpreter needs the
+// standard timings.
+inline SLinkTimings ShortenedLinkTimings()
+{
+    SLinkTimings timings;
+    timings.bytePauseMs = 2;
+    timings.readCycleMs = 400;
+    timings.interByteGapMs = 60;
+    timings.takeWaitMs = 800;
+    return timings;
+}
 
 } // namespace qlx

@@ -75,12 +75,7 @@ int main(int argc, char** argv)
 
     // The picture is the same at the link's standard timings; shorter ones
     // only make it quicker to take.
-    qlx::SLinkTimings fast;
-    fast.bytePauseMs = 2;
-    fast.readCycleMs = 200;
-    fast.interByteGapMs = 60;
-    fast.takeWaitMs = 600;
-    qlx::SerialSetTimings(fast);
+    qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
 
     qlx::sim::SimOptions simOptions;
     simOptions.powerOnDelayMs = 50;

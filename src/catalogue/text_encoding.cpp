@@ -1,15 +1,12 @@
 #include "catalogue/text_encoding.h"
 
-#include <cerrno>
-#include <iconv.h>
+#include "platform/platform.h"
 
 namespace qlx
 {
 
 namespace
 {
-
-constexpr std::string_view kReplacementChar = "\xEF\xBF\xBD"; // U+FFFD in UTF-8
 
 bool IsGbkLead(unsigned char byte)
 {
@@ -69,25 +66,6 @@ std::size_t Utf8SequenceLength(std::string_view text)
     return length;
 }
 
-class IconvHandle
-{
-public:
-    IconvHandle(const char* to, const char* from) : m_cd(iconv_open(to, from)) {}
-    ~IconvHandle()
-    {
-        if (ok()) {
-            iconv_close(m_cd);
-        }
-    }
-    IconvHandle(const IconvHandle&) = delete;
-    IconvHandle& operator=(const IconvHandle&) = delete;
-    bool ok() const { return m_cd != reinterpret_cast<iconv_t>(-1); }
-    iconv_t get() const { return m_cd; }
-
-private:
-    iconv_t m_cd;
-};
-
 } // namespace
 
 bool IsValidUtf8(std::string_view text)
@@ -126,36 +104,7 @@ std::size_t CharBoundaryPrefix(std::string_view text, std::size_t maxBytes, ETex
 
 std::string GbkToUtf8(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() * 3 / 2 + 4);
-    IconvHandle converter("UTF-8", "GBK");
-    if (!converter.ok()) {
-        // Without the system's GBK tables only ASCII can be read safely.
-        for (const char c : text) {
-            if (static_cast<unsigned char>(c) < 0x80) {
-                out += c;
-            } else {
-                out += kReplacementChar;
-            }
-        }
-        return out;
-    }
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char buffer[256];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(converter.get(), &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // EILSEQ or EINVAL: one undecodable byte; mark it and read on.
-            out += kReplacementChar;
-            ++in;
-            --inLeft;
-        }
-    }
-    return out;
+    return ConvertGbkToUtf8(text);
 }
 
 std::string CatalogueNameToUtf8(std::string_view field, std::size_t maxBytes,

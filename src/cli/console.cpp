@@ -1,10 +1,11 @@
 // Output of qlxbs-cli.
 #include "cli/console.h"
 
+#include "platform/platform.h"
+
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-#include <unistd.h>
 
 namespace qlx::cli
 {
@@ -30,7 +31,7 @@ std::string TimeOfDay()
 {
     std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTime(now, &local);
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;
@@ -41,7 +42,7 @@ std::string TimeOfDay()
 void ConsoleInit()
 {
     std::lock_guard lock(g_consoleLock);
-    g_stderrIsTerminal = isatty(STDERR_FILENO) == 1;
+    g_stderrIsTerminal = IsTerminal(stderr);
 }
 
 std::string NormaliseLineEnds(const std::string& text)

@@ -5,6 +5,7 @@
 #include "cli/exit_codes.h"
 #include "diag/log.h"
 #include "link/serial.h"
+#include "platform/platform.h"
 
 #include <CLI/CLI.hpp>
 
@@ -57,6 +58,7 @@ std::string CheckConnectOptions(const SConnectOptions& connect)
 
 int main(int argc, char** argv)
 {
+    qlx::UseUtf8Console();
     ConsoleInit();
     CLI::App app{"Reads and writes the settings of QLX-BS, MRV-BS and TQLX-BS intercom base "
                  "stations over a serial port, and replays configuration scripts.",
@@ -106,7 +108,10 @@ int main(int argc, char** argv)
         ->type_name("SCRIPT");
 
     try {
-        app.parse(argc, argv);
+        // File names and values arrive as UTF-8 on every platform. CLI11
+        // takes the arguments after the program's name, last first.
+        std::vector<std::string> args = qlx::Utf8Arguments(argc, argv);
+        app.parse(std::vector<std::string>(args.rbegin(), args.rend() - (args.empty() ? 0 : 1)));
     } catch (const CLI::ParseError& error) {
         int code = app.exit(error);
         return code == 0 ? kExitOk : kExitUsage;

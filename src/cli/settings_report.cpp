@@ -1,6 +1,8 @@
 // Printing settings and reading profiles.
 #include "cli/settings_report.h"
 
+#include "platform/platform.h"
+
 #include "catalogue/tally_catalogue.h"
 
 #include <algorithm>
@@ -96,7 +98,7 @@ std::string SettingsTable(const SBsSettings& settings, int family, int version)
 
 std::string LoadProfile(const std::string& path, SProfile* out)
 {
-    std::ifstream file(path, std::ios::binary);
+    std::ifstream file(PathFromUtf8(path), std::ios::binary);
     if (!file)
         return "cannot read profile '" + path + "': " + std::strerror(errno);
     nlohmann::json json;

@@ -13,9 +13,7 @@
 
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <sstream>
 #include <vector>
 
@@ -41,59 +39,22 @@ public:
     CInterruptWatch()
     {
         g_interrupted.store(false);
-        struct sigaction action {
-        };
-        action.sa_handler = OnInterrupt;
-        sigemptyset(&action.sa_mask);
-        sigaction(SIGINT, &action, &m_oldInt);
-        sigaction(SIGTERM, &action, &m_oldTerm);
+        m_oldInt = std::signal(SIGINT, OnInterrupt);
+        m_oldTerm = std::signal(SIGTERM, OnInterrupt);
     }
     ~CInterruptWatch()
     {
-        sigaction(SIGINT, &m_oldInt, nullptr);
-        sigaction(SIGTERM, &m_oldTerm, nullptr);
+        std::signal(SIGINT, m_oldInt);
+        std::signal(SIGTERM, m_oldTerm);
     }
     CInterruptWatch(const CInterruptWatch&) = delete;
     CInterruptWatch& operator=(const CInterruptWatch&) = delete;
 
 private:
-    struct sigaction m_oldInt {
-    };
-    struct sigaction m_oldTerm {
-    };
+    using FHandler = void (*)(int);
+    FHandler m_oldInt = SIG_DFL;
+    FHandler m_oldTerm = SIG_DFL;
 };
-
-std::string DevicePathOf(const std::string& portName)
-{
-    return !portName.empty() && portName[0] == '/' ? portName : "/dev/" + portName;
-}
-
-// Why a port did not open, in words a technician can act on.
-std::string OpenFailureReason(int result, int error)
-{
-    switch (error) {
-    case ENOENT:
-    case ENODEV:
-    case ENXIO:
-        return "no such device (is the adapter plugged in, is the name right? "
-               "`qlxbs-cli ports` lists the ports)";
-    case EBUSY:
-    case EWOULDBLOCK:
-        return "the port is busy: another program holds it (close that program, or the other "
-               "qlxbs-cli on this port)";
-    case EACCES:
-    case EPERM:
-        return "permission denied: add yourself to the dialout group with "
-               "`sudo usermod -aG dialout $USER` and log in again";
-    default:
-        break;
-    }
-    std::string reason = error != 0 ? std::strerror(error) : "unknown error";
-    if (result == -2 || result == -3)
-        return "the line settings could not be " + std::string(result == -2 ? "read" : "applied") +
-               " (" + reason + "): is it a serial port?";
-    return reason;
-}
 
 std::string FormatSeconds(double seconds)
 {
@@ -153,7 +114,7 @@ int CStationSession::OpenPort(const SConnectOptions& options)
         }
         portName = m_sim->DevicePath();
     }
-    m_portPath = DevicePathOf(portName);
+    m_portPath = SerialDevicePath(portName);
     // Logged as the settings page logs the port it opens.
     if (portName == m_portPath)
         LogPrint(kLogDebug, "Open %s", m_portPath.c_str());
@@ -161,8 +122,11 @@ int CStationSession::OpenPort(const SConnectOptions& options)
         LogPrint(kLogDebug, "Open %s %s", portName.c_str(), m_portPath.c_str());
     int result = SerialOpen(portName.c_str());
     if (result != 0) {
-        ConsoleMessage("端口打开失败: cannot open " + m_portPath + ": " +
-                       OpenFailureReason(result, SerialLastError()));
+        const SPortFailure failure = SerialLastFailure();
+        std::string reason = PortFailureText(failure);
+        if (failure.cause == EPortFailure::kLineSettings && result == -2)
+            reason += " (reading them failed)";
+        ConsoleMessage("端口打开失败: cannot open " + m_portPath + ": " + reason);
         return kExitPort;
     }
     return kExitOk;

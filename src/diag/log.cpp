@@ -2,16 +2,13 @@
 #include "diag/log.h"
 
 #include "diag/log_folder.h"
+#include "platform/platform.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace qlx
 {
@@ -44,7 +41,7 @@ SStamp LocalStamp()
     SStamp s{};
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTime(now, &local);
     std::strftime(s.date, sizeof s.date, "%m/%d/%y", &local);
     std::strftime(s.time, sizeof s.time, "%H:%M:%S", &local);
     std::strftime(s.day, sizeof s.day, "%m-%d-%y", &local);
@@ -68,17 +65,12 @@ bool OpenLocked(const char* name)
         g_file = nullptr;
         g_path.clear();
     }
-    const std::string path =
-        detail::ResolveLogFolder(g_folderOverride) + "/" + name + "_" + LocalStamp().day + ".log";
+    const std::string path = detail::ResolveLogFolder(g_folderOverride) + PathSeparator() + name +
+                             "_" + LocalStamp().day + ".log";
     // Appended to, never truncated: two runs on one day share the file.
-    const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    if (fd < 0)
+    FILE* file = OpenAppendFile(path);
+    if (file == nullptr)
         return false;
-    FILE* file = fdopen(fd, "a");
-    if (file == nullptr) {
-        close(fd);
-        return false;
-    }
     g_file = file;
     g_path = path;
     return true;
@@ -129,7 +121,7 @@ void LogPrint(int level, const char* format, ...)
     // never interleave within a line, and nothing waits in a buffer, so the
     // log survives a crash.
     char line[sizeof prefix + sizeof message + 4];
-    const int length = std::snprintf(line, sizeof line, "%s: %s\n", prefix, message);
+    const int length = std::snprintf(line, sizeof line, "%s: %s%s", prefix, message, TextLineEnd());
     if (length <= 0)
         return;
 
@@ -138,17 +130,9 @@ void LogPrint(int level, const char* format, ...)
         return; // the tool works the same without its log
     if (level < kLogThreshold)
         return;
-    const int fd = fileno(g_file);
-    size_t written = 0;
     const size_t total = std::min(static_cast<size_t>(length), sizeof line - 1);
-    while (written < total) {
-        const ssize_t n = write(fd, line + written, total - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break; // errors of writing are not the tool's concern: the line is lost
-        written += static_cast<size_t>(n);
-    }
+    // Errors of writing are not the tool's concern: the line is lost.
+    AppendWhole(g_file, line, total);
 }
 
 void LogClose()

@@ -2,13 +2,14 @@
 //
 // One file per run in the log folder, named "<name>_MM-DD-YY.log" after the
 // date on which it was opened, appended to and never truncated. Every line is
-//   MM/DD/YY HH:MM:SS [LEVELNAM]: message\n
+//   MM/DD/YY HH:MM:SS [LEVELNAM]: message
+// ended by the platform's own line end ("\n" on Linux, "\r\n" on Windows),
 // and is flushed at once so that the log survives an abnormal end. Lines are
-// UTF-8 with the platform's own line ends (a "\n" is stored as "\n").
+// UTF-8 (a "\n" inside a message is stored as "\n").
 //
 // Log folder: "log" next to the running program when that folder can be
 // created and written, otherwise $XDG_STATE_HOME/qlxbs/log
-// (~/.local/state/qlxbs/log). LogSetFolder overrides both (tests, CLI).
+// (~/.local/state/qlxbs/log) on Linux, %LOCALAPPDATA%\qlxbs\log on Windows. LogSetFolder overrides both (tests, CLI).
 //
 // Thread safety: every call may come from any thread. The on-demand open of
 // LogPrint and LogClose are guarded, so two threads never both open the file

@@ -8,8 +8,7 @@ namespace qlx::detail
 
 // The log folder, created when missing: `override` when it is not empty,
 // otherwise "log" next to the program when that can be created and written,
-// otherwise $XDG_STATE_HOME/qlxbs/log (~/.local/state/qlxbs/log). No trailing
-// '/'.
+// otherwise the per-user folder (UserLogFolder). No trailing separator.
 std::string ResolveLogFolder(const std::string& override);
 
 } // namespace qlx::detail

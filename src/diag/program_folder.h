@@ -6,7 +6,7 @@
 
 namespace qlx {
 
-// Folder of the running program (/proc/self/exe), with a trailing '/'; "" when
+// Folder of the running program, with a trailing separator; "" when
 // it cannot be found.
 std::string ProgramFolder();
 

@@ -1,6 +1,7 @@
 // Discovery of the serial ports present on this machine.
 #pragma once
 
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -9,8 +10,8 @@ namespace qlx {
 
 // One serial port found on the machine.
 struct SSerInfo {
-    std::string path;        // device node the port is opened by: /dev/ttyUSB0
-    std::string comName;     // kernel name: ttyUSB0
+    std::string path;        // what the port is opened by: /dev/ttyUSB0, COM5
+    std::string comName;     // system name: ttyUSB0, COM5
     std::string displayName; // friendly name shown in the port list: "FT232R USB UART (ttyUSB0)"
     bool isUsb = false;      // the port belongs to a USB device
     std::string deviceText;  // description of the device, logged after comName
@@ -36,24 +37,26 @@ void ListComPorts(std::vector<SSerInfo>& ports);
 void CompletePortNames(std::vector<SSerInfo>& ports, bool (*canOpen)(const std::string& path));
 
 // Exclusive open test used by ListComPorts: true when the port opens
-// (O_NONBLOCK, flock, TIOCEXCL) and is released at once.
+// exclusively (flock and TIOCEXCL on Linux, share mode 0 on Windows) and is
+// released at once.
 bool PortCanOpen(const std::string& path);
 
-// Watches tty devices coming and going (udev monitor). fd() is a descriptor to
-// watch for reading (QSocketNotifier); after it becomes readable, call
-// Drain(), which returns true when ports came or went. Never blocks.
+// Watches serial ports coming and going (udev on Linux, device-change
+// notifications on Windows) on a thread of its own, and calls `onChange` on
+// that thread after ports came or went. The callback must return quickly and
+// must not destroy the monitor; a window hands it on to its own thread.
+// Destroying the monitor ends its thread; no call comes after that.
 class PortMonitor {
 public:
-    PortMonitor();
+    explicit PortMonitor(std::function<void()> onChange);
     ~PortMonitor();
     PortMonitor(const PortMonitor&) = delete;
     PortMonitor& operator=(const PortMonitor&) = delete;
     bool ok() const; // false when the monitor could not be set up
-    int fd() const;  // -1 when not ok
-    bool Drain();
+
+    struct Impl;
 
 private:
-    struct Impl;
     Impl* m_impl = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include "link/port_discovery.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -12,7 +13,11 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <system_error>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace qlx
@@ -173,14 +178,55 @@ bool PortCanOpen(const std::string& path)
 }
 
 struct PortMonitor::Impl {
+    std::function<void()> onChange;
     UdevPtr context;
     MonitorPtr monitor;
     int fd = -1;
+    int wakeFd = -1;
+    std::thread thread;
+
+    // True when the events pending now include ports that came or went.
+    bool Drain()
+    {
+        bool changed = false;
+        for (int i = 0; i < kMaxEventsPerDrain; ++i) {
+            DevicePtr device(udev_monitor_receive_device(monitor.get()));
+            if (!device) {
+                break;
+            }
+            const char* action = udev_device_get_action(device.get());
+            if (action != nullptr &&
+                (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0)) {
+                changed = true;
+            }
+        }
+        return changed;
+    }
+
+    void Run()
+    {
+        for (;;) {
+            pollfd fds[2] = {{fd, POLLIN, 0}, {wakeFd, POLLIN, 0}};
+            if (poll(fds, 2, -1) < 0) {
+                if (errno == EINTR) {
+                    continue;
+                }
+                return;
+            }
+            if (fds[1].revents != 0) {
+                return;
+            }
+            if ((fds[0].revents & POLLIN) && Drain() && onChange) {
+                onChange();
+            }
+        }
+    }
 };
 
-PortMonitor::PortMonitor()
+PortMonitor::PortMonitor(std::function<void()> onChange)
 {
     auto impl = std::make_unique<Impl>();
+    impl->onChange = std::move(onChange);
     impl->context.reset(udev_new());
     if (impl->context) {
         impl->monitor.reset(udev_monitor_new_from_netlink(impl->context.get(), "udev"));
@@ -194,42 +240,37 @@ PortMonitor::PortMonitor()
             impl->fd = fd;
         }
     }
+    if (impl->fd >= 0) {
+        impl->wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    }
+    if (impl->wakeFd >= 0) {
+        Impl* raw = impl.get();
+        try {
+            impl->thread = std::thread([raw] { raw->Run(); });
+        } catch (const std::system_error&) {
+            close(impl->wakeFd);
+            impl->wakeFd = -1;
+        }
+    }
     m_impl = impl.release();
 }
 
 PortMonitor::~PortMonitor()
 {
+    if (m_impl->thread.joinable()) {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(m_impl->wakeFd, &one, sizeof one);
+        m_impl->thread.join();
+    }
+    if (m_impl->wakeFd >= 0) {
+        close(m_impl->wakeFd);
+    }
     delete m_impl;
 }
 
 bool PortMonitor::ok() const
 {
-    return m_impl->fd >= 0;
-}
-
-int PortMonitor::fd() const
-{
-    return m_impl->fd;
-}
-
-bool PortMonitor::Drain()
-{
-    if (!ok()) {
-        return false;
-    }
-    bool changed = false;
-    for (int i = 0; i < kMaxEventsPerDrain; ++i) {
-        DevicePtr device(udev_monitor_receive_device(m_impl->monitor.get()));
-        if (!device) {
-            break;
-        }
-        const char* action = udev_device_get_action(device.get());
-        if (action != nullptr &&
-            (std::strcmp(action, "add") == 0 || std::strcmp(action, "remove") == 0)) {
-            changed = true;
-        }
-    }
-    return changed;
+    return m_impl->thread.joinable();
 }
 
 } // namespace qlx

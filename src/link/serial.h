@@ -16,7 +16,10 @@
 // threads never interleave); SerialRead from dialogue workers.
 #pragma once
 
+#include "link/port_failure.h"
 #include "link/timings.h"
+
+#include <string>
 
 namespace qlx
 {
@@ -28,25 +31,36 @@ inline constexpr int kSerialBufferSize = 2048;
 // The hook may shorten the chunk in place and may call SerialWrite.
 using SChunkHook = void (*)(char* chunk);
 // Called once, on the receive thread, when the open device hangs up or fails
-// (adapter pulled out). `why` is a short system text (strerror).
+// (adapter pulled out). `why` is a short system text.
 using SLostHook = void (*)(const char* why);
 
 void SerialSetChunkHook(SChunkHook hook);
 void SerialSetLostHook(SLostHook hook);
 
-// Opens `portName`: a bare name (ttyUSB0) becomes /dev/ttyUSB0, an absolute path
-// is used as given. Returns 0 when open with the receive thread running, or:
+// Opens `portName`: on Linux a bare name (ttyUSB0) becomes /dev/ttyUSB0 and
+// an absolute path is used as given; on Windows a name such as COM5 is opened
+// as \\.\COM5. The name of an in-process line (CInProcessLine) opens that
+// line. Returns 0 when open with the receive thread running, or:
 //  -1 the port could not be opened (absent, no permission, held by another
-//     program or already open here: flock and TIOCEXCL),
+//     program or already open here),
 //  -2 reading the line settings failed, -3 applying them failed,
-//  -6 the wake-up descriptor could not be made, -7 the receive thread could
-//     not be started. (-4 and -5 have no counterpart here.)
-// After a failure the channel is closed. The errno of the failure is kept for
-// SerialLastError.
+//  -4 reading the time-outs failed, -5 applying them failed (Windows),
+//  -6 the wake-up could not be made, -7 the receive thread could not be
+//     started.
+// After a failure the channel is closed; SerialLastFailure says why.
 int SerialOpen(const char* portName);
 
-// The errno of the last failed SerialOpen (0 after a success).
+// Why the last SerialOpen failed or the open port was lost (cause kNone
+// after a successful open), with the system's number and text.
+SPortFailure SerialLastFailure();
+
+// The system's number of the last failure (errno or GetLastError; 0 after a
+// success).
 int SerialLastError();
+
+// The device path SerialOpen opens for `portName` ("/dev/ttyUSB0",
+// "\\.\COM5"; an in-process line keeps its name).
+std::string SerialDevicePath(const std::string& portName);
 
 // Wakes the receive thread at once, joins it, then closes the port. Always 0;
 // does nothing on a closed channel. Text left in the accumulator stays for the

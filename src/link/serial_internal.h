@@ -1,6 +1,5 @@
-// What the platform backend of the serial channel (serial_posix.cpp) shares
-// with the platform-neutral hand-over of replies (serial_accumulator.cpp).
-// Not for use outside src/link.
+// What the portable channel (serial_channel.cpp) shares with the hand-over of
+// replies (serial_accumulator.cpp). Not for use outside src/link.
 #pragma once
 
 namespace qlx::detail

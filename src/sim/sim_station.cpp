@@ -2,15 +2,11 @@
 #include "sim/sim_station.h"
 
 #include <atomic>
-#include <cerrno>
 #include <functional>
 #include <mutex>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <thread>
-#include <unistd.h>
 
-#include "sim/sim_pty.h"
+#include "sim/sim_line.h"
 #include "sim/sim_replies.h"
 
 namespace qlx::sim
@@ -22,8 +18,8 @@ namespace
 using Clock = std::chrono::steady_clock;
 using Ms = std::chrono::milliseconds;
 
-// While nobody holds the port the master reports POLLHUP at once, so poll
-// cannot wait for the open; look this often instead.
+// While nobody holds the port a pseudo-terminal cannot tell when it is
+// opened; look this often.
 constexpr int kIdleCheckMs = 10;
 // The longest the thread sleeps with nothing due, so that a missed wake-up
 // costs at most this much.
@@ -70,11 +66,9 @@ struct SimStation::Impl {
     std::string bytes;
     std::atomic<bool> loggedIn{false};
 
-    // Serialises writes to the line (station thread and SendRaw) and the
-    // close of the master on a hang-up.
-    std::mutex writeLock;
-    int master = -1;
-    std::atomic<int> wakeFd{-1};
+    // The line; set by Start before the thread runs, dropped by Stop after
+    // it ended.
+    std::unique_ptr<ISimLine> line;
     std::thread thread;
     std::atomic<bool> stop{false};
     std::atomic<bool> restartRequested{false};
@@ -90,18 +84,14 @@ struct SimStation::Impl {
     void Run();
     void Wake()
     {
-        uint64_t one = 1;
-        int fd = wakeFd;
-        if (fd >= 0) {
-            [[maybe_unused]] ssize_t n = write(fd, &one, sizeof one);
-        }
+        if (line)
+            line->Wake();
     }
-    void DrainWake()
+    void Write(const std::string& text)
     {
-        uint64_t count = 0;
-        [[maybe_unused]] ssize_t n = read(wakeFd, &count, sizeof count);
+        if (line)
+            line->Write(text, kWriteWaitMs);
     }
-    void Write(const std::string& text);
     void At(Clock::time_point due, std::function<void()> run)
     {
         queue.push_back({due, std::move(run)});
@@ -115,29 +105,6 @@ struct SimStation::Impl {
     void OnLine(const std::string& line);
     void Answer(const std::string& text);
 };
-
-void SimStation::Impl::Write(const std::string& text)
-{
-    std::lock_guard lock(writeLock);
-    size_t done = 0;
-    auto giveUp = Clock::now() + Ms(kWriteWaitMs);
-    while (master >= 0 && done < text.size()) {
-        ssize_t n = write(master, text.data() + done, text.size() - done);
-        if (n > 0) {
-            done += static_cast<size_t>(n);
-            continue;
-        }
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0 && errno != EAGAIN)
-            return;
-        int left = static_cast<int>(std::chrono::duration_cast<Ms>(giveUp - Clock::now()).count());
-        if (left <= 0)
-            return;
-        pollfd p{master, POLLOUT, 0};
-        poll(&p, 1, left);
-    }
-}
 
 void SimStation::Impl::RunDueActions()
 {
@@ -202,10 +169,7 @@ void SimStation::Impl::HangUp()
 {
     PowerOff();
     power = EPower::HungUp;
-    std::lock_guard lock(writeLock);
-    if (master >= 0)
-        close(master);
-    master = -1;
+    line->HangUp();
 }
 
 void SimStation::Impl::Answer(const std::string& text)
@@ -300,6 +264,7 @@ void SimStation::Impl::OnLine(const std::string& line)
 
 void SimStation::Impl::Run()
 {
+    std::string received;
     while (!stop) {
         RunDueActions();
         if (restartRequested.exchange(false) && power != EPower::HungUp && portHeld) {
@@ -308,44 +273,35 @@ void SimStation::Impl::Run()
             continue;
         }
         if (power == EPower::HungUp) {
-            pollfd w{wakeFd, POLLIN, 0};
-            if (poll(&w, 1, kLongestSleepMs) > 0)
-                DrainWake();
+            line->WaitIdle(kLongestSleepMs);
             continue;
         }
         if (!portHeld) {
-            if (SimPortHeld(master)) {
+            if (line->PortHeld()) {
                 portHeld = true;
                 PowerOnAt(Clock::now() + Ms(options.powerOnDelayMs));
                 continue;
             }
-            pollfd w{wakeFd, POLLIN, 0};
-            if (poll(&w, 1, kIdleCheckMs) > 0)
-                DrainWake();
+            line->WaitIdle(kIdleCheckMs);
             continue;
         }
 
-        pollfd p[2] = {{master, POLLIN, 0}, {wakeFd, POLLIN, 0}};
-        if (poll(p, 2, MsToNextAction()) < 0)
-            continue;
-        if (p[1].revents & POLLIN)
-            DrainWake();
-        if (p[0].revents & POLLIN) {
-            char buf[512];
-            ssize_t n = read(master, buf, sizeof buf);
-            if (n > 0) {
-                OnBytes(buf, static_cast<size_t>(n));
-                continue;
-            }
-        }
-        if (p[0].revents & (POLLHUP | POLLERR)) {
+        switch (line->Wait(MsToNextAction(), received)) {
+        case ISimLine::EEvent::kBytes:
+            OnBytes(received.data(), received.size());
+            break;
+        case ISimLine::EEvent::kPortClosed: {
             // The tool closed the port: the station waits, off, for the next
             // open, and powers on again then.
             portHeld = false;
             PowerOff();
-            SimFlushPty(master);
+            line->Flush();
             std::lock_guard lock(dataLock);
             partialLine.clear();
+            break;
+        }
+        case ISimLine::EEvent::kNothing:
+            break;
         }
     }
 }
@@ -360,28 +316,20 @@ SimStation::~SimStation()
 bool SimStation::Start(std::string* error)
 {
     Impl& s = *m_impl;
-    if (s.thread.joinable() || s.master >= 0) {
+    if (s.thread.joinable() || s.line) {
         if (error != nullptr)
             *error = "the station is already started";
         return false;
     }
-    std::string path;
-    int master = SimOpenPty(&path, error);
-    if (master < 0)
+    std::unique_ptr<ISimLine> line =
+        s.options.inProcess ? OpenInProcessLine() : OpenPtyLine(error);
+    if (!line)
         return false;
-    int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        if (error != nullptr)
-            *error = "eventfd failed";
-        close(master);
-        return false;
-    }
     {
         std::lock_guard lock(s.dataLock);
-        s.devicePath = path;
+        s.devicePath = line->PortName();
     }
-    s.master = master;
-    s.wakeFd = wake;
+    s.line = std::move(line);
     s.stop = false;
     s.thread = std::thread([&s] { s.Run(); });
     return true;
@@ -395,13 +343,8 @@ void SimStation::Stop()
         s.Wake();
         s.thread.join();
     }
-    std::lock_guard lock(s.writeLock);
-    if (s.master >= 0)
-        close(s.master);
-    s.master = -1;
-    int wake = s.wakeFd.exchange(-1);
-    if (wake >= 0)
-        close(wake);
+    // Hangs the line up: a program holding the port sees it lost.
+    s.line.reset();
     s.loggedIn = false;
 }
 

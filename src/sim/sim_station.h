@@ -1,7 +1,8 @@
-// A simulated base station on a pseudo-terminal, so that the whole tool can be
-// tried, taught and tested without hardware.
+// A simulated base station on a pseudo-terminal or an in-process line, so
+// that the whole tool can be tried, taught and tested without hardware, on
+// any platform.
 //
-// Start() makes a pseudo-terminal and returns; DevicePath() is the port to
+// Start() makes the line (a pseudo-terminal unless inProcess) and returns; DevicePath() is the port to
 // open. When a program opens that port the station "powers on": after
 // powerOnDelayMs it prints some boot chatter and the banner of its family and
 // version, checks the 20-byte login line and its code, answers "Enter system
@@ -24,6 +25,9 @@
 
 namespace qlx::sim
 {
+
+// True where pseudo-terminals exist (POSIX).
+bool SimPtyAvailable();
 
 // The station's stored parameters, in its own encoding.
 struct SimValues {
@@ -63,6 +67,10 @@ struct SimOptions {
     // its line feed ("get 4", "set 12 3"), value the exact bytes sent back. A
     // set with a custom answer still stores its value.
     std::map<std::string, std::string> customReplies;
+    // Sit on an in-process line (CInProcessLine) in place of a
+    // pseudo-terminal: the port is then opened by its name in this process
+    // only. Where there are no pseudo-terminals it is the only line.
+    bool inProcess = !SimPtyAvailable();
 };
 
 // One line the station received, with the time it ended.
@@ -79,14 +87,14 @@ public:
     SimStation(const SimStation&) = delete;
     SimStation& operator=(const SimStation&) = delete;
 
-    // Creates the pseudo-terminal and starts the station's thread. Returns
+    // Creates the line and starts the station's thread. Returns
     // false with a reason in *error when that fails (or when already started).
     bool Start(std::string* error = nullptr);
-    // Ends the station's thread at once and removes the pseudo-terminal (a
-    // program holding the port sees a hang-up). Safe to call twice.
+    // Ends the station's thread at once and removes the line (a program
+    // holding the port sees a hang-up). Safe to call twice.
     void Stop();
 
-    // Port to open, such as /dev/pts/3.
+    // Port to open, such as /dev/pts/3 or inproc:1.
     std::string DevicePath() const;
 
     // True once the station has accepted a login since its last power-on.

@@ -15,7 +15,6 @@
 #include "link/worker.h"
 #include "protocol/link_state.h"
 
-#include <QSocketNotifier>
 #include <QTime>
 #include <QTimer>
 
@@ -95,20 +94,17 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
             fillPortList(true, true);
     });
     if (m_options.watchPorts) {
-        m_monitor = std::make_unique<PortMonitor>();
-        if (m_monitor->ok()) {
-            m_monitorNotifier = new QSocketNotifier(m_monitor->fd(), QSocketNotifier::Read, this);
-            connect(m_monitorNotifier, &QSocketNotifier::activated, this,
-                    &ConfigPage::onPortMonitor);
-        }
+        // The monitor calls on its own thread; the page lists on its own.
+        m_monitor = std::make_unique<PortMonitor>([this] {
+            QMetaObject::invokeMethod(this, &ConfigPage::onPortMonitor, Qt::QueuedConnection);
+        });
     }
 }
 
 ConfigPage::~ConfigPage()
 {
-    // The notifier must go before the monitor closes its descriptor.
-    delete m_monitorNotifier;
-    m_monitorNotifier = nullptr;
+    // The monitor's thread ends before the page goes: no call comes after.
+    m_monitor.reset();
 }
 
 void ConfigPage::fillPortList(bool logLines, bool keepSelection)
@@ -157,9 +153,9 @@ void ConfigPage::fillPortList(bool logLines, bool keepSelection)
 
 void ConfigPage::onPortMonitor()
 {
-    // udev tells of a new adapter before its device node is ready to open:
+    // The system tells of a new adapter before its port is ready to open:
     // list again a moment later, once, however many events came.
-    if (m_monitor && m_monitor->Drain() && !m_portOpen)
+    if (!m_portOpen)
         m_portSettle->start();
 }
 

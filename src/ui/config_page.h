@@ -17,7 +17,6 @@
 
 class QComboBox;
 class QLineEdit;
-class QSocketNotifier;
 class QTimer;
 
 namespace Ui
@@ -110,7 +109,6 @@ private:
     int m_password = 0;
 
     std::unique_ptr<PortMonitor> m_monitor;
-    QSocketNotifier* m_monitorNotifier = nullptr;
     QTimer* m_portSettle = nullptr; // lists the ports again after adapters came or went
 
     // Dialogues on the link as the queued notifications tell them, and those

@@ -1,6 +1,8 @@
 // The log file, written for real into a temporary folder.
 #include "diag/log.h"
 #include "diag/program_folder.h"
+#include "platform/platform.h"
+#include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +26,32 @@ std::string Today(const char* format)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTime(now, &local);
     char text[32];
     std::strftime(text, sizeof text, format, &local);
     return text;
+}
+
+// `folder` and `name` joined by the platform's separator.
+std::string Join(const std::string& folder, const std::string& name)
+{
+    return folder + PathSeparator() + name;
+}
+
+// The pieces of `text` between the platform's line ends, as the log's lines
+// are told apart; an empty piece after the last line end is no line.
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    const std::string end = TextLineEnd();
+    std::vector<std::string> lines;
+    size_t from = 0;
+    for (size_t at = text.find(end); at != std::string::npos; at = text.find(end, from)) {
+        lines.push_back(text.substr(from, at - from));
+        from = at + end.size();
+    }
+    if (from < text.size())
+        lines.push_back(text.substr(from));
+    return lines;
 }
 
 std::string ReadFile(const std::string& path)
@@ -63,11 +87,10 @@ class LogTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        char pattern[] = "/tmp/qlxbs-log-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
+        m_dir = test::MakeTempFolder("qlxbs-log-");
+        ASSERT_FALSE(m_dir.empty());
         LogClose();
-        LogSetFolder(m_dir + "/log");
+        LogSetFolder(Join(m_dir, "log"));
     }
     void TearDown() override
     {
@@ -79,8 +102,7 @@ protected:
     std::vector<std::string> Messages(const std::string& path)
     {
         std::vector<std::string> out;
-        std::istringstream in(ReadFile(path));
-        for (std::string line; std::getline(in, line);)
+        for (const std::string& line : SplitLines(ReadFile(path)))
             out.push_back(line.size() >= 30 ? line.substr(30) : line);
         return out;
     }
@@ -90,7 +112,7 @@ protected:
 TEST_F(LogTest, FileIsNamedAfterTheProgramAndTodayInTheCreatedFolder)
 {
     ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);
-    EXPECT_EQ(LogFilePath(), m_dir + "/log/QlxBsUserCfg_" + Today("%m-%d-%y") + ".log");
+    EXPECT_EQ(LogFilePath(), Join(Join(m_dir, "log"), "QlxBsUserCfg_" + Today("%m-%d-%y") + ".log"));
     EXPECT_TRUE(fs::is_regular_file(LogFilePath()));
 }
 
@@ -101,8 +123,9 @@ TEST_F(LogTest, EveryLevelWritesItsNameInTheLine)
     for (int level = 0; level <= 4; ++level)
         LogPrint(level, "%s", "get 4\n");
     const std::string text = ReadFile(LogFilePath());
-    const std::regex line(
-        R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) \[([A-Z ]{8})\]: get 4\n\n)");
+    // The message's own line feed, then the platform's line end.
+    const std::regex line(R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) \[([A-Z ]{8})\]: get 4\n)" +
+                          std::string(TextLineEnd()));
     auto it = std::sregex_iterator(text.begin(), text.end(), line);
     int level = 0;
     size_t covered = 0;
@@ -122,8 +145,10 @@ TEST_F(LogTest, MessageIsFormattedAndAReadyMadeTextKeepsItsPercent)
     ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);
     LogPrint(kLogInfo, "get %d -> %s", 110, "2");
     LogPrint(kLogDebug, "%s", "100% done %d %s\r\n");
-    EXPECT_EQ(Messages(LogFilePath()),
-              (std::vector<std::string>{"get 110 -> 2", "100% done %d %s\r", ""}));
+    std::vector<std::string> expected{"get 110 -> 2"};
+    for (const std::string& piece : SplitLines(std::string("100% done %d %s\r\n") + TextLineEnd()))
+        expected.push_back(piece);
+    EXPECT_EQ(Messages(LogFilePath()), expected);
 }
 
 TEST_F(LogTest, LongMessageIsCutAtACharacterBoundary)
@@ -150,7 +175,7 @@ TEST_F(LogTest, LineAfterCloseOpensTheLogOnDemandUnderLog)
     LogClose();
     EXPECT_EQ(LogFilePath(), "");
     LogPrint(kLogDebug, "%s", "second");
-    const std::string onDemand = m_dir + "/log/log_" + Today("%m-%d-%y") + ".log";
+    const std::string onDemand = Join(Join(m_dir, "log"), "log_" + Today("%m-%d-%y") + ".log");
     EXPECT_EQ(LogFilePath(), onDemand);
     EXPECT_EQ(Messages(onDemand), std::vector<std::string>{"second"});
 }
@@ -167,8 +192,8 @@ TEST_F(LogTest, EachOpenAppendsToTheDaysFile)
 
 TEST_F(LogTest, UnwritableFolderLeavesTheLogClosedAndLinesAreLost)
 {
-    std::ofstream(m_dir + "/plain-file") << "x";
-    LogSetFolder(m_dir + "/plain-file/log"); // a folder cannot exist inside a file
+    std::ofstream(Join(m_dir, "plain-file")) << "x";
+    LogSetFolder(Join(Join(m_dir, "plain-file"), "log")); // a folder cannot exist inside a file
     EXPECT_EQ(LogInit("QlxBsUserCfg"), 0);
     LogPrint(kLogDebug, "%s", "nowhere");
     EXPECT_EQ(LogFilePath(), "");
@@ -206,18 +231,18 @@ TEST_F(LogTest, CloseWhileOthersLogNeverLosesTheFileMidLine)
         LogClose(); // each later line opens the log again under "log"
     a.join();
     b.join();
-    const std::vector<std::string> got = Messages(m_dir + "/log/log_" + Today("%m-%d-%y") + ".log");
+    const std::vector<std::string> got = Messages(Join(Join(m_dir, "log"), "log_" + Today("%m-%d-%y") + ".log"));
     EXPECT_EQ(got.size(), 2u * kLines);
     for (const std::string& m : got)
         ASSERT_EQ(m, "steady line");
 }
 
-TEST(ProgramFolderTest, IsTheFolderOfTheRunningTestWithATrailingSlash)
+TEST(ProgramFolderTest, IsTheFolderOfTheRunningTestWithATrailingSeparator)
 {
     const std::string folder = ProgramFolder();
     ASSERT_FALSE(folder.empty());
-    EXPECT_EQ(folder.back(), '/');
-    EXPECT_TRUE(fs::exists(folder + "diag_tests"));
+    EXPECT_EQ(folder.back(), PathSeparator());
+    EXPECT_TRUE(fs::exists(folder + "diag_tests") || fs::exists(folder + "diag_tests.exe"));
 }
 
 TEST(LogFolderTest, DefaultIsLogNextToTheProgramWhenWritable)

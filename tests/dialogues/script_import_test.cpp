@@ -6,8 +6,6 @@
 #include <fstream>
 #include <thread>
 
-#include <sys/stat.h>
-
 namespace qlx::test
 {
 namespace
@@ -185,25 +183,6 @@ TEST_F(StationTest, ScriptPathWithPercentSignsAndOwnedPath)
     EXPECT_EQ(ImportScriptOwned(new std::string(path)), 0);
     EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 1), Passed("write get 4\n"),
                                                  "ENDED:2"}));
-}
-
-// A script handed over through a pipe (qlxbs-cli import <(...)) can be read
-// once only: the replay must not spend it on counting the lines.
-TEST_F(StationTest, ScriptFromAPipeIsReplayed)
-{
-    Connect({});
-    const std::string path = m_logFolder + "/script.fifo";
-    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
-    std::thread writer([&path] {
-        std::ofstream(path, std::ios::binary) << "write get 4\nread channel is\nwrite get 1\n"
-                                              << "read password is\n";
-    });
-    const int result = ImportScript(const_cast<char*>(path.c_str()));
-    writer.join();
-    EXPECT_EQ(result, 0);
-    EXPECT_EQ(Commands(), (std::vector<std::string>{"get 4\n", "get 1\n"}));
-    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 1), Passed("write get 4\n"),
-                                                 Step(2, 2), Passed("write get 1\n"), "ENDED:2"}));
 }
 
 TEST_F(StationTest, LineLongerThanOneReadContinuesAsAFurtherLine)

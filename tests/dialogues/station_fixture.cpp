@@ -2,6 +2,9 @@
 
 #include "diag/log.h"
 #include "link/serial.h"
+#include "platform/platform.h"
+#include "support/temp_folder.h"
+#include "support/test_line.h"
 #include "protocol/link_state.h"
 
 #include <algorithm>
@@ -147,14 +150,17 @@ std::vector<SLogEntry> ReadLog(const std::string& path)
     const std::string text = whole.str();
     std::vector<SLogEntry> entries;
     // Each entry runs from its prefix to the next line that opens an entry; the
-    // line feed the log adds after every message is not part of the message.
+    // line end the log adds after every message (the platform's own) is not
+    // part of the message.
     std::size_t messageStart = std::string::npos;
     auto close = [&](std::size_t end) {
         if (messageStart == std::string::npos)
             return;
         std::string message = text.substr(messageStart, end - messageStart);
-        if (!message.empty() && message.back() == '\n')
-            message.pop_back();
+        const std::string lineEnd = TextLineEnd();
+        if (message.size() >= lineEnd.size() &&
+            message.compare(message.size() - lineEnd.size(), lineEnd.size(), lineEnd) == 0)
+            message.resize(message.size() - lineEnd.size());
         entries.back().message = message;
     };
     for (std::size_t at = 0; at < text.size();) {
@@ -175,9 +181,8 @@ std::vector<SLogEntry> ReadLog(const std::string& path)
 
 void StationTest::Connect(sim::SimOptions options, const SLinkTimings& timings)
 {
-    char folder[] = "/tmp/qlxbs-dlg-XXXXXX";
-    ASSERT_NE(mkdtemp(folder), nullptr);
-    m_logFolder = folder;
+    m_logFolder = MakeTempFolder("qlxbs-dlg-");
+    ASSERT_FALSE(m_logFolder.empty());
     LogSetFolder(m_logFolder);
     ASSERT_EQ(LogInit("dialogues"), 1);
 
@@ -192,6 +197,7 @@ void StationTest::Connect(sim::SimOptions options, const SLinkTimings& timings)
     // On the shortened link the station answers promptly too.
     if (timings.interByteGapMs < SLinkTimings{}.interByteGapMs)
         options.replyDelayMs = std::min(options.replyDelayMs, kFastReplyDelayMs);
+    options.inProcess = TestLineInProcess();
     m_station = std::make_unique<sim::SimStation>(std::move(options));
     std::string error;
     ASSERT_TRUE(m_station->Start(&error)) << error;

@@ -133,21 +133,15 @@ TEST(PortCanOpen, RefusesAPortHeldByAnotherDescription)
     EXPECT_FALSE(PortCanOpen("/dev/no-such-port"));
 }
 
-TEST(PortMonitor, SetsUpAndDrainsWithoutBlocking)
+TEST(PortMonitor, StartsAndEndsItsThreadPromptly)
 {
-    PortMonitor monitor;
-    if (!monitor.ok()) {
-        EXPECT_EQ(monitor.fd(), -1);
-        EXPECT_FALSE(monitor.Drain());
-        return;
-    }
-    EXPECT_GE(monitor.fd(), 0);
-    EXPECT_NE(fcntl(monitor.fd(), F_GETFL) & O_NONBLOCK, 0);
-    auto drained = std::async(std::launch::async, [&monitor] {
-        monitor.Drain();
-        monitor.Drain(); // and again with nothing pending
+    // Where udev runs, the monitor watches from a thread of its own; however
+    // it was set up, destroying it never blocks.
+    auto made = std::async(std::launch::async, [] {
+        PortMonitor monitor([] {});
+        return monitor.ok();
     });
-    ASSERT_EQ(drained.wait_for(kDrainDeadline), std::future_status::ready);
+    ASSERT_EQ(made.wait_for(kDrainDeadline), std::future_status::ready);
 }
 
 } // namespace

@@ -69,7 +69,8 @@ SLinkTimings ChannelTest::Fast()
 
 void ChannelTest::SetUp()
 {
-    ASSERT_TRUE(m_peer.Ok()) << "no pseudo-terminal";
+    m_peer = MakePeer();
+    ASSERT_TRUE(m_peer && m_peer->Ok()) << "no line to test on";
     SHookRecord& h = Hooks();
     {
         std::lock_guard<std::mutex> lock(h.mutex);
@@ -101,8 +102,8 @@ void ChannelTest::TearDown()
 void ChannelTest::Open(const SLinkTimings& timings)
 {
     SerialSetTimings(timings);
-    ASSERT_EQ(SerialOpen(m_peer.DevicePath().c_str()), 0)
-        << m_peer.DevicePath() << ": " << std::strerror(SerialLastError());
+    ASSERT_EQ(SerialOpen(m_peer->DevicePath().c_str()), 0)
+        << m_peer->DevicePath() << ": " << PortFailureText(SerialLastFailure());
 }
 
 bool ChannelTest::WaitForChunks(size_t count, int timeoutMs)
@@ -122,7 +123,7 @@ std::vector<std::string> ChannelTest::Chunks()
 void ChannelTest::StoreAndSettle(const std::string& text)
 {
     const size_t before = Chunks().size();
-    m_peer.Send(text);
+    m_peer->Send(text);
     ASSERT_TRUE(WaitForChunks(before + 1, 5000)) << "the chunk never reached the hook";
     unsigned long long cycle = 0;
     {

@@ -1,9 +1,9 @@
-// A serial channel opened on a pseudo-terminal whose master side the test
-// holds, with hooks that record what the receive thread shows them.
+// A serial channel opened on a line (pseudo-terminal or in-process) whose far
+// end the test holds, with hooks that record what the receive thread shows them.
 #pragma once
 
 #include "link/serial.h"
-#include "pty_peer.h"
+#include "line_peer.h"
 
 #include <gtest/gtest.h>
 
@@ -36,6 +36,10 @@ protected:
     // below the cycle, a take wait above the cycle.
     static SLinkTimings Fast();
 
+    // The line's far end; the line the tests run over unless a fixture
+    // wants a particular one.
+    virtual std::unique_ptr<ILinePeer> MakePeer() { return MakeLinePeer(); }
+
     void SetUp() override;
     void TearDown() override;
 
@@ -58,7 +62,7 @@ protected:
     };
     static STake Take(int capacity = kSerialBufferSize - 1);
 
-    PtyPeer m_peer;
+    std::unique_ptr<ILinePeer> m_peer;
 };
 
 // Polls `done` until it holds or `timeoutMs` passed.

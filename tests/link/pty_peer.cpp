@@ -79,3 +79,13 @@ void PtyPeer::HangUp()
 }
 
 } // namespace qlx::test
+
+namespace qlx::test
+{
+
+std::unique_ptr<ILinePeer> MakePtyPeer()
+{
+    return std::make_unique<PtyPeer>();
+}
+
+} // namespace qlx::test

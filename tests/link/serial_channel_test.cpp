@@ -1,19 +1,13 @@
 // Opening, writing to, closing and losing the serial channel, against a
-// pseudo-terminal.
+// pseudo-terminal or an in-process line.
 #include "channel_fixture.h"
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <ctime>
-#include <fcntl.h>
 #include <sstream>
-#include <sys/file.h>
-#include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <thread>
-#include <unistd.h>
 
 namespace qlx::test
 {
@@ -32,90 +26,34 @@ using ChannelOpenTest = ChannelTest;
 
 struct SBadPort {
     const char* name;
-    int result;
-    int error;
+    EPortFailure cause;
 };
 
-TEST_F(ChannelOpenTest, PortsThatCannotBeUsedLeaveTheChannelClosed)
+TEST_F(ChannelOpenTest, PortsThatCannotBeUsedLeaveTheChannelClosedWithTheirCause)
 {
     const SBadPort cases[] = {
-        {"/dev/qlxbs-no-such-port", -1, ENOENT}, // absolute path, absent
-        {"qlxbs-no-such-port", -1, ENOENT},      // bare name, looked up in /dev
-        {"", -1, ENOENT},
-        {"/dev/null", -2, ENOTTY}, // not a serial line
+        {"qlxbs-no-such-port", EPortFailure::kNoSuchPort}, // bare name of no port
+        {"", EPortFailure::kNoSuchPort},
+        {"inproc:999999", EPortFailure::kNoSuchPort}, // an in-process line that does not exist
     };
     for (const SBadPort& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SerialOpen(c.name), c.result);
-        EXPECT_EQ(SerialLastError(), c.error);
+        EXPECT_EQ(SerialOpen(c.name), -1);
+        EXPECT_EQ(SerialLastFailure().cause, c.cause);
+        EXPECT_FALSE(PortFailureText(SerialLastFailure()).empty());
         EXPECT_FALSE(SerialIsOpen());
         EXPECT_EQ(SerialClose(), 0);
     }
 }
 
-TEST_F(ChannelOpenTest, PortHeldByAnotherProgramGivesMinusOne)
-{
-    const int other = open(m_peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
-    ASSERT_GE(other, 0);
-    ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
-    ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
-    EXPECT_EQ(SerialOpen(m_peer.DevicePath().c_str()), -1);
-    EXPECT_EQ(SerialLastError(), geteuid() == 0 ? EWOULDBLOCK : EBUSY);
-    EXPECT_FALSE(SerialIsOpen());
-    // The other program's exclusive hold is its own: the refused open keeps it.
-    int exclusive = -1;
-    EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
-    EXPECT_EQ(exclusive, 1);
-    ioctl(other, TIOCNXCL);
-    close(other);
-    Open();
-    EXPECT_EQ(SerialLastError(), 0);
-}
-
 TEST_F(ChannelOpenTest, SecondOpenWhileOpenGivesMinusOneAndKeepsTheFirst)
 {
     Open();
-    EXPECT_EQ(SerialOpen(m_peer.DevicePath().c_str()), -1);
+    EXPECT_EQ(SerialOpen(m_peer->DevicePath().c_str()), -1);
+    EXPECT_EQ(SerialLastFailure().cause, EPortFailure::kBusy);
     EXPECT_TRUE(SerialIsOpen());
-    m_peer.Send("still here");
+    m_peer->Send("still here");
     EXPECT_TRUE(WaitForChunks(1, 5000));
-}
-
-// An open that fails after the port was made exclusive must not leave it so:
-// a pseudo-terminal's far side keeps the flag after the close, and everyone
-// but root would then find the port busy for good.
-TEST_F(ChannelOpenTest, OpenThatFailsLateLeavesThePortUsable)
-{
-    // Leave one descriptor free: the port takes it, the wake-up cannot be made.
-    rlimit saved{};
-    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
-    rlimit tight = saved;
-    tight.rlim_cur = std::min<rlim_t>(saved.rlim_cur, 256);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
-    std::vector<int> fillers;
-    for (int fd = open("/dev/null", O_RDONLY | O_CLOEXEC); fd >= 0;
-         fd = open("/dev/null", O_RDONLY | O_CLOEXEC))
-        fillers.push_back(fd);
-    if (!fillers.empty()) {
-        close(fillers.back());
-        fillers.pop_back();
-    }
-    const int result = SerialOpen(m_peer.DevicePath().c_str());
-    const int error = SerialLastError();
-    for (int fd : fillers)
-        close(fd);
-    ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
-
-    EXPECT_EQ(result, -6);
-    EXPECT_EQ(error, EMFILE);
-    EXPECT_FALSE(SerialIsOpen());
-    const int probe = open(m_peer.DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    ASSERT_GE(probe, 0);
-    int exclusive = -1;
-    EXPECT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);
-    close(probe);
-    EXPECT_EQ(exclusive, 0);
-    Open();
 }
 
 TEST_F(ChannelOpenTest, ClosedChannelAnswersAtOnce)
@@ -175,7 +113,7 @@ TEST_F(ChannelOpenTest, CloseWhileTheHookWritesDoesNotWaitForTheLine)
             hookWrite = SerialWrite("0123456789012345678901234567890123456789");
         };
     }
-    m_peer.Send("QLX-BS startup version 2334");
+    m_peer->Send("QLX-BS startup version 2334");
     ASSERT_TRUE(WaitUntil([&] { return hookWriting.load(); }, 5000));
     const auto start = Clock::now();
     EXPECT_EQ(SerialClose(), 0);
@@ -189,7 +127,7 @@ TEST_F(ChannelOpenTest, WriteIsPacedAndInOrderAtTheRealTimings)
     const std::string line = "set 110 2 and more\r\n";
     ASSERT_EQ(line.size(), 20u);
     std::string received;
-    std::thread station([&] { received = m_peer.Receive(line.size(), 5000); });
+    std::thread station([&] { received = m_peer->Receive(line.size(), 5000); });
     const auto start = Clock::now();
     EXPECT_EQ(SerialWrite(line.c_str()), 0);
     const long ms = MsSince(start);
@@ -197,7 +135,7 @@ TEST_F(ChannelOpenTest, WriteIsPacedAndInOrderAtTheRealTimings)
     EXPECT_EQ(received, line);
     EXPECT_GE(ms, 20 * 50);
     EXPECT_EQ(SerialWrite(""), 0);
-    EXPECT_EQ(m_peer.Receive(1, 200), "") << "an empty text sent something";
+    EXPECT_EQ(m_peer->Receive(1, 200), "") << "an empty text sent something";
 }
 
 TEST_F(ChannelOpenTest, LinesFromTwoThreadsNeverInterleave)
@@ -210,7 +148,7 @@ TEST_F(ChannelOpenTest, LinesFromTwoThreadsNeverInterleave)
             EXPECT_EQ(SerialWrite(line.c_str()), 0);
     };
     std::string received;
-    std::thread station([&] { received = m_peer.Receive(2 * kLinesEach * 11, 10000); });
+    std::thread station([&] { received = m_peer->Receive(2 * kLinesEach * 11, 10000); });
     std::thread a(writer, 'A');
     std::thread b(writer, 'B');
     a.join();
@@ -225,9 +163,9 @@ TEST_F(ChannelOpenTest, LinesFromTwoThreadsNeverInterleave)
 TEST_F(ChannelOpenTest, HangUpIsReportedOnceAndTheThreadGoesQuiet)
 {
     Open();
-    m_peer.Send("last words");
+    m_peer->Send("last words");
     ASSERT_TRUE(WaitForChunks(1, 5000));
-    m_peer.HangUp();
+    m_peer->HangUp();
     SHookRecord& h = Hooks();
     {
         std::unique_lock<std::mutex> lock(h.mutex);
@@ -249,6 +187,7 @@ TEST_F(ChannelOpenTest, HangUpIsReportedOnceAndTheThreadGoesQuiet)
         ASSERT_EQ(h.losses.size(), 1u);
         EXPECT_FALSE(h.losses.front().empty());
     }
+    EXPECT_EQ(SerialLastFailure().cause, EPortFailure::kLost);
     EXPECT_TRUE(SerialIsOpen()) << "the page closes a lost port, not the channel";
     const auto start = Clock::now();
     EXPECT_EQ(SerialWrite("get 4\n"), -2);

@@ -1,5 +1,5 @@
 // The receive thread's read cycles and the take that hands replies to the
-// dialogues, against a pseudo-terminal.
+// dialogues, against a pseudo-terminal or an in-process line.
 #include "channel_fixture.h"
 
 #include <string>
@@ -17,7 +17,7 @@ TEST_F(ReceiveTest, BurstThatFillsTheReadIsDroppedWholeAndItsTailArrivesAlone)
     Open();
     StoreAndSettle("s");
     // 2048 bytes fill one read and are dropped; the 52 after them form the next cycle.
-    m_peer.Send(std::string(2048, 'A') + std::string(52, 'B'));
+    m_peer->Send(std::string(2048, 'A') + std::string(52, 'B'));
     ASSERT_TRUE(WaitForChunks(2, 5000));
     EXPECT_EQ(Chunks(), (std::vector<std::string>{"s", std::string(52, 'B')}));
     const STake take = Take();
@@ -28,7 +28,7 @@ TEST_F(ReceiveTest, BurstThatFillsTheReadIsDroppedWholeAndItsTailArrivesAlone)
 TEST_F(ReceiveTest, ZeroByteEndsTheChunkForHookAndStore)
 {
     Open();
-    m_peer.Send(std::string("ab\0cd", 5));
+    m_peer->Send(std::string("ab\0cd", 5));
     ASSERT_TRUE(WaitForChunks(1, 5000));
     EXPECT_EQ(Chunks().front(), "ab");
     const STake take = Take();
@@ -42,7 +42,7 @@ TEST_F(ReceiveTest, ChunkThatDoesNotFitIsDroppedAndReleasesTheWaitingTake)
     t.takeWaitMs = 5000; // a take released by the pulse returns long before this
     Open(t);
     StoreAndSettle(std::string(2000, 'x'));
-    m_peer.Send(std::string(100, 'y'));
+    m_peer->Send(std::string(100, 'y'));
     const STake take = Take();
     EXPECT_EQ(take.result, 0);
     EXPECT_EQ(take.text, std::string(2000, 'x'));
@@ -53,7 +53,7 @@ TEST_F(ReceiveTest, ChunkThatDoesNotFitIsDroppedAndReleasesTheWaitingTake)
 TEST_F(ReceiveTest, TakeCopiesAtMostCapacityAndEmptiesTheWholeAccumulator)
 {
     Open();
-    m_peer.Send("0123456789");
+    m_peer->Send("0123456789");
     const STake first = Take(4);
     EXPECT_EQ(first.result, 0);
     EXPECT_EQ(first.text, "0123");
@@ -76,7 +76,7 @@ TEST_F(ReceiveTest, TextStoredBeforeTheTakeComesWithTheNextChunk)
     t.takeWaitMs = 5000;
     Open(t);
     StoreAndSettle("abc");
-    m_peer.Send("def");
+    m_peer->Send("def");
     const STake take = Take();
     EXPECT_EQ(take.result, 0);
     EXPECT_EQ(take.text, "abcdef");
@@ -99,7 +99,7 @@ TEST_F(ReceiveTest, TakeAtTheRealTimings)
     Open(SLinkTimings{});
     std::thread station([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        m_peer.Send("OK value=12\r\n");
+        m_peer->Send("OK value=12\r\n");
     });
     const STake reply = Take();
     station.join();

@@ -8,6 +8,7 @@
 
 #include "../protocol/recording_sink.h"
 #include "link/serial.h"
+#include "support/test_line.h"
 #include "protocol/link_state.h"
 #include "sim/sim_station.h"
 
@@ -62,7 +63,8 @@ protected:
     }
     void Open(sim::SimOptions options)
     {
-        m_station = std::make_unique<sim::SimStation>(std::move(options));
+        options.inProcess = test::TestLineInProcess();
+    m_station = std::make_unique<sim::SimStation>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_station->Start(&error)) << error;
         ASSERT_EQ(SerialOpen(m_station->DevicePath().c_str()), 0);

@@ -1,0 +1,270 @@
+// The serial port on Windows: CreateFile with share mode 0 and overlapped
+// I/O, a DCB of 115200 8N1 without flow control, COMMTIMEOUTS under which a
+// read completes as soon as a byte is there, and every read, write and pause
+// waited together with a wake event that the close sets. The channel above
+// keeps the cycle and gap deadlines, as on every platform.
+#include "link/serial_port.h"
+#include "platform/win_text.h"
+
+#include <algorithm>
+
+#include <windows.h>
+
+namespace qlx::detail
+{
+
+namespace
+{
+
+// A pending read completes with no byte after this long; the channel then
+// simply waits again until its own deadline.
+constexpr DWORD kReadIdleMs = 1000;
+
+SPortFailure WinFailure(DWORD error, EPortFailure cause)
+{
+    SPortFailure f;
+    f.cause = cause;
+    f.systemCode = static_cast<int>(error);
+    f.systemText = WindowsErrorText(error);
+    return f;
+}
+
+// The cause of a failed CreateFile. A COM port that another program holds
+// answers "access denied": share mode 0 makes every second open fail so.
+EPortFailure OpenCause(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_UNIT:
+    case ERROR_DEV_NOT_EXIST:
+        return EPortFailure::kNoSuchPort;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_BUSY:
+        return EPortFailure::kBusy;
+    default:
+        return EPortFailure::kOther;
+    }
+}
+
+class CWinPort final : public ISerialPort
+{
+public:
+    CWinPort(HANDLE port, HANDLE readEvent, HANDLE writeEvent, HANDLE wakeEvent)
+        : m_port(port), m_readEvent(readEvent), m_writeEvent(writeEvent), m_wakeEvent(wakeEvent)
+    {
+    }
+    ~CWinPort() override { Close(); }
+
+    EPortWait Read(char* buf, int cap, int waitMs, int& got, SPortFailure& failure) override
+    {
+        got = 0;
+        if (WaitForSingleObject(m_wakeEvent, 0) == WAIT_OBJECT_0)
+            return EPortWait::kWoken;
+        const DWORD begun = GetTickCount();
+        OVERLAPPED ov{};
+        ov.hEvent = m_readEvent;
+        ResetEvent(m_readEvent);
+        // Clears an error condition of the line (a framing error would stop
+        // every further read); the error itself is not the dialogue's concern.
+        ClearCommError(m_port, nullptr, nullptr);
+        DWORD n = 0;
+        if (!ReadFile(m_port, buf, static_cast<DWORD>(cap), &n, &ov)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_IO_PENDING) {
+                failure = WinFailure(error, EPortFailure::kLost);
+                return EPortWait::kLost;
+            }
+            HANDLE events[2] = {m_readEvent, m_wakeEvent};
+            const DWORD w = WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(waitMs));
+            if (w != WAIT_OBJECT_0) {
+                // Out of time or woken: the pending read is cancelled; bytes
+                // it took meanwhile still count.
+                CancelIoEx(m_port, &ov);
+                GetOverlappedResult(m_port, &ov, &n, TRUE);
+                got = static_cast<int>(n);
+                if (w == WAIT_OBJECT_0 + 1)
+                    return EPortWait::kWoken;
+                m_emptyReads = 0;
+                return got > 0 ? EPortWait::kBytes : EPortWait::kTimeout;
+            }
+            if (!GetOverlappedResult(m_port, &ov, &n, FALSE)) {
+                const DWORD readError = GetLastError();
+                failure = WinFailure(readError, EPortFailure::kLost);
+                return EPortWait::kLost;
+            }
+        }
+        got = static_cast<int>(n);
+        if (got > 0) {
+            m_emptyReads = 0;
+            return EPortWait::kBytes;
+        }
+        // A read that ends empty long before its time-out belongs to a line
+        // that is gone (a pulled adapter, a hung-up terminal): ask the line,
+        // and never read again at once, which would spin.
+        const DWORD took = GetTickCount() - begun;
+        if (took < kReadIdleMs / 2) {
+            DWORD errors = 0;
+            COMSTAT status{};
+            if (!ClearCommError(m_port, &errors, &status)) {
+                failure = WinFailure(GetLastError(), EPortFailure::kLost);
+                return EPortWait::kLost;
+            }
+            if (++m_emptyReads >= kEmptyReadsForLoss) {
+                failure = WinFailure(ERROR_DEVICE_NOT_CONNECTED, EPortFailure::kLost);
+                return EPortWait::kLost;
+            }
+            if (!Pause(static_cast<int>(std::min<DWORD>(static_cast<DWORD>(waitMs), 50))))
+                return EPortWait::kWoken;
+            return EPortWait::kTimeout;
+        }
+        m_emptyReads = 0;
+        return EPortWait::kTimeout;
+    }
+
+    bool WriteByte(char byte, int timeoutMs) override
+    {
+        OVERLAPPED ov{};
+        ov.hEvent = m_writeEvent;
+        ResetEvent(m_writeEvent);
+        ClearCommError(m_port, nullptr, nullptr);
+        DWORD n = 0;
+        if (WriteFile(m_port, &byte, 1, &n, &ov))
+            return n == 1;
+        if (GetLastError() != ERROR_IO_PENDING)
+            return false;
+        HANDLE events[2] = {m_writeEvent, m_wakeEvent};
+        const DWORD w = WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(timeoutMs));
+        if (w != WAIT_OBJECT_0) {
+            // The OVERLAPPED lives on this stack: the write must be over
+            // before it goes.
+            CancelIoEx(m_port, &ov);
+            GetOverlappedResult(m_port, &ov, &n, TRUE);
+            return false;
+        }
+        return GetOverlappedResult(m_port, &ov, &n, FALSE) && n == 1;
+    }
+
+    bool Pause(int ms) override
+    {
+        return WaitForSingleObject(m_wakeEvent, static_cast<DWORD>(ms)) == WAIT_TIMEOUT;
+    }
+
+    void Wake() override { SetEvent(m_wakeEvent); }
+
+    void Close() override
+    {
+        if (m_port == INVALID_HANDLE_VALUE)
+            return;
+        // Unsent bytes are dropped, so the close does not wait for a line
+        // that is stuck.
+        PurgeComm(m_port, PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR);
+        CloseHandle(m_readEvent);
+        CloseHandle(m_writeEvent);
+        CloseHandle(m_wakeEvent);
+        CloseHandle(m_port);
+        m_port = INVALID_HANDLE_VALUE;
+    }
+
+private:
+    // This many empty reads at once, on a line that answers its status, also
+    // mean the line is gone.
+    static constexpr int kEmptyReadsForLoss = 40;
+
+    HANDLE m_port;
+    HANDLE m_readEvent;
+    HANDLE m_writeEvent;
+    HANDLE m_wakeEvent;
+    int m_emptyReads = 0;
+};
+
+SPortOpen FailOpen(int result, const SPortFailure& failure, HANDLE port)
+{
+    if (port != INVALID_HANDLE_VALUE)
+        CloseHandle(port);
+    SPortOpen out;
+    out.result = result;
+    out.failure = failure;
+    return out;
+}
+
+} // namespace
+
+std::string DevicePathOf(const std::string& name)
+{
+    // COM10 and above can only be opened through the device namespace; the
+    // prefix does no harm to COM1 to COM9.
+    if (name.rfind("\\\\", 0) == 0)
+        return name;
+    return "\\\\.\\" + name;
+}
+
+SPortOpen OpenDevicePort(const std::string& name)
+{
+    const std::wstring path = WideFromUtf8(DevicePathOf(name));
+    HANDLE port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (port == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        return FailOpen(-1, WinFailure(error, OpenCause(error)), port);
+    }
+    SetupComm(port, 2048, 512);
+
+    // 115200 baud, 8 data bits, no parity, one stop bit, raw bytes, no
+    // hardware or software flow control: the station knows no handshake.
+    DCB dcb{};
+    dcb.DCBlength = sizeof dcb;
+    if (!GetCommState(port, &dcb))
+        return FailOpen(-2, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);
+    dcb.BaudRate = CBR_115200;
+    dcb.ByteSize = 8;
+    dcb.Parity = NOPARITY;
+    dcb.StopBits = ONESTOPBIT;
+    dcb.fBinary = TRUE;
+    dcb.fParity = FALSE;
+    dcb.fOutxCtsFlow = FALSE;
+    dcb.fOutxDsrFlow = FALSE;
+    dcb.fDtrControl = DTR_CONTROL_ENABLE;
+    dcb.fRtsControl = RTS_CONTROL_ENABLE;
+    dcb.fDsrSensitivity = FALSE;
+    dcb.fOutX = FALSE;
+    dcb.fInX = FALSE;
+    dcb.fNull = FALSE;
+    dcb.fAbortOnError = FALSE;
+    if (!SetCommState(port, &dcb))
+        return FailOpen(-3, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);
+
+    // A read completes as soon as a byte is there, or empty after
+    // kReadIdleMs; a byte's write may take 100 ms plus 500 ms.
+    COMMTIMEOUTS timeouts{};
+    if (!GetCommTimeouts(port, &timeouts))
+        return FailOpen(-4, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);
+    timeouts.ReadIntervalTimeout = MAXDWORD;
+    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadTotalTimeoutConstant = kReadIdleMs;
+    timeouts.WriteTotalTimeoutMultiplier = 100;
+    timeouts.WriteTotalTimeoutConstant = 500;
+    if (!SetCommTimeouts(port, &timeouts))
+        return FailOpen(-5, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);
+
+    // Manual-reset events: each transfer resets its own; the wake stays set
+    // until the close.
+    HANDLE readEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE writeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    HANDLE wakeEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+    if (readEvent == nullptr || writeEvent == nullptr || wakeEvent == nullptr) {
+        const DWORD error = GetLastError();
+        for (HANDLE h : {readEvent, writeEvent, wakeEvent})
+            if (h != nullptr)
+                CloseHandle(h);
+        return FailOpen(-6, WinFailure(error, EPortFailure::kOther), port);
+    }
+    PurgeComm(port, PURGE_RXCLEAR | PURGE_TXCLEAR);
+    SPortOpen out;
+    out.port = std::make_unique<CWinPort>(port, readEvent, writeEvent, wakeEvent);
+    return out;
+}
+
+} // namespace qlx::detail

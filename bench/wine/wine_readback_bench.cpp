@@ -66,6 +66,9 @@ int main(int argc, char** argv)
     while (std::fgets(line.data(), line.size(), out) != nullptr)
         std::sscanf(line.data(), "readback_ms %lf result %d", &wallMs, &result);
     const int status = pclose(out);
+    // The Wine server holds the port as its terminal: let it end before the
+    // station's pseudo-terminal goes, or the hang-up makes it print its state.
+    [[maybe_unused]] const int waited = std::system("wineserver -w");
     std::filesystem::remove(link, ignored);
     if (wallMs < 0 || status != 0) {
         std::fprintf(stderr, "the Windows half did not time a read-back (status %d)\n", status);

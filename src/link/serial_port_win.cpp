@@ -16,9 +16,14 @@ namespace qlx::detail
 namespace
 {
 
-// A pending read completes with no byte after this long; the channel then
-// simply waits again until its own deadline.
-constexpr DWORD kReadIdleMs = 1000;
+// A read completes with the first bytes, or empty after this long; the
+// receive thread then reads again until its own deadline. Short, because
+// overlapped waits for the first byte (WaitCommEvent, a read that ends at its
+// first byte and not before its whole time-out) are not kept by every driver
+// and emulation; a read of a few milliseconds is.
+constexpr DWORD kReadIdleMs = 10;
+// A read that has not ended this long after its time-out is cancelled.
+constexpr DWORD kReadGraceMs = 100;
 
 SPortFailure WinFailure(DWORD error, EPortFailure cause)
 {
@@ -61,67 +66,14 @@ public:
     EPortWait Read(char* buf, int cap, int waitMs, int& got, SPortFailure& failure) override
     {
         got = 0;
-        if (WaitForSingleObject(m_wakeEvent, 0) == WAIT_OBJECT_0)
-            return EPortWait::kWoken;
         const DWORD begun = GetTickCount();
-        OVERLAPPED ov{};
-        ov.hEvent = m_readEvent;
-        ResetEvent(m_readEvent);
-        // Clears an error condition of the line (a framing error would stop
-        // every further read); the error itself is not the dialogue's concern.
-        ClearCommError(m_port, nullptr, nullptr);
-        DWORD n = 0;
-        if (!ReadFile(m_port, buf, static_cast<DWORD>(cap), &n, &ov)) {
-            const DWORD error = GetLastError();
-            if (error != ERROR_IO_PENDING) {
-                failure = WinFailure(error, EPortFailure::kLost);
-                return EPortWait::kLost;
-            }
-            HANDLE events[2] = {m_readEvent, m_wakeEvent};
-            const DWORD w = WaitForMultipleObjects(2, events, FALSE, static_cast<DWORD>(waitMs));
-            if (w != WAIT_OBJECT_0) {
-                // Out of time or woken: the pending read is cancelled; bytes
-                // it took meanwhile still count.
-                CancelIoEx(m_port, &ov);
-                GetOverlappedResult(m_port, &ov, &n, TRUE);
-                got = static_cast<int>(n);
-                if (w == WAIT_OBJECT_0 + 1)
-                    return EPortWait::kWoken;
-                m_emptyReads = 0;
-                return got > 0 ? EPortWait::kBytes : EPortWait::kTimeout;
-            }
-            if (!GetOverlappedResult(m_port, &ov, &n, FALSE)) {
-                const DWORD readError = GetLastError();
-                failure = WinFailure(readError, EPortFailure::kLost);
-                return EPortWait::kLost;
-            }
+        for (;;) {
+            const EPortWait result = ReadOnce(buf, cap, got, failure);
+            if (result != EPortWait::kTimeout)
+                return result;
+            if (GetTickCount() - begun >= static_cast<DWORD>(waitMs))
+                return EPortWait::kTimeout;
         }
-        got = static_cast<int>(n);
-        if (got > 0) {
-            m_emptyReads = 0;
-            return EPortWait::kBytes;
-        }
-        // A read that ends empty long before its time-out belongs to a line
-        // that is gone (a pulled adapter, a hung-up terminal): ask the line,
-        // and never read again at once, which would spin.
-        const DWORD took = GetTickCount() - begun;
-        if (took < kReadIdleMs / 2) {
-            DWORD errors = 0;
-            COMSTAT status{};
-            if (!ClearCommError(m_port, &errors, &status)) {
-                failure = WinFailure(GetLastError(), EPortFailure::kLost);
-                return EPortWait::kLost;
-            }
-            if (++m_emptyReads >= kEmptyReadsForLoss) {
-                failure = WinFailure(ERROR_DEVICE_NOT_CONNECTED, EPortFailure::kLost);
-                return EPortWait::kLost;
-            }
-            if (!Pause(static_cast<int>(std::min<DWORD>(static_cast<DWORD>(waitMs), 50))))
-                return EPortWait::kWoken;
-            return EPortWait::kTimeout;
-        }
-        m_emptyReads = 0;
-        return EPortWait::kTimeout;
     }
 
     bool WriteByte(char byte, int timeoutMs) override
@@ -169,15 +121,66 @@ public:
     }
 
 private:
-    // This many empty reads at once, on a line that answers its status, also
-    // mean the line is gone.
-    static constexpr int kEmptyReadsForLoss = 40;
+    // One read: bytes as soon as the driver has them, or empty after
+    // kReadIdleMs.
+    EPortWait ReadOnce(char* buf, int cap, int& got, SPortFailure& failure)
+    {
+        got = 0;
+        if (WaitForSingleObject(m_wakeEvent, 0) == WAIT_OBJECT_0)
+            return EPortWait::kWoken;
+        const DWORD begun = GetTickCount();
+        OVERLAPPED ov{};
+        ov.hEvent = m_readEvent;
+        ResetEvent(m_readEvent);
+        // Clears an error condition of the line (a framing error would stop
+        // every further read); the error itself is not the dialogue's
+        // concern. A line that cannot even say so is gone.
+        DWORD errors = 0;
+        COMSTAT status{};
+        if (!ClearCommError(m_port, &errors, &status)) {
+            failure = WinFailure(GetLastError(), EPortFailure::kLost);
+            return EPortWait::kLost;
+        }
+        DWORD n = 0;
+        if (!ReadFile(m_port, buf, static_cast<DWORD>(cap), &n, &ov)) {
+            const DWORD error = GetLastError();
+            if (error != ERROR_IO_PENDING) {
+                failure = WinFailure(error, EPortFailure::kLost);
+                return EPortWait::kLost;
+            }
+            HANDLE events[2] = {m_readEvent, m_wakeEvent};
+            const DWORD w = WaitForMultipleObjects(2, events, FALSE, kReadIdleMs + kReadGraceMs);
+            if (w != WAIT_OBJECT_0) {
+                // Woken, or a driver that overran its time-out: the pending
+                // read is cancelled; bytes it took meanwhile still count.
+                CancelIoEx(m_port, &ov);
+                GetOverlappedResult(m_port, &ov, &n, TRUE);
+                got = static_cast<int>(n);
+                if (w == WAIT_OBJECT_0 + 1)
+                    return EPortWait::kWoken;
+                return got > 0 ? EPortWait::kBytes : EPortWait::kTimeout;
+            }
+            if (!GetOverlappedResult(m_port, &ov, &n, FALSE)) {
+                failure = WinFailure(GetLastError(), EPortFailure::kLost);
+                return EPortWait::kLost;
+            }
+        }
+        got = static_cast<int>(n);
+        if (got > 0)
+            return EPortWait::kBytes;
+        // A read that ends empty at once (a hung-up line may answer so)
+        // must not make the thread spin.
+        if (GetTickCount() - begun < kReadIdleMs / 2 &&
+            WaitForSingleObject(m_wakeEvent, kReadIdleMs) == WAIT_OBJECT_0)
+            return EPortWait::kWoken;
+        return EPortWait::kTimeout;
+    }
+
 
     HANDLE m_port;
     HANDLE m_readEvent;
     HANDLE m_writeEvent;
     HANDLE m_wakeEvent;
-    int m_emptyReads = 0;
 };
 
 SPortOpen FailOpen(int result, const SPortFailure& failure, HANDLE port)
@@ -236,8 +239,8 @@ SPortOpen OpenDevicePort(const std::string& name)
     if (!SetCommState(port, &dcb))
         return FailOpen(-3, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);
 
-    // A read completes as soon as a byte is there, or empty after
-    // kReadIdleMs; a byte's write may take 100 ms plus 500 ms.
+    // A read completes with the first bytes, or empty after kReadIdleMs; a
+    // byte's write may take 100 ms plus 500 ms.
     COMMTIMEOUTS timeouts{};
     if (!GetCommTimeouts(port, &timeouts))
         return FailOpen(-4, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);

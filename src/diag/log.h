@@ -9,7 +9,8 @@
 //
 // Log folder: "log" next to the running program when that folder can be
 // created and written, otherwise $XDG_STATE_HOME/qlxbs/log
-// (~/.local/state/qlxbs/log) on Linux, %LOCALAPPDATA%\qlxbs\log on Windows. LogSetFolder overrides both (tests, CLI).
+// (~/.local/state/qlxbs/log) on Linux, %LOCALAPPDATA%\qlxbs\log on Windows.
+// LogSetFolder overrides both (tests, CLI).
 //
 // Thread safety: every call may come from any thread. The on-demand open of
 // LogPrint and LogClose are guarded, so two threads never both open the file

@@ -25,12 +25,12 @@ const std::string kPrefix = "inproc:";
 struct CInProcessLine::State {
     std::mutex mutex;
     std::condition_variable changed;
-    std::string toPort;    // bytes the far end sent, not yet read by the port end
-    std::string toFar;     // bytes the port end wrote, not yet taken by the far end
-    bool held = false;     // the port end is open
-    bool hungUp = false;   // the far end is gone for good
+    std::string toPort;     // bytes the far end sent, not yet read by the port end
+    std::string toFar;      // bytes the port end wrote, not yet taken by the far end
+    bool held = false;      // the port end is open
+    bool hungUp = false;    // the far end is gone for good
     bool portWoken = false; // the port end's waits end at once until its close
-    bool farEvent = false; // something the far end's wait should see happened
+    bool farEvent = false;  // something the far end's wait should see happened
 };
 
 namespace
@@ -67,8 +67,7 @@ public:
     }
     ~CInProcessPort() override { Close(); }
 
-    detail::EPortWait Read(char* buf, int cap, int waitMs, int& got,
-                           SPortFailure& failure) override
+    detail::EPortWait Read(char* buf, int cap, int waitMs, int& got, SPortFailure& failure) override
     {
         got = 0;
         auto& s = *m_state;
@@ -96,9 +95,8 @@ public:
     {
         auto& s = *m_state;
         std::unique_lock<std::mutex> lock(s.mutex);
-        s.changed.wait_for(lock, milliseconds(timeoutMs), [&] {
-            return s.portWoken || s.hungUp || s.toFar.size() < kQueueLimit;
-        });
+        s.changed.wait_for(lock, milliseconds(timeoutMs),
+                           [&] { return s.portWoken || s.hungUp || s.toFar.size() < kQueueLimit; });
         if (s.portWoken || s.hungUp || s.toFar.size() >= kQueueLimit)
             return false;
         s.toFar += byte;

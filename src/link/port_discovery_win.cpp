@@ -8,12 +8,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
+// windows.h first: the others build on it.
 #include <windows.h>
+
 #include <dbt.h>
-#include <initguid.h>
-#include <devguid.h>
 #include <setupapi.h>
 
 namespace qlx
@@ -111,8 +112,8 @@ void ListFromSerialComm(std::vector<SSerInfo>& ports)
         info.comName = Utf8FromWide(data);
         info.path = info.comName;
         const std::string device = Utf8FromWide(valueName);
-        info.isUsb = device.find("USB") != std::string::npos ||
-                     device.find("VCP") != std::string::npos;
+        info.isUsb =
+            device.find("USB") != std::string::npos || device.find("VCP") != std::string::npos;
         ports.push_back(std::move(info));
     }
     RegCloseKey(key);

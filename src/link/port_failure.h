@@ -10,13 +10,13 @@ namespace qlx
 {
 
 enum class EPortFailure {
-    kNone,           // no failure
-    kNoSuchPort,     // the name names no port (adapter not plugged in, a typo)
-    kBusy,           // another program (or this one) holds the port
-    kPermission,     // the user may not open the port
-    kLineSettings,   // the line settings were refused: not a serial port?
-    kLost,           // the port went away while it was open
-    kOther,          // anything else: the system's text says more
+    kNone,         // no failure
+    kNoSuchPort,   // the name names no port (adapter not plugged in, a typo)
+    kBusy,         // another program (or this one) holds the port
+    kPermission,   // the user may not open the port
+    kLineSettings, // the line settings were refused: not a serial port?
+    kLost,         // the port went away while it was open
+    kOther,        // anything else: the system's text says more
 };
 
 // A failure of the port with the system's own number and text (errno and

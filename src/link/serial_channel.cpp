@@ -206,9 +206,8 @@ int SerialOpen(const char* portName)
     if (g_open.load())
         return FailOpen(-1, EPortFailure::kBusy, "a port is already open in this program");
     const std::string name(portName);
-    detail::SPortOpen opened = detail::IsInProcessLineName(name)
-                                   ? detail::OpenInProcessPort(name)
-                                   : detail::OpenDevicePort(name);
+    detail::SPortOpen opened = detail::IsInProcessLineName(name) ? detail::OpenInProcessPort(name)
+                                                                 : detail::OpenDevicePort(name);
     if (opened.result != 0 || !opened.port) {
         SetFailure(opened.failure);
         return opened.result != 0 ? opened.result : -1;

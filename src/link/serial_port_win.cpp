@@ -176,7 +176,6 @@ private:
         return EPortWait::kTimeout;
     }
 
-
     HANDLE m_port;
     HANDLE m_readEvent;
     HANDLE m_writeEvent;
@@ -207,8 +206,8 @@ std::string DevicePathOf(const std::string& name)
 SPortOpen OpenDevicePort(const std::string& name)
 {
     const std::wstring path = WideFromUtf8(DevicePathOf(name));
-    HANDLE port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE port = CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                              FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL, nullptr);
     if (port == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         return FailOpen(-1, WinFailure(error, OpenCause(error)), port);

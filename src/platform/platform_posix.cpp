@@ -4,12 +4,12 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <iconv.h>
 #include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <fcntl.h>
 
 namespace qlx
 {
@@ -145,7 +145,8 @@ std::string ConvertGbkToUtf8(std::string_view text)
     if (!converter.ok()) {
         // Without the system's GBK tables only ASCII can be read safely.
         for (const char c : text)
-            out += static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kReplacementChar;
+            out +=
+                static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kReplacementChar;
         return out;
     }
     std::lock_guard<std::mutex> lock(converter.mutex);

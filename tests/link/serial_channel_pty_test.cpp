@@ -34,8 +34,8 @@ TEST_F(PtyChannelOpenTest, PortsThatCannotBeUsedLeaveTheChannelClosed)
 {
     const SBadPort cases[] = {
         {"/dev/qlxbs-no-such-port", -1, ENOENT, EPortFailure::kNoSuchPort}, // absent
-        {"qlxbs-no-such-port", -1, ENOENT, EPortFailure::kNoSuchPort}, // looked up in /dev
-        {"/dev/null", -2, ENOTTY, EPortFailure::kLineSettings},     // not a serial line
+        {"qlxbs-no-such-port", -1, ENOENT, EPortFailure::kNoSuchPort},      // looked up in /dev
+        {"/dev/null", -2, ENOTTY, EPortFailure::kLineSettings},             // not a serial line
     };
     for (const SBadPort& c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,7 +95,8 @@ TEST_F(PtyChannelOpenTest, OpenThatFailsLateLeavesThePortUsable)
     EXPECT_EQ(result, -6);
     EXPECT_EQ(error, EMFILE);
     EXPECT_FALSE(SerialIsOpen());
-    const int probe = open(m_peer->DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const int probe =
+        open(m_peer->DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(probe, 0);
     int exclusive = -1;
     EXPECT_EQ(ioctl(probe, TIOCGEXCL, &exclusive), 0);

@@ -18,7 +18,8 @@ inline std::string MakeTempFolder(const std::string& prefix)
         std::chrono::steady_clock::now().time_since_epoch().count()));
     const std::filesystem::path base = std::filesystem::temp_directory_path();
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::filesystem::path folder = base / (prefix + std::to_string(random() % 1000000007));
+        const std::filesystem::path folder =
+            base / (prefix + std::to_string(random() % 1000000007));
         std::error_code error;
         if (std::filesystem::create_directory(folder, error))
             return reinterpret_cast<const char*>(folder.u8string().c_str());

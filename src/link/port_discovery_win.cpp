@@ -1,12 +1,13 @@
 // Port discovery on Windows: the COM port interfaces SetupAPI knows, with
 // their friendly names ("USB Serial Port (COM5)"); the registry's SERIALCOMM
-// list where SetupAPI finds none. Hot-plug through device-change
-// notifications to a message-only window on a thread of its own.
+// list and the COM names among the DOS devices where SetupAPI finds none. Hot-plug through
+// device-change notifications to a message-only window on a thread of its own.
 #include "link/port_discovery.h"
 #include "platform/win_text.h"
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
@@ -119,6 +120,34 @@ void ListFromSerialComm(std::vector<SSerInfo>& ports)
     RegCloseKey(key);
 }
 
+// The COM names among the system's DOS device names, for ports that no
+// driver entered into SERIALCOMM (virtual ports, Wine's linked devices).
+void AddDosDeviceComNames(std::vector<SSerInfo>& ports)
+{
+    std::wstring names(64 * 1024, L'\0');
+    const DWORD n = QueryDosDeviceW(nullptr, names.data(), static_cast<DWORD>(names.size()));
+    if (n == 0)
+        return;
+    for (size_t at = 0; at < n && names[at] != L'\0';) {
+        const std::wstring name(names.c_str() + at);
+        at += name.size() + 1;
+        if (name.size() < 4 || _wcsnicmp(name.c_str(), L"COM", 3) != 0 ||
+            name.find_first_not_of(L"0123456789", 3) != std::wstring::npos)
+            continue;
+        std::string com = Utf8FromWide(name);
+        for (char& c : com)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        const bool known = std::any_of(ports.begin(), ports.end(),
+                                       [&](const SSerInfo& p) { return p.comName == com; });
+        if (known)
+            continue;
+        SSerInfo info;
+        info.comName = com;
+        info.path = com;
+        ports.push_back(std::move(info));
+    }
+}
+
 bool CanOpen(const std::string& path)
 {
     return PortCanOpen(path);
@@ -141,8 +170,10 @@ void ListComPorts(std::vector<SSerInfo>& ports)
 {
     ports.clear();
     ListFromSetupApi(ports);
-    if (ports.empty())
+    if (ports.empty()) {
         ListFromSerialComm(ports);
+        AddDosDeviceComNames(ports);
+    }
     std::stable_sort(ports.begin(), ports.end(), ComNameLess);
     CompletePortNames(ports, CanOpen);
 }

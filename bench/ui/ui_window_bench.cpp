@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -108,6 +109,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
     QTemporaryDir logFolder;
     qlx::LogSetFolder(logFolder.path().toStdString());
+    // A first start, remembering nothing into the user's settings.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, logFolder.path());
     qlx::LogInit("QlxBsUserCfg");
     if (fast)
         qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
@@ -143,6 +147,8 @@ int main(int argc, char** argv)
     Clock::time_point lastTick = Clock::now();
     long ticks = 0;
     QTimer tick;
+    QString lastStatus;
+    long statusTexts = 0;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(kTickMs);
     QObject::connect(&tick, &QTimer::timeout, [&] {
@@ -151,6 +157,12 @@ int main(int argc, char** argv)
                                 std::chrono::duration<double, std::milli>(now - lastTick).count());
         lastTick = now;
         ++ticks;
+        // The status line follows every step of the read-back.
+        const QString status = window.configPage()->statusText();
+        if (status != lastStatus) {
+            lastStatus = status;
+            ++statusTexts;
+        }
     });
     const Clock::time_point readStart = Clock::now();
     tick.start();
@@ -195,6 +207,7 @@ int main(int argc, char** argv)
     std::printf("VmRSS after the read-back         %ld kB\n", rssKb);
     std::printf("longest UI stall during read-back %.1f ms (%ld ticks of %d ms; target < 50 ms)\n",
                 longestGapMs, ticks, kTickMs);
+    std::printf("status line texts seen            %ld during the read-back\n", statusTexts);
     std::printf("log line, pane of %d lines     mean %.3f ms, worst %.3f ms\n", kPaneLines,
                 meanAppendMs, worstAppendMs);
     window.close();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "link/serial.h"
+#include "protocol/dialogue.h"
 #include "protocol/notify.h"
 
 namespace qlx
@@ -53,6 +54,7 @@ void OnChunk(char* chunk)
 
 void OnLinkLost(const char* why)
 {
+    DialogueNoteLinkLost();
     SNotification note;
     note.code = WM_LINK_LOST;
     note.text = CutAtCharBoundary(why != nullptr ? why : "", kCfgTextMax);
@@ -130,6 +132,8 @@ int OnRxBanner(char* chunk)
         std::snprintf(text, sizeof text, "检测到设备开机，版本%x.%03x，尝试连接...\r\n",
                       (code >> 12) & 0xF, code & 0xFFF);
         PostToBothPages(text);
+        // Whatever the pages hold belongs to the station before this start-up.
+        NotifyBanner(family, g_linkState.version.load());
         break;
     }
 
@@ -140,40 +144,34 @@ int OnRxBanner(char* chunk)
     return 0;
 }
 
+bool ReturnVolumeOffered(int family, int version)
+{
+    return family == kFamilyTqlx || (family == kFamilyQlx && version >= 2218);
+}
+
+bool EchoCancelOffered(int family, int version)
+{
+    return family == kFamilyTqlx || (family == kFamilyQlx && version >= 2322);
+}
+
+bool SwitcherModelOffered(int family, int version)
+{
+    return (family == kFamilyTqlx && version >= 3037) || (family == kFamilyQlx && version >= 2334);
+}
+
 int HasReturnVolume()
 {
-    switch (g_linkState.family.load()) {
-    case kFamilyTqlx:
-        return 1;
-    case kFamilyQlx:
-        return g_linkState.version.load() >= 2218 ? 1 : 0;
-    default:
-        return 0;
-    }
+    return ReturnVolumeOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
 }
 
 int HasEchoCancel()
 {
-    switch (g_linkState.family.load()) {
-    case kFamilyTqlx:
-        return 1;
-    case kFamilyQlx:
-        return g_linkState.version.load() >= 2322 ? 1 : 0;
-    default:
-        return 0;
-    }
+    return EchoCancelOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
 }
 
 int HasSwitcherModel()
 {
-    switch (g_linkState.family.load()) {
-    case kFamilyTqlx:
-        return g_linkState.version.load() >= 3037 ? 1 : 0;
-    case kFamilyQlx:
-        return g_linkState.version.load() >= 2334 ? 1 : 0;
-    default:
-        return 0;
-    }
+    return SwitcherModelOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
 }
 
 } // namespace qlx

@@ -51,6 +51,13 @@ int LoginCode(const char* versionText);
 // ESC, " admin ", the six-digit code, a line feed.
 void BuildLoginLine(const char* versionText, char out[21]);
 
+// The gates for a given family and version (what the functions below ask of
+// the link state at the moment of the call): a page can ask them of the
+// station it shows.
+bool ReturnVolumeOffered(int family, int version);
+bool EchoCancelOffered(int family, int version);
+bool SwitcherModelOffered(int family, int version);
+
 // Capability gates, read from the link state at the moment of the call.
 int HasReturnVolume();  // station parameter 31
 int HasEchoCancel();    // station parameter 32

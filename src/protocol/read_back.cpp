@@ -121,6 +121,7 @@ int GetAllSettings(void* arg)
     // Without a banner the tool knows neither family nor version, so it cannot
     // tell which lines the station understands: ask nothing.
     if (g_linkState.bannerSeen.load() == 0) {
+        guard.Fail(kCauseNotLoggedIn);
         NotifyGetResult(0);
         return -1;
     }
@@ -136,16 +137,22 @@ int GetAllSettings(void* arg)
             settings.*step.member = 0;
             continue;
         }
-        guard.Progress(++sent, lines);
+        if (!guard.Progress(++sent, lines, detail::MemberName(step.member))) {
+            NotifyGetResult(0);
+            return -1;
+        }
         SerialWrite(step.command);
         LogPrint(kLogInfo, "%s", step.command);
         if (SerialRead(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
+            guard.Fail(guard.ReadFailureCause());
             NotifyGetResult(0);
             return -1;
         }
         if (!Contains(reply, step.check)) {
             LogPrint(kLogDebug, "%s", step.failure);
+            if (!step.goOn)
+                guard.Fail(kCauseUnexpectedAnswer);
             NotifyGetResult(0);
             if (!step.goOn)
                 return -1;

@@ -11,6 +11,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -94,45 +95,70 @@ public:
     {
         char writeLine[kLineSize] = {};
         char readLine[kLineSize] = {};
-        if (!ReadLine(m_file, writeLine))
+        if (!Next(writeLine))
             return 0;
         for (;;) {
             std::string command;
             std::string expected;
+            const int writeLineNo = m_lineNo;
             if (!TakeField(writeLine, "write ", true, &command))
-                return FileError();
-            const bool haveReadLine = ReadLine(m_file, readLine);
+                return FileError(writeLineNo);
+            const bool haveReadLine = Next(readLine);
             const bool isReadLine = haveReadLine && std::strstr(readLine, "read ") != nullptr;
             // A pair whose expected text cannot be held is refused before its
             // command reaches the station.
             if (isReadLine && !TakeField(readLine, "read ", false, &expected))
-                return FileError();
-            Send(command);
+                return FileError(m_lineNo);
+            if (!Send(command))
+                return -1;
             if (!isReadLine)
-                return FileError();
+                return FileError(m_lineNo);
             Judge(writeLine, expected);
-            if (!ReadLine(m_file, writeLine))
+            if (!Next(writeLine))
                 return 0;
         }
     }
 
     int LinesSent() const { return m_sent; }
+    int Passed() const { return m_passed; }
+    int Failed() const { return m_failed; }
+    // Line of the file where a malformed line stopped the replay; 0 if none.
+    int BadLine() const { return m_badLine; }
+    bool Stopped() const { return m_stopped; }
 
 private:
-    int FileError()
+    // Reads the next line and keeps count of the file's lines: an over-long
+    // line read in pieces is still one line of the file.
+    bool Next(char (&line)[kLineSize])
     {
+        if (m_atLineStart)
+            ++m_lineNo;
+        const bool got = ReadLine(m_file, line);
+        const std::size_t length = std::strlen(line);
+        m_atLineStart = length == 0 || line[length - 1] == '\n';
+        return got;
+    }
+
+    int FileError(int lineNo)
+    {
+        m_badLine = lineNo;
         if (m_live != nullptr)
             NotifyImportLog(kFileError);
         return -1;
     }
 
-    void Send(const std::string& command)
+    bool Send(const std::string& command)
     {
         ++m_sent;
         if (m_live == nullptr)
-            return;
-        m_live->Progress(m_sent, m_lines);
+            return true;
+        if (!m_live->Progress(m_sent, m_lines, command.c_str())) {
+            --m_sent;
+            m_stopped = true;
+            return false;
+        }
         SerialWrite(command.c_str());
+        return true;
     }
 
     void Judge(const char* writeLine, const std::string& expected)
@@ -142,6 +168,7 @@ private:
         char reply[kReplyCapacity + 1] = {};
         const bool passed = SerialRead(reply, kReplyCapacity) == 0 &&
                             std::strstr(reply, expected.c_str()) != nullptr;
+        ++(passed ? m_passed : m_failed);
         NotifyImportLog(std::string(passed ? kPassed : kFailed) + writeLine + "\r\n");
     }
 
@@ -149,7 +176,49 @@ private:
     DialogueGuard* m_live;
     int m_lines;
     int m_sent = 0;
+    int m_passed = 0;
+    int m_failed = 0;
+    int m_lineNo = 0;
+    bool m_atLineStart = true;
+    int m_badLine = 0;
+    bool m_stopped = false;
 };
+
+// The script's file name without its folders: the start line names the
+// script, not the machine's folders.
+std::string ScriptName(const char* path)
+{
+    const std::string whole = path != nullptr ? path : "";
+    const std::size_t slash = whole.find_last_of("/\\");
+    return slash == std::string::npos ? whole : whole.substr(slash + 1);
+}
+
+std::string LocalTimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+// Each replay is framed by a start line and a summary, so that one replay
+// never blends into the one before it.
+void PostSummary(const ScriptPass& pass)
+{
+    std::string text;
+    if (pass.Stopped())
+        text = "导入已停止：";
+    else if (pass.BadLine() > 0)
+        text = "导入中止：第 " + std::to_string(pass.BadLine()) + " 行格式错误；";
+    else
+        text = "导入结束：";
+    text += "发送 " + std::to_string(pass.LinesSent()) + " 行，成功 " +
+            std::to_string(pass.Passed()) + " 对，失败 " + std::to_string(pass.Failed()) +
+            " 对\r\n";
+    NotifyImportLog(text);
+}
 
 FilePtr OpenScript(const char* path)
 {
@@ -170,6 +239,13 @@ FilePtr OpenScript(const char* path)
 int ImportScript(void* path)
 {
     DialogueGuard guard(kDialogueImport);
+    // A long name is shortened so that the line keeps its end.
+    const std::string begin = LocalTimeText() + " 开始导入 ";
+    const int room = kImpTextMax - static_cast<int>(begin.size()) - 2;
+    std::string name = ScriptName(static_cast<const char*>(path));
+    if (static_cast<int>(name.size()) > room)
+        name = CutAtCharBoundary(name, room - 3) + "…";
+    NotifyImportLog(begin + name + "\r\n");
     FilePtr file = OpenScript(static_cast<const char*>(path));
     if (!file) {
         NotifyImportLog(kCannotOpen);
@@ -185,7 +261,9 @@ int ImportScript(void* path)
         std::rewind(file.get());
     }
     ScriptPass replay(file.get(), &guard, lines);
-    return replay.Run();
+    const int result = replay.Run();
+    PostSummary(replay);
+    return result;
 }
 
 int ImportScriptOwned(void* path)

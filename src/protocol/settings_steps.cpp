@@ -55,6 +55,32 @@ std::string FormatValue(const char* format, int32_t value)
     return text;
 }
 
+const char* MemberName(int32_t SBsSettings::*member)
+{
+    struct SEntry {
+        int32_t SBsSettings::*member;
+        const char* name;
+    };
+    static constexpr SEntry kNames[] = {
+        {&SBsSettings::channel, "channel"},
+        {&SBsSettings::sceneLevel, "sceneLevel"},
+        {&SBsSettings::bgSuppressOn, "bgSuppressOn"},
+        {&SBsSettings::bgSuppressLevel, "bgSuppressLevel"},
+        {&SBsSettings::password, "password"},
+        {&SBsSettings::returnVolume, "returnVolume"},
+        {&SBsSettings::tallyType, "tallyType"},
+        {&SBsSettings::gpioType, "gpioType"},
+        {&SBsSettings::echoCancel, "echoCancel"},
+        {&SBsSettings::powerLevel, "powerLevel"},
+        {&SBsSettings::switcherBrand, "switcherBrand"},
+        {&SBsSettings::switcherModel, "switcherModel"},
+    };
+    for (const SEntry& entry : kNames)
+        if (entry.member == member)
+            return entry.name;
+    return "";
+}
+
 int32_t ShownPower(int32_t level)
 {
     return static_cast<int32_t>(static_cast<uint32_t>(level) + 1u);

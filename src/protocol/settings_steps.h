@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/settings.h"
+
 namespace qlx::detail
 {
 
@@ -40,6 +42,10 @@ std::string FormatValue(const char* format, int32_t value);
 // The transmit power is shown from 1: the station's 0 to 4 becomes 1 to 5. The
 // addition wraps like the station's 32-bit arithmetic instead of overflowing.
 int32_t ShownPower(int32_t level);
+
+// The member's name in SBsSettings ("channel"), as profiles and the pages
+// name it.
+const char* MemberName(int32_t SBsSettings::*member);
 
 // Longest command line of either dialogue: "set 110 -2147483648\n" and its zero.
 inline constexpr int kCommandLineSize = 32;

@@ -89,6 +89,7 @@ int SetAllSettings(void* arg)
     DialogueGuard guard(kDialogueWriteDown);
 
     if (g_linkState.bannerSeen.load() == 0) {
+        guard.Fail(kCauseNotLoggedIn);
         NotifySetResult(0);
         return -1;
     }
@@ -109,17 +110,22 @@ int SetAllSettings(void* arg)
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         std::snprintf(line, sizeof line, step.command, static_cast<int>(value));
 #pragma GCC diagnostic pop
-        guard.Progress(++sent, lines);
+        if (!guard.Progress(++sent, lines, detail::MemberName(step.member))) {
+            NotifySetResult(0);
+            return -1;
+        }
         SerialWrite(line);
         LogPrint(kLogInfo, "%s", line);
         if (SerialRead(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
+            guard.Fail(guard.ReadFailureCause());
             NotifySetResult(0);
             return -1;
         }
         if (step.check != nullptr && !Contains(reply, step.check)) {
             if (step.failure != nullptr)
                 LogPrint(kLogDebug, "%s", step.failure);
+            guard.Fail(kCauseUnexpectedAnswer);
             NotifySetResult(0);
             return -1;
         }

@@ -126,6 +126,10 @@ TEST_P(OnRxBannerTest, RecordsTheStationCutsTheChunkAndReports)
     if (c.shownVersion != nullptr) {
         expected.push_back({WM_CFG_APPENDLOG, PowerOnText(c.shownVersion)});
         expected.push_back({WM_IMP_APPENDLOG, PowerOnText(c.shownVersion)});
+        // The pages learn that a station started: what they show is no
+        // longer its values.
+        expected.push_back(
+            {WM_LINK_BANNER, std::to_string(c.family) + ":" + std::to_string(c.version)});
     }
     if (c.connected) {
         expected.push_back({WM_CFG_APPENDLOG, kConnected});
@@ -134,7 +138,9 @@ TEST_P(OnRxBannerTest, RecordsTheStationCutsTheChunkAndReports)
     }
     std::vector<std::pair<int, std::string>> got;
     for (const SNotification& n : m_sink.Notes())
-        got.push_back({n.code, n.text});
+        got.push_back({n.code, n.code == WM_LINK_BANNER
+                                   ? std::to_string(n.flag) + ":" + std::to_string(n.step)
+                                   : n.text});
     EXPECT_EQ(got, expected);
 }
 

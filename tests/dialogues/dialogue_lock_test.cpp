@@ -110,6 +110,14 @@ TEST_F(StationTest, StopEndsTheWriteDownAtAStepBoundary)
     toWrite.password = 999;
     SBsSettings readInto;
     ASSERT_TRUE(StartWorker(SetAllSettings, &toWrite, 0));
+    // The read-back is started once the write-down holds the link: it waits.
+    ASSERT_TRUE(m_sink.WaitFor(
+        [](const std::vector<SNotification>& notes) {
+            return std::any_of(notes.begin(), notes.end(), [](const SNotification& n) {
+                return n.code == WM_DLG_PROGRESS;
+            });
+        },
+        kAllEndedWaitMs));
     ASSERT_TRUE(StartWorker(GetAllSettings, &readInto, 0));
     ASSERT_TRUE(m_sink.WaitFor(
         [](const std::vector<SNotification>& notes) {

@@ -12,6 +12,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -93,6 +96,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing device typed into the box")
             << false << QStringLiteral("/dev/qlxbs-no-such-port") << QStringLiteral("没有这个设备");
+        QTest::newRow("not a serial port: Chinese first, the system's text in brackets")
+            << false << QStringLiteral("/dev/null")
+            << QStringLiteral("不是串口设备（%1）")
+                   .arg(QString::fromLocal8Bit(std::strerror(ENOTTY)));
         QTest::newRow("port held by another program")
             << true << QString() << QStringLiteral("正被其他程序使用");
     }

@@ -136,6 +136,12 @@ TEST(SettingsPageModel, StatusLineSaysWhereThingsStand)
     model.DialogueEnded(kDialogueReadBack, 3, true);
     EXPECT_EQ(model.StatusText(), "已连接 QLX-BS，固件版本 2.334　|　读取失败：第 3/12 步"
                                   "（场景声等级），基站无应答");
+    model.DialogueStarted(kDialogueReadBack);
+    model.ReadBackResult(true);
+    model.DialogueEnded(kDialogueReadBack, 12, true);
+    model.ProfileLoaded();
+    EXPECT_EQ(model.StatusText(),
+              "已连接 QLX-BS，固件版本 2.334　|　页面上是载入的配置，按“设置”写入基站");
     model.PortLost("输入/输出错误");
     EXPECT_EQ(model.StatusText(), "端口未打开　|　端口 ttyUSB0 已断开（输入/输出错误）");
 }

@@ -414,6 +414,8 @@ std::string SettingsPageModel::StatusText() const
                            : std::string("正在") + DialogueWords(m_busyKind) + "…";
     } else if (!m_lastFailure.empty()) {
         text += "　|　" + m_lastFailure;
+    } else if (ValuesShown() && m_values == EValuesFrom::kProfile) {
+        text += "　|　页面上是载入的配置，按“设置”写入基站";
     }
     return text;
 }

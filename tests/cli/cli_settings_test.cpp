@@ -32,6 +32,19 @@ TEST_F(CliTest, ReadPrintsATableOfTheStationsSettings)
     EXPECT_FALSE(HasSetLine(*station));
 }
 
+// A failed read-back names its step and cause in the window's words.
+TEST_F(CliTest, FailedReadNamesTheStepAndTheCause)
+{
+    sim::SimOptions options;
+    options.customReplies["get 12"] = "unknown\r\n";
+    options.customReplies["get 18"] = "brand 3\r\n";
+    auto station = StartStation(options);
+    SCliRun run = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("读取失败：第 6/12 步（切换台品牌），基站应答不符\n"), std::string::npos)
+        << run.err;
+}
+
 TEST_F(CliTest, ReadMarksSettingsTheStationDoesNotOffer)
 {
     sim::SimOptions options;

@@ -371,13 +371,18 @@ void ConfigPage::applyModel()
         if (control == EControl::kTallyType || control == EControl::kGpio)
             enable = enable && brandZero;
         widget->setEnabled(enable);
-        widget->setToolTip(QString::fromStdString(m_model.CapabilityNote(control)));
+        const QString note = QString::fromStdString(m_model.CapabilityNote(control));
+        if (widget->toolTip() != note)
+            widget->setToolTip(note);
     }
     m_ui->setButton->setEnabled(m_model.SetEnabled());
     m_readButton->setEnabled(m_model.ReadEnabled());
     m_saveProfileButton->setEnabled(m_model.SaveProfileEnabled());
     m_loadProfileButton->setEnabled(m_model.LoadProfileEnabled());
-    m_status->setText(statusText());
+    // Every notification comes here: only a changed text lays the page out.
+    const QString status = statusText();
+    if (m_status->text() != status)
+        m_status->setText(status);
 }
 
 QString ConfigPage::statusText() const

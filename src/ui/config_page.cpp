@@ -18,6 +18,7 @@
 
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSettings>
@@ -124,8 +125,14 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     connect(m_ui->modelCombo, &QComboBox::activated, this, &ConfigPage::onModelActivated);
 
     fillPortList(true, false);
+    // The port of the last run, unless it is gone: an adapter not plugged in
+    // now, or the pseudo-terminal of an earlier simulated station.
     m_openPath = QSettings().value(QStringLiteral("port/last")).toString();
-    rememberPort(m_openPath);
+    const QString device = m_openPath.startsWith(QLatin1Char('/'))
+                               ? m_openPath
+                               : QStringLiteral("/dev/") + m_openPath; // a bare name typed
+    if (!m_openPath.isEmpty() && QFileInfo::exists(device))
+        rememberPort(m_openPath);
 
     // Before any station is known the page shows the QLX-BS catalogue.
     m_settings.shownBrand = 0;
@@ -307,7 +314,7 @@ void ConfigPage::onLinkLost(const QString& why)
     if (!m_portOpen)
         return;
     const QString words = QString::fromStdString(SystemFailureWords(why.toStdString()));
-    appendLog(QStringLiteral("端口已断开（%1），已关闭端口。\r\n").arg(words));
+    appendLog(QStringLiteral("端口已断开：%1。已关闭端口。\r\n").arg(words));
     closePort();
     m_model.PortLost(words.toStdString());
     applyModel();

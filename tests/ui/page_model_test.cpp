@@ -143,7 +143,10 @@ TEST(SettingsPageModel, StatusLineSaysWhereThingsStand)
     EXPECT_EQ(model.StatusText(),
               "已连接 QLX-BS，固件版本 2.334　|　页面上是载入的配置，按“设置”写入基站");
     model.PortLost("输入/输出错误");
-    EXPECT_EQ(model.StatusText(), "端口未打开　|　端口 ttyUSB0 已断开（输入/输出错误）");
+    EXPECT_EQ(model.StatusText(), "端口未打开　|　端口 ttyUSB0 已断开：输入/输出错误");
+    // The dialogue that then fails does not hide the lost port.
+    model.DialogueFailed(kDialogueReadBack, 4, 12, "bgSuppressOn", kCausePortLost);
+    EXPECT_EQ(model.StatusText(), "端口未打开　|　端口 ttyUSB0 已断开：输入/输出错误");
 }
 
 TEST(DialogueWords, FailuresNameTheStepAndTheCause)

@@ -273,7 +273,7 @@ void SettingsPageModel::PortClosed()
 void SettingsPageModel::PortLost(const std::string& why)
 {
     m_port = EPortState::kClosed;
-    m_lastFailure = "端口 " + m_portName + " 已断开" + (why.empty() ? "" : "（" + why + "）");
+    m_lastFailure = "端口 " + m_portName + " 已断开" + (why.empty() ? "" : "：" + why);
     ForgetValues();
 }
 
@@ -319,6 +319,9 @@ void SettingsPageModel::DialogueProgress(int kind, int step, int steps, const st
 void SettingsPageModel::DialogueFailed(int kind, int step, int steps, const std::string& what,
                                        int cause)
 {
+    // A lost port is the root of whatever fails after it: its words stay.
+    if (m_port == EPortState::kClosed && !m_lastFailure.empty())
+        return;
     m_lastFailure = FailureWords(kind, step, steps, what, cause);
 }
 
@@ -408,7 +411,10 @@ std::string SettingsPageModel::StatusText() const
         text = "已连接 " + StationWords();
         break;
     }
-    if (m_running > 0 && m_busyKind >= 0) {
+    // A closed port ends whatever was running: why it closed comes first.
+    if (m_port == EPortState::kClosed && !m_lastFailure.empty()) {
+        text += "　|　" + m_lastFailure;
+    } else if (m_running > 0 && m_busyKind >= 0) {
         text += "　|　";
         text += m_step > 0 ? "正在" + StepWords(m_busyKind, m_step, m_steps, m_what)
                            : std::string("正在") + DialogueWords(m_busyKind) + "…";

@@ -21,7 +21,7 @@ constexpr SFailure kFailures[] = {
     {EAGAIN, "设备正被其他程序使用"},
     {EACCES, "没有权限"},
     {EPERM, "没有权限"},
-    {EIO, "输入/输出错误（适配器可能已拔出）"},
+    {EIO, "输入/输出错误，适配器可能已拔出"},
     {ENOTTY, "不是串口设备"},
     {EINVAL, "端口不接受这些线路设置"},
 };

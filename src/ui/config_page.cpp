@@ -178,6 +178,8 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
 
 ConfigPage::~ConfigPage()
 {
+    if (m_portOpen)
+        QSettings().setValue(QStringLiteral("port/last"), m_openPath);
     // The notifier must go before the monitor closes its descriptor.
     delete m_monitorNotifier;
     m_monitorNotifier = nullptr;
@@ -271,7 +273,6 @@ void ConfigPage::openPort()
         return;
     }
     m_openPath = QString::fromStdString(path);
-    QSettings().setValue(QStringLiteral("port/last"), m_openPath);
     m_portOpen = 1;
     m_model.PortOpened(comName);
     m_verify = EVerify::kNone;
@@ -282,6 +283,9 @@ void ConfigPage::openPort()
 
 void ConfigPage::closePort()
 {
+    // Written when the port closes (or the page goes), not when it opens:
+    // the open stays free of disk writes on the user-interface thread.
+    QSettings().setValue(QStringLiteral("port/last"), m_openPath);
     SerialClose();
     fillPortList(false, false);
     rememberPort(m_openPath);

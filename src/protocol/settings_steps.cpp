@@ -34,6 +34,19 @@ bool GateAnswers::Offered(EGate gate)
     return answer == 1;
 }
 
+RestartWatch::RestartWatch() : m_banners(BannerCount()) {}
+
+bool RestartWatch::Restarted(const char* dialogue)
+{
+    if (BannerCount() == m_banners)
+        return false;
+    m_banners = BannerCount();
+    LogPrint(kLogWarning,
+             "The station restarted during the %s; the reply to the line above is not its answer.",
+             dialogue);
+    return true;
+}
+
 bool Contains(const char* text, const char* word)
 {
     return std::strstr(text, word) != nullptr;

@@ -112,6 +112,44 @@ TEST_F(CliTest, ProfileFromReadJsonRoundTripsToAnotherStation)
     EXPECT_EQ(got.powerLevel, want.powerLevel);
 }
 
+// A failing board reports a power level far outside the five the page offers.
+sim::SimOptions FaultyPowerStation()
+{
+    sim::SimOptions options;
+    options.customReplies["get 110"] = "power level is 99999999999\r\n";
+    return options;
+}
+
+TEST_F(CliTest, ReadShowsAValueOutsideItsRangeAsItIs)
+{
+    auto station = StartStation(FaultyPowerStation());
+    SCliRun run = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::regex_search(TableLine(run.out, "powerLevel"),
+                                  std::regex(R"(\s2147483647\s+\(2147483648\)$)")))
+        << run.out;
+}
+
+// A value the operator did not choose is never written back when it lies
+// outside every value the page offers: the command names it and sends no set.
+TEST_F(CliTest, WriteRefusesToWriteBackAValueOutsideItsRange)
+{
+    auto station = StartStation(FaultyPowerStation());
+    SCliRun run =
+        RunCli(FastArgs("write", station->DevicePath(), {"channel=5"}), kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("'powerLevel' as 2147483647"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("powerLevel=VALUE"), std::string::npos) << run.err;
+    EXPECT_FALSE(HasSetLine(*station));
+
+    // Once the operator picks the level, the write goes through.
+    SCliRun chosen = RunCli(FastArgs("write", station->DevicePath(), {"channel=5", "powerLevel=2"}),
+                            kFastRunTimeoutMs);
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
+    EXPECT_EQ(station->Values().channel, 5);
+    EXPECT_EQ(station->Values().powerLevel, 2);
+}
+
 struct SRefusal {
     std::vector<std::string> args; // after "write --port <pty>"
     std::string named;             // what the message must name

@@ -188,7 +188,7 @@ TEST_F(StationTest, ScriptPathWithPercentSignsAndOwnedPath)
 }
 
 // A script handed over through a pipe (qlxbs-cli import <(...)) can be read
-// once only: the replay must not spend it on counting the lines.
+// once only: the replay reads it whole, then counts and sends its lines.
 TEST_F(StationTest, ScriptFromAPipeIsReplayed)
 {
     Connect({});
@@ -202,7 +202,7 @@ TEST_F(StationTest, ScriptFromAPipeIsReplayed)
     writer.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"get 4\n", "get 1\n"}));
-    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 1), Passed("write get 4\n"),
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 2), Passed("write get 4\n"),
                                                  Step(2, 2), Passed("write get 1\n"), "ENDED:2"}));
 }
 

@@ -86,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The value rule on its own, with a key of the fuzzer's choosing.
     const std::string key = input.ConsumeRandomLengthString(24);
-    const std::string text = input.ConsumeRemainingAsString();
+    const std::string text = input.ConsumeRemainingBytesAsString();
     const int32_t value = qlx::ValueAfterKey(text.c_str(), key.c_str());
     if (std::strstr(text.c_str(), key.c_str()) == nullptr)
         Require(value == 0, "no key, no value");

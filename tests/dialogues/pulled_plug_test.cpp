@@ -145,6 +145,17 @@ TEST_P(PulledPlugTest, EndsPlainlyAndLeavesNothingBehind)
         }
     }
 
+    if (c.fault == EFault::kHangUp && faultInside) {
+        // The receive thread notices the hang-up on its own time, which may
+        // come after the dialogue has already failed on what it took.
+        EXPECT_TRUE(m_sink.WaitFor(
+            [](const std::vector<SNotification>& all) {
+                return std::any_of(all.begin(), all.end(), [](const SNotification& note) {
+                    return note.code == WM_LINK_LOST;
+                });
+            },
+            10000));
+    }
     const std::vector<SLogEntry> log = Log();
     const auto logged = [&](int level, const char* start) {
         return std::any_of(log.begin(), log.end(), [&](const SLogEntry& entry) {

@@ -48,11 +48,11 @@ bool Contains(const char* text, const char* word);
 void Report(const std::string& text);
 
 // `format` holds one "%d" (and possibly "%%"); `value` fills it.
-std::string FormatValue(const char* format, int32_t value);
+std::string FormatValue(const char* format, int64_t value);
 
-// The transmit power is shown from 1: the station's 0 to 4 becomes 1 to 5. The
-// addition wraps like the station's 32-bit arithmetic instead of overflowing.
-int32_t ShownPower(int32_t level);
+// The transmit power is shown from 1: the station's 0 to 4 becomes 1 to 5. In
+// 64 bits, so that a broken station's largest level shows as the next number.
+int64_t ShownPower(int32_t level);
 
 // Longest command line of either dialogue: "set 110 -2147483648\n" and its zero.
 inline constexpr int kCommandLineSize = 32;

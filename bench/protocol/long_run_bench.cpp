@@ -2,7 +2,9 @@
 // worker thread as the settings page starts them, against the simulated
 // station on the shortened link. Prints, per 100 dialogues, how many open
 // descriptors, threads and kilobytes of resident memory the process gained
-// (target: none once the first hundred have warmed the allocator).
+// (target: none once the first hundred have warmed the allocator). The
+// simulated station runs in the same process; its transcript of the lines it
+// received is dropped before each sample.
 //
 // Usage: bench_protocol_long_run [dialogues of each kind]   (default 1000)
 #include "diag/log.h"
@@ -154,6 +156,7 @@ int main(int argc, char** argv)
             return 1;
         }
         if ((done + 1) % kReportEvery == 0) {
+            station.ForgetReceived(); // the station's transcript is not the tool's memory
             const SSample now;
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

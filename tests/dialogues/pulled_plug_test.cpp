@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <thread>
 
 namespace qlx::test
 {
@@ -97,6 +98,9 @@ protected:
 TEST_P(PulledPlugTest, EndsPlainlyAndLeavesNothingBehind)
 {
     const SPlugCase& c = GetParam();
+    // A sanitizer's runtime starts a thread of its own with the first thread
+    // the process makes; let that happen before counting.
+    std::thread([] {}).join();
     const std::size_t threadsBefore = CountEntries("/proc/self/task");
     const std::size_t descriptorsBefore = CountEntries("/proc/self/fd");
 

@@ -1,6 +1,7 @@
 #include "catalogue/tally_catalogue.h"
 
 #include "catalogue/text_encoding.h"
+#include "diag/data_folder.h"
 #include "diag/program_folder.h"
 
 #include <climits>
@@ -72,14 +73,6 @@ void ReleaseModels(STallyBrand& brand)
         model = next;
     }
     brand = STallyBrand{};
-}
-
-bool IsReadableFile(const std::string& path)
-{
-    struct stat info {
-    };
-    return stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-           access(path.c_str(), R_OK) == 0;
 }
 
 } // namespace
@@ -323,17 +316,8 @@ const char* TallyCfgFileName(int family)
 std::string TallyCfgPath(int family)
 {
     const std::string relative = std::string("Config/") + TallyCfgFileName(family);
-    const std::string besideProgram = ProgramFolder() + relative;
-    if (IsReadableFile(besideProgram)) {
-        return besideProgram;
-    }
-#ifdef QLXBS_DATA_DIR
-    const std::string installed = std::string(QLXBS_DATA_DIR) + "/" + relative;
-    if (IsReadableFile(installed)) {
-        return installed;
-    }
-#endif
-    return besideProgram;
+    const std::string found = FindDataFile(relative);
+    return found.empty() ? ProgramFolder() + relative : found;
 }
 
 } // namespace qlx

@@ -93,8 +93,9 @@ void TallyCopyToDisplay();
 // "TallyCfg-v3-KB330.txt", any other "TallyCfg-v3-KB110.txt".
 const char* TallyCfgFileName(int family);
 
-// Full path of a family's catalogue: Config/<file> in the program's own folder
-// when it exists there, else in the installed data folder.
+// Full path of a family's catalogue: Config/<file> in the first data folder
+// that holds it (the program's own folder, ../share/qlxbs beside it, the
+// configured data folder); the one beside the program when none does.
 std::string TallyCfgPath(int family);
 
 } // namespace qlx

@@ -12,6 +12,9 @@ qlxbs_packages=(
   fonts-wqy-microhei qt6-translations-l10n
 )
 
+# The fuzz targets: clang with libFuzzer (scripts/fuzz, scripts/test-fuzz).
+qlxbs_fuzz_packages=(clang-14 libclang-rt-14-dev llvm-14)
+
 qlxbs_install() {
   local missing=()
   for p in "${qlxbs_packages[@]}" "$@"; do

@@ -12,9 +12,8 @@
 // the two: the pages never see a result of one dialogue inside another's run.
 // WM_DLG_PROGRESS comes before each line sent; `steps` is the number of lines
 // the dialogue will send (for the read-back and the write-down from the gates
-// at its start, for the script import from a count over the file; a script read
-// through a pipe cannot be counted and gives `step` itself) and is never below
-// `step`.
+// at its start, for the script import from the script, read whole before the
+// first line goes, also through a pipe) and is never below `step`.
 //
 // A dialogue that ends early posts one WM_DLG_FAILED before its result: the
 // step it was at, the setting's member name and the cause, so that every

@@ -14,6 +14,7 @@ namespace qlx
 {
 
 SLinkState g_linkState;
+std::atomic<uint32_t> g_banners{0};
 
 namespace
 {
@@ -62,6 +63,11 @@ void OnLinkLost(const char* why)
 }
 
 } // namespace
+
+uint32_t BannerCount()
+{
+    return g_banners.load();
+}
 
 void LinkStateReset()
 {
@@ -112,6 +118,7 @@ int OnRxBanner(char* chunk)
             continue;
         g_linkState.family = family;
         g_linkState.bannerSeen = 1;
+        g_banners.fetch_add(1);
 
         // The station's banner line goes on after the version; whatever
         // followed in this chunk is dropped with it, also from the text the

@@ -26,6 +26,11 @@ struct SLinkState {
 };
 extern SLinkState g_linkState;
 
+// How many banners OnRxBanner has seen in this run. A dialogue compares it
+// before and after each reply: a station that restarts in the middle of a
+// dialogue has dropped it, and whatever it says next answers nobody's line.
+uint32_t BannerCount();
+
 // Resets the link state to zero (tests and the command-line front end only).
 void LinkStateReset();
 

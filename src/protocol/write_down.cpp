@@ -20,10 +20,6 @@ namespace
 using detail::Contains;
 using detail::EGate;
 
-// The station applies the last setting before the page reads the record back
-// into its controls; the pause gives it that moment.
-constexpr int kSuccessPauseMs = 100;
-
 struct SSetStep {
     EGate gate;
     const char* command; // holds one "%d" for the member's value
@@ -97,6 +93,7 @@ int SetAllSettings(void* arg)
     const int lines = LinesOfferedNow();
     int sent = 0;
     detail::GateAnswers gates;
+    detail::RestartWatch restart;
     char* reply = SerialReplyBuffer();
 
     for (const SSetStep& step : kSetSteps) {
@@ -122,6 +119,12 @@ int SetAllSettings(void* arg)
             NotifySetResult(0);
             return -1;
         }
+        // Steps without a presence test would otherwise take the restarted
+        // station's start-up output as an answer and end in success.
+        if (restart.Restarted("write-down")) {
+            NotifySetResult(0);
+            return -1;
+        }
         if (step.check != nullptr && !Contains(reply, step.check)) {
             if (step.failure != nullptr)
                 LogPrint(kLogDebug, "%s", step.failure);
@@ -133,7 +136,9 @@ int SetAllSettings(void* arg)
             detail::Report(ReportText(step, value));
     }
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSuccessPauseMs));
+    // The station applies the last setting before the page reads the record
+    // back into its controls; the pause gives it that moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SerialTimings().writeDownPauseMs));
     NotifySetResult(1);
     NotifyShowSettings();
     return 0;

@@ -1,9 +1,8 @@
 #include "ui/app_options.h"
 
-#include "diag/program_folder.h"
+#include "diag/data_folder.h"
 
 #include <QCommandLineParser>
-#include <QFileInfo>
 
 #include <cstdio>
 
@@ -63,15 +62,7 @@ AppOptions ParseAppOptions(const QStringList& arguments, int* exitCode)
 
 QString DemoScriptPath()
 {
-    const QString candidates[] = {
-        QString::fromStdString(ProgramFolder()) + QStringLiteral("examples/demo-script.txt"),
-        QStringLiteral(QLXBS_UI_DATA_DIR "/examples/demo-script.txt"),
-    };
-    for (const QString& path : candidates) {
-        if (QFileInfo(path).isFile())
-            return path;
-    }
-    return {};
+    return QString::fromStdString(FindDataFile("examples/demo-script.txt"));
 }
 
 } // namespace qlx::ui

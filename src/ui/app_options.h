@@ -18,8 +18,10 @@ struct AppOptions {
 // --help it prints the usage and sets `*exitCode`, and the program ends.
 AppOptions ParseAppOptions(const QStringList& arguments, int* exitCode);
 
-// The example script that the import page offers in demo mode: next to the
-// program first, then in the installed data folder; "" when neither exists.
+// The example script that the import page offers in demo mode:
+// examples/demo-script.txt in the first data folder that holds it (next to the
+// program, ../share/qlxbs beside it, the configured data folder); "" when none
+// does.
 QString DemoScriptPath();
 
 } // namespace qlx::ui

@@ -5,6 +5,7 @@
 #include "ui/message_box.h"
 #include "ui_config_page.h"
 
+#include "cli/profile.h"
 #include "cli/settings_report.h"
 #include "protocol/dialogue_words.h"
 

@@ -227,7 +227,7 @@ TEST_F(StationTest, ScriptPathWithPercentSignsAndOwnedPath)
 }
 
 // A script handed over through a pipe (qlxbs-cli import <(...)) can be read
-// once only: the replay must not spend it on counting the lines.
+// once only: the replay reads it whole, then counts and sends its lines.
 TEST_F(StationTest, ScriptFromAPipeIsReplayed)
 {
     Connect({});
@@ -242,7 +242,7 @@ TEST_F(StationTest, ScriptFromAPipeIsReplayed)
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"get 4\n", "get 1\n"}));
     EXPECT_EQ(Notes(), (std::vector<std::string>{
-                           "STARTED:2", Begin("script.fifo"), Step(1, 1), Passed("write get 4\n"),
+                           "STARTED:2", Begin("script.fifo"), Step(1, 2), Passed("write get 4\n"),
                            Step(2, 2), Passed("write get 1\n"), Summary(2, 2, 0), "ENDED:2"}));
 }
 
@@ -259,7 +259,7 @@ TEST_F(StationTest, LineLongerThanOneReadContinuesAsAFurtherLine)
     const std::string bytes = m_station->ReceivedBytes();
     EXPECT_EQ(bytes.substr(bytes.size() - 3), "get");
     EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Begin("long.txt"), Step(1, 1),
-                                                 kFileError, Summary(1, 0, 0, 1), "ENDED:2"}));
+                                                 kFileError, Summary(1, 0, 0, 2), "ENDED:2"}));
 }
 
 } // namespace

@@ -22,6 +22,11 @@ struct SHexCase {
     std::vector<int> bytes; // all four output bytes; 0xEE = untouched
 };
 
+void PrintTo(const SHexCase& c, std::ostream* out)
+{
+    *out << ::testing::PrintToString(std::string(c.text)) << " -> " << c.result;
+}
+
 class ParseHexBytesTest : public ::testing::TestWithParam<SHexCase>
 {
 };
@@ -52,6 +57,12 @@ struct SLoginCase {
     int code;
     const char* digits;
 };
+
+void PrintTo(const SLoginCase& c, std::ostream* out)
+{
+    *out << "version " << ::testing::PrintToString(std::string(c.version)) << " -> code "
+         << c.code;
+}
 
 class LoginLineTest : public ::testing::TestWithParam<SLoginCase>
 {
@@ -94,6 +105,12 @@ struct SBannerCase {
     const char* shownVersion; // in the connection text; nullptr: no banner
     bool connected;
 };
+
+void PrintTo(const SBannerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
 
 class OnRxBannerTest : public ::testing::TestWithParam<SBannerCase>
 {
@@ -203,6 +220,11 @@ struct SGateCase {
     int echoCancel;
     int switcherModel;
 };
+
+void PrintTo(const SGateCase& c, std::ostream* out)
+{
+    *out << "family " << c.family << " version " << c.version;
+}
 
 class GatesTest : public ::testing::TestWithParam<SGateCase>
 {

@@ -148,6 +148,11 @@ struct SFamilyCase {
     const char* code;
 };
 
+void PrintTo(const SFamilyCase& c, std::ostream* out)
+{
+    *out << "family " << c.family << " version " << c.version;
+}
+
 class SimLinkFamilyTest : public SimLinkTest, public ::testing::WithParamInterface<SFamilyCase>
 {
 };

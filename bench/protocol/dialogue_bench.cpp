@@ -32,7 +32,7 @@ namespace
 using Clock = std::chrono::steady_clock;
 
 constexpr int kConnectWaitMs = 15000;
-constexpr int kWriteDownPauseMs = 100;
+const int kWriteDownPauseMs = qlx::SLinkTimings{}.writeDownPauseMs;
 
 // Waits for the login confirmation; drops everything else.
 class ConnectedSink : public qlx::INotifySink

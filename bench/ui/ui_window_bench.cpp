@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -108,6 +109,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
     QTemporaryDir logFolder;
     qlx::LogSetFolder(logFolder.path().toStdString());
+    // A first start, remembering nothing into the user's settings.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, logFolder.path());
     qlx::LogInit("QlxBsUserCfg");
     if (fast)
         qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
@@ -143,19 +147,33 @@ int main(int argc, char** argv)
     Clock::time_point lastTick = Clock::now();
     long ticks = 0;
     QTimer tick;
+    QString lastStatus;
+    QString longestGapAt;
+    long statusTexts = 0;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(kTickMs);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        longestGapMs = std::max(longestGapMs,
-                                std::chrono::duration<double, std::milli>(now - lastTick).count());
+        const double gapMs = std::chrono::duration<double, std::milli>(now - lastTick).count();
+        if (gapMs > longestGapMs) {
+            longestGapMs = gapMs;
+            longestGapAt = window.configPage()->statusText();
+        }
         lastTick = now;
         ++ticks;
+        // The status line follows every step of the read-back.
+        const QString status = window.configPage()->statusText();
+        if (status != lastStatus) {
+            lastStatus = status;
+            ++statusTexts;
+        }
     });
     const Clock::time_point readStart = Clock::now();
     tick.start();
     lastTick = Clock::now();
+    const Clock::time_point clickStart = Clock::now();
     open->click();
+    const double openClickMs = msSince(clickStart);
     guard.restart();
     while (guard.elapsed() < kReadBackWaitMs &&
            !(pane->toPlainText().contains(QStringLiteral("获取配置成功")) &&
@@ -195,6 +213,10 @@ int main(int argc, char** argv)
     std::printf("VmRSS after the read-back         %ld kB\n", rssKb);
     std::printf("longest UI stall during read-back %.1f ms (%ld ticks of %d ms; target < 50 ms)\n",
                 longestGapMs, ticks, kTickMs);
+    std::printf("longest stall ended at            %s\n", qPrintable(longestGapAt));
+    std::printf("open button click                 %.1f ms (part of the stall figure)\n",
+                openClickMs);
+    std::printf("status line texts seen            %ld during the read-back\n", statusTexts);
     std::printf("log line, pane of %d lines     mean %.3f ms, worst %.3f ms\n", kPaneLines,
                 meanAppendMs, worstAppendMs);
     window.close();

@@ -9,8 +9,11 @@ qlxbs_packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libudev-dev libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev
-  fonts-wqy-microhei
+  fonts-wqy-microhei qt6-translations-l10n
 )
+
+# The fuzz targets: clang with libFuzzer (scripts/fuzz, scripts/test-fuzz).
+qlxbs_fuzz_packages=(clang-14 libclang-rt-14-dev llvm-14)
 
 qlxbs_install() {
   local missing=()

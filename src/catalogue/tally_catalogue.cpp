@@ -77,11 +77,96 @@ void ReleaseModels(STallyBrand& brand)
 
 } // namespace
 
+namespace
+{
+
+// strtok with "," alone: empty pieces vanish, the line end stays with the
+// last piece, and a NUL byte ends the line as it ends a C string.
+void SplitTallyLine(std::string_view line, char fields[kTallyFields][100])
+{
+    std::memset(fields, 0, sizeof(char[kTallyFields][100]));
+    std::string_view rest = line.substr(0, line.find('\0'));
+    int field = 0;
+    while (field < kTallyFields && !rest.empty()) {
+        const std::size_t comma = rest.find(',');
+        const std::string_view piece = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        if (piece.empty()) {
+            continue;
+        }
+        std::memcpy(fields[field], piece.data(), piece.size());
+        ++field;
+    }
+}
+
+// The next line of at most 99 bytes from `rest`, which it consumes. The
+// catalogues come from Windows, where the file is read in text mode: a CR LF
+// pair counts as one line feed, so the 99-byte limit falls where the station's
+// own tool puts it.
+std::string NextTallyLine(std::string_view& rest)
+{
+    std::string line;
+    while (line.size() < kTallyLineBytes && !rest.empty()) {
+        char c = rest.front();
+        rest.remove_prefix(1);
+        if (c == '\r' && !rest.empty() && rest.front() == '\n') {
+            c = '\n';
+            rest.remove_prefix(1);
+        }
+        line += c;
+        if (c == '\n') {
+            break;
+        }
+    }
+    return line;
+}
+
+// A UTF-8 catalogue's line cut at 99 bytes can split a character: the half at
+// the end of one piece and the rest at the start of the next are no text. Each
+// broken run becomes one U+FFFD, as undecodable GBK does, so every name the
+// pages and the command line show is valid UTF-8.
+std::string RepairUtf8(std::string_view text)
+{
+    if (IsValidUtf8(text)) {
+        return std::string(text);
+    }
+    std::string out;
+    bool inBrokenRun = false;
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        std::size_t length = 0;
+        for (std::size_t n = 1; n <= 4 && pos + n <= text.size(); ++n) {
+            if (IsValidUtf8(text.substr(pos, n))) {
+                length = n;
+                break;
+            }
+        }
+        if (length == 0) {
+            if (!inBrokenRun) {
+                out += "\xEF\xBF\xBD";
+            }
+            inBrokenRun = true;
+            ++pos;
+            continue;
+        }
+        inBrokenRun = false;
+        out.append(text.substr(pos, length));
+        pos += length;
+    }
+    return out;
+}
+
+std::string NameOf(const char* field, ETextEncoding encoding)
+{
+    std::string name = CatalogueNameToUtf8(field, kTallyNameMax, encoding);
+    return encoding == ETextEncoding::kUtf8 ? RepairUtf8(name) : name;
+}
+
+} // namespace
+
 int ReadTallyLine(FILE* file, char fields[10][100])
 {
-    // The catalogues come from Windows, where the file is read in text mode:
-    // a CR LF pair counts as one line feed, so the 99-byte limit falls where
-    // the station's own tool puts it.
+    // Same line rules as NextTallyLine, on an open file.
     char line[kTallyLineBytes + 1];
     int length = 0;
     while (length < kTallyLineBytes) {
@@ -105,22 +190,7 @@ int ReadTallyLine(FILE* file, char fields[10][100])
     if (length == 0) {
         return -1;
     }
-    line[length] = '\0';
-
-    std::memset(fields, 0, sizeof(char[kTallyFields][100]));
-    // strtok with "," alone: empty pieces vanish, the line end stays with the last piece.
-    std::string_view rest(line); // stops at a NUL byte, as strtok does
-    int field = 0;
-    while (field < kTallyFields && !rest.empty()) {
-        const std::size_t comma = rest.find(',');
-        const std::string_view piece = rest.substr(0, comma);
-        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
-        if (piece.empty()) {
-            continue;
-        }
-        std::memcpy(fields[field], piece.data(), piece.size());
-        ++field;
-    }
+    SplitTallyLine(std::string_view(line, static_cast<std::size_t>(length)), fields);
     return 0;
 }
 
@@ -132,6 +202,46 @@ void FreeTallyCfg()
         ReleaseModels(brand);
     }
     g_tallyBrandCount = 0;
+}
+
+STallyTables ParseTallyCatalogue(std::string_view body)
+{
+    STallyTables tables;
+    if (body.starts_with(kUtf8Bom)) {
+        // Editors put a byte-order mark before the first brand index; atoi would read it as 0.
+        body.remove_prefix(kUtf8Bom.size());
+    }
+    const ETextEncoding encoding = IsValidUtf8(body) ? ETextEncoding::kUtf8 : ETextEncoding::kGbk;
+
+    char fields[kTallyFields][100];
+    while (!body.empty()) {
+        SplitTallyLine(NextTallyLine(body), fields);
+        const int b = ReadDecimal(fields[0]);
+        if (b < 0 || b >= kTallyBrandSlots) {
+            continue;
+        }
+        STallyBrandEntry& brand = tables.brands[static_cast<std::size_t>(b)];
+        if (!brand.registered) {
+            // A brand counts once, from its first line, whatever that holds.
+            brand.registered = true;
+            brand.index = b;
+            ++tables.brandCount;
+        }
+        if (brand.name.empty()) {
+            // The first line that names the brand names it: a blank line reads
+            // as brand 0 and must not leave the generic brand nameless.
+            brand.name = NameOf(fields[1], encoding);
+            brand.altName = NameOf(fields[2], encoding);
+        }
+        STallyModelEntry model;
+        model.index = ReadDecimal(fields[3]);
+        model.name = NameOf(fields[4], encoding);
+        model.altName = NameOf(fields[5], encoding);
+        model.defTallyType = ReadDecimal(fields[6]);
+        model.defGpioType = ReadDecimal(fields[7]);
+        brand.models.push_back(std::move(model));
+    }
+    return tables;
 }
 
 int LoadTallyCfg(const char* path)
@@ -148,52 +258,36 @@ int LoadTallyCfg(const char* path)
         std::fclose(file);
         return -1;
     }
-    std::string content = ReadAll(file);
-    std::rewind(file);
-    std::string_view body(content);
-    if (body.starts_with(kUtf8Bom)) {
-        // Editors put a byte-order mark before the first brand index; atoi would read it as 0.
-        body.remove_prefix(kUtf8Bom.size());
-        std::fseek(file, static_cast<long>(kUtf8Bom.size()), SEEK_SET);
-    }
-    const ETextEncoding encoding = IsValidUtf8(body) ? ETextEncoding::kUtf8 : ETextEncoding::kGbk;
+    const std::string content = ReadAll(file);
+    std::fclose(file);
+    const STallyTables tables = ParseTallyCatalogue(content);
 
     FreeTallyCfg();
-
-    bool registered[kTallyBrandSlots] = {};
-    STallyModel* lastModel[kTallyBrandSlots] = {};
-    char fields[kTallyFields][100];
-    while (ReadTallyLine(file, fields) == 0) {
-        const int b = ReadDecimal(fields[0]);
-        if (b < 0 || b >= kTallyBrandSlots) {
+    for (int slot = 0; slot < kTallyBrandSlots; ++slot) {
+        const STallyBrandEntry& entry = tables.brands[static_cast<std::size_t>(slot)];
+        if (!entry.registered) {
             continue;
         }
-        STallyBrand& brand = g_tallyBrands[b];
-        if (!registered[b]) {
-            // The first line of a brand names it; later lines only add models.
-            registered[b] = true;
-            brand.name = CatalogueNameToUtf8(fields[1], kTallyNameMax, encoding);
-            brand.altName = CatalogueNameToUtf8(fields[2], kTallyNameMax, encoding);
-            brand.index = b;
-            ++g_tallyBrandCount;
+        STallyBrand& brand = g_tallyBrands[slot];
+        brand.name = entry.name;
+        brand.altName = entry.altName;
+        brand.index = entry.index;
+        STallyModel* last = nullptr;
+        for (const STallyModelEntry& from : entry.models) {
+            auto* model = new (std::nothrow) STallyModel;
+            if (model == nullptr) {
+                continue; // drops this one line; the brand stays
+            }
+            model->index = from.index;
+            model->name = from.name;
+            model->altName = from.altName;
+            model->defTallyType = from.defTallyType;
+            model->defGpioType = from.defGpioType;
+            (last == nullptr ? brand.models : last->next) = model;
+            last = model;
         }
-        auto* model = new (std::nothrow) STallyModel;
-        if (model == nullptr) {
-            continue;
-        }
-        model->index = ReadDecimal(fields[3]);
-        model->name = CatalogueNameToUtf8(fields[4], kTallyNameMax, encoding);
-        model->altName = CatalogueNameToUtf8(fields[5], kTallyNameMax, encoding);
-        model->defTallyType = ReadDecimal(fields[6]);
-        model->defGpioType = ReadDecimal(fields[7]);
-        if (lastModel[b] == nullptr) {
-            brand.models = model;
-        } else {
-            lastModel[b]->next = model;
-        }
-        lastModel[b] = model;
     }
-    std::fclose(file);
+    g_tallyBrandCount = tables.brandCount;
     return 0;
 }
 

@@ -5,8 +5,11 @@
 // folder. All of it is used on the user-interface thread only.
 #pragma once
 
+#include <array>
 #include <cstdio>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace qlx {
 
@@ -30,6 +33,35 @@ struct STallyBrand {
     std::string altName;           // second brand text; kept, shown nowhere
     int index = 0;                 // brand index of the line that filled the slot (0 to 199)
 };
+
+// A catalogue as values, apart from any file and from the global tables: what
+// a load puts into the brand table.
+struct STallyModelEntry {
+    int index = 0;
+    std::string name;
+    std::string altName;
+    int defTallyType = 0;
+    int defGpioType = 0;
+};
+
+struct STallyBrandEntry {
+    bool registered = false; // some line named this slot
+    std::string name;
+    std::string altName;
+    int index = 0;
+    std::vector<STallyModelEntry> models; // in the order of their lines
+};
+
+struct STallyTables {
+    std::array<STallyBrandEntry, kTallyBrandSlots> brands;
+    int brandCount = 0;
+};
+
+// Reads the bytes of a catalogue file the way the load does: lines of at most
+// 99 bytes (CR LF counts as one line feed), fields split at commas, names read
+// as GBK unless the whole file is valid UTF-8, and always kept as valid UTF-8.
+// A brand counts once; its name is the first non-empty one of its lines.
+STallyTables ParseTallyCatalogue(std::string_view bytes);
 
 // The brand table (slot k holds brand k) and the number of brands the last
 // load filled.

@@ -33,6 +33,31 @@ void ApplyChanges(const SWritePlan& plan, SBsSettings* record)
     }
 }
 
+// A station with a failing board or a noisy cable can report a value that no
+// control of the page offers (a power level of 2147483647). Writing the record
+// back would send it to the station as if the operator had chosen it, so such
+// a value must be set by the operator or nothing is written. Returns the
+// number of such members, each named with its value.
+int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record)
+{
+    int refused = 0;
+    for (const SMemberInfo& member : SettingMembers()) {
+        if (!MemberOffered(member))
+            continue;
+        bool chosen = false;
+        for (const SAssignment& change : plan.changes)
+            chosen = chosen || change.member == &member;
+        const int32_t value = record.*member.field;
+        if (chosen || InSettingRange(*FindSettingRange(member.field), value))
+            continue;
+        ConsoleMessage(std::string("The station reports '") + member.name + "' as " +
+                       std::to_string(value) + ", outside the values it can be set to; give " +
+                       member.name + "=VALUE to write it.");
+        ++refused;
+    }
+    return refused;
+}
+
 // Members that the station holds differently from what was written.
 int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack)
 {
@@ -95,6 +120,10 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
                        FamilyName(*plan.profileFamily) + " station; this station is " +
                        FamilyName(family) + ". Its settings are written all the same.");
     ApplyChanges(plan, &record);
+    if (RefuseUnchosenOutOfRange(plan, record) > 0) {
+        ConsoleMessage("Nothing was written.");
+        return kExitFailed;
+    }
 
     if (!session.WriteDown(&record)) {
         ConsoleMessage("Writing the settings failed; the station may hold some of them.");

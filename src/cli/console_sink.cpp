@@ -2,6 +2,7 @@
 #include "cli/console_sink.h"
 
 #include "cli/console.h"
+#include "protocol/dialogue_words.h"
 
 #include <algorithm>
 
@@ -82,6 +83,11 @@ void CConsoleSink::Post(SNotification note)
         break;
     case WM_DLG_PROGRESS:
         ConsoleProgress(note.step, note.steps);
+        break;
+    case WM_DLG_FAILED:
+        // Where the dialogue ended and why, in the window's own words.
+        ConsoleSystemText(FailureWords(note.flag, note.step, note.steps, note.text, note.cause) +
+                          "\n");
         break;
     case WM_LINK_LOST: {
         ConsoleMessage("The port went away: " + note.text);

@@ -1,11 +1,13 @@
 // The twelve station settings and the values an operator may choose.
 #include "cli/setting_members.h"
 
+#include "catalogue/text_encoding.h"
 #include "protocol/link_state.h"
 
 #include <array>
 #include <cctype>
 #include <charconv>
+#include <cstdio>
 
 namespace qlx::cli
 {
@@ -36,30 +38,28 @@ constexpr std::array<const char*, 10> kTallyItems = {
     "ZEVA_Tally简易格式", "ZEVA UDP格式",  "广州亚广导播键盘",   "哈尔滨尼佳",
     "中帝威RS485",        "逻兰串口RS232"};
 
-// Brands fill the catalogue's 200 slots. A brand's model count has no fixed
-// limit in the catalogue; 999 is far beyond any switcher maker's range and
-// still catches a mistyped number.
-constexpr int32_t kBrandMax = 199;
-constexpr int32_t kModelMax = 999;
-constexpr int32_t kChannelMin = 2;
-constexpr int32_t kChannelMax = 90;
-constexpr int32_t kPasswordMin = 1;
-constexpr int32_t kPasswordMax = 999999999;
+// A member as the command line knows it: the core's range, its gate and the
+// page's list texts.
+constexpr SMemberInfo Member(int position, EGate gate, std::span<const char* const> items)
+{
+    const SSettingRange& range = kSettingRanges[position];
+    return {range.name,     range.member, range.param, range.minValue,
+            range.maxValue, range.step,   gate,        items};
+}
 
 const std::array<SMemberInfo, 12> kMembers = {{
-    {"channel", &SBsSettings::channel, 4, kChannelMin, kChannelMax, 1, EGate::kAlways, {}},
-    {"sceneLevel", &SBsSettings::sceneLevel, 12, 0, 4, 1, EGate::kAlways, kSceneItems},
-    {"bgSuppressOn", &SBsSettings::bgSuppressOn, 27, 0, 1, 1, EGate::kAlways, kOnOffItems},
-    {"bgSuppressLevel", &SBsSettings::bgSuppressLevel, 23, 0, 5, 1, EGate::kAlways, kSuppressItems},
-    {"password", &SBsSettings::password, 1, kPasswordMin, kPasswordMax, 1, EGate::kAlways, {}},
-    {"returnVolume", &SBsSettings::returnVolume, 31, 0, 100, 10, EGate::kReturnVolume,
-     kReturnItems},
-    {"tallyType", &SBsSettings::tallyType, 14, 0, 9, 1, EGate::kAlways, kTallyItems},
-    {"gpioType", &SBsSettings::gpioType, 15, 0, 1, 1, EGate::kAlways, kGpioItems},
-    {"echoCancel", &SBsSettings::echoCancel, 32, 0, 1, 1, EGate::kEchoCancel, kEchoItems},
-    {"powerLevel", &SBsSettings::powerLevel, 110, 0, 4, 1, EGate::kAlways, kPowerItems},
-    {"switcherBrand", &SBsSettings::switcherBrand, 18, 0, kBrandMax, 1, EGate::kSwitcherModel, {}},
-    {"switcherModel", &SBsSettings::switcherModel, 19, 0, kModelMax, 1, EGate::kSwitcherModel, {}},
+    Member(0, EGate::kAlways, {}),
+    Member(1, EGate::kAlways, kSceneItems),
+    Member(2, EGate::kAlways, kOnOffItems),
+    Member(3, EGate::kAlways, kSuppressItems),
+    Member(4, EGate::kAlways, {}),
+    Member(5, EGate::kReturnVolume, kReturnItems),
+    Member(6, EGate::kAlways, kTallyItems),
+    Member(7, EGate::kAlways, kGpioItems),
+    Member(8, EGate::kEchoCancel, kEchoItems),
+    Member(9, EGate::kAlways, kPowerItems),
+    Member(10, EGate::kSwitcherModel, {}),
+    Member(11, EGate::kSwitcherModel, {}),
 }};
 
 constexpr std::array<const char*, 3> kFamilyNames = {"TQLX-BS", "MRV-BS", "QLX-BS"};
@@ -107,18 +107,54 @@ bool MemberOffered(const SMemberInfo& member)
     return true;
 }
 
-std::string CheckValue(const SMemberInfo& member, int64_t value)
+std::string OutOfRangeMessage(const SMemberInfo& member, const std::string& shown)
 {
     std::string accepted = std::to_string(member.minValue) + ".." + std::to_string(member.maxValue);
     if (member.step > 1)
         accepted += " in steps of " + std::to_string(member.step);
-    if (value < member.minValue || value > member.maxValue ||
-        (value - member.minValue) % member.step != 0)
-        return std::string("setting '") + member.name + "': " + std::to_string(value) +
-               " is out of range (accepted: " + accepted + ")";
     // "out of range" also covers a value between the steps: 55 for the return
     // volume is no item of the page's list.
+    return std::string("setting '") + member.name + "': " + shown +
+           " is out of range (accepted: " + accepted + ")";
+}
+
+std::string CheckValue(const SMemberInfo& member, int64_t value)
+{
+    if (!InSettingRange(*FindSettingRange(member.field), value))
+        return OutOfRangeMessage(member, std::to_string(value));
     return {};
+}
+
+std::string ShownText(std::string_view text, size_t maxBytes)
+{
+    std::string shown;
+    size_t pos = 0;
+    while (pos < text.size()) {
+        size_t length = 0;
+        for (size_t n = 1; n <= 4 && pos + n <= text.size(); ++n) {
+            if (IsValidUtf8(text.substr(pos, n))) {
+                length = n;
+                break;
+            }
+        }
+        const unsigned char lead = static_cast<unsigned char>(text[pos]);
+        std::string piece;
+        if (length == 0 || lead < 0x20 || lead == 0x7F) {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
+            piece = escaped;
+            length = 1;
+        } else {
+            piece.assign(text.substr(pos, length));
+        }
+        if (shown.size() + piece.size() > maxBytes) {
+            shown += "…";
+            break;
+        }
+        shown += piece;
+        pos += length;
+    }
+    return shown;
 }
 
 std::string ItemText(const SMemberInfo& member, int32_t value)
@@ -133,17 +169,17 @@ std::string ParseAssignment(const std::string& text, SAssignment* out)
 {
     size_t equals = text.find('=');
     if (equals == std::string::npos)
-        return "'" + text + "' is not of the form NAME=VALUE";
+        return "'" + ShownText(text) + "' is not of the form NAME=VALUE";
     std::string name = text.substr(0, equals);
     std::string valueText = text.substr(equals + 1);
     const SMemberInfo* member = FindMember(name);
     if (member == nullptr) {
         if (name == "family" || name == "version")
-            return "'" + name + "' is not a setting: it is the station's own and cannot be written";
+            return "'" + ShownText(name) + "' is not a setting: it is the station's own and cannot be written";
         std::string known;
         for (const SMemberInfo& m : kMembers)
             known += (known.empty() ? "" : ", ") + std::string(m.name);
-        return "unknown setting '" + name + "' (settings: " + known + ")";
+        return "unknown setting '" + ShownText(name) + "' (settings: " + known + ")";
     }
     int64_t value = 0;
     const char* first = valueText.data();
@@ -151,8 +187,12 @@ std::string ParseAssignment(const std::string& text, SAssignment* out)
     if (last - first >= 2 && first[0] == '+' && std::isdigit(static_cast<unsigned char>(first[1])))
         ++first; // "+5" reads as 5, as an operator would expect
     auto [end, error] = std::from_chars(first, last, value);
+    // A whole number too long for 64 bits is out of range, named as typed.
+    if (error == std::errc::result_out_of_range && end == last)
+        return OutOfRangeMessage(*member, ShownText(valueText));
     if (valueText.empty() || error != std::errc() || end != last)
-        return std::string("setting '") + member->name + "': '" + valueText + "' is not an integer";
+        return std::string("setting '") + member->name + "': '" + ShownText(valueText) +
+               "' is not an integer";
     if (std::string problem = CheckValue(*member, value); !problem.empty())
         return problem;
     out->member = member;

@@ -42,6 +42,16 @@ bool MemberOffered(const SMemberInfo& member);
 // message that names the member and the accepted values.
 std::string CheckValue(const SMemberInfo& member, int64_t value);
 
+// The message for a value outside the member's range, `shown` as the user
+// wrote it (a number beyond 64 bits is named as written, not as clamped).
+std::string OutOfRangeMessage(const SMemberInfo& member, const std::string& shown);
+
+// `text` made safe to print inside a message: bytes that are not UTF-8 and
+// control characters become \xNN, and a text longer than `maxBytes` is cut
+// (at a character) and marked with "…". Whatever a user or a file gave us,
+// the message itself stays readable UTF-8 of a sensible length.
+std::string ShownText(std::string_view text, size_t maxBytes = 80);
+
 // The page's text for a value ("等级三" for powerLevel 2); "" when none.
 std::string ItemText(const SMemberInfo& member, int32_t value);
 

@@ -1,16 +1,10 @@
 // Printing settings and reading profiles.
 #include "cli/settings_report.h"
 
-#include "platform/platform.h"
-
 #include "catalogue/tally_catalogue.h"
 
-#include <algorithm>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace qlx::cli
@@ -84,7 +78,9 @@ std::string SettingsTable(const SBsSettings& settings, int family, int version)
         int32_t value = settings.*member.field;
         std::string text = ItemText(member, value);
         if (member.field == &SBsSettings::powerLevel)
-            text += " (" + std::to_string(value + 1) + ")";
+            // 64 bits: a station that reports the largest 32-bit level still
+            // shows the next number, not a wrapped one.
+            text += " (" + std::to_string(int64_t{value} + 1) + ")";
         else if (member.field == &SBsSettings::switcherBrand)
             text = switcher.brand;
         else if (member.field == &SBsSettings::switcherModel)
@@ -94,53 +90,6 @@ std::string SettingsTable(const SBsSettings& settings, int family, int version)
         out << line << "\n";
     }
     return out.str();
-}
-
-std::string LoadProfile(const std::string& path, SProfile* out)
-{
-    std::ifstream file(PathFromUtf8(path), std::ios::binary);
-    if (!file)
-        return "cannot read profile '" + path + "': " + std::strerror(errno);
-    nlohmann::json json;
-    try {
-        json = nlohmann::json::parse(file);
-    } catch (const nlohmann::json::exception& error) {
-        return "profile '" + path + "' is not valid JSON: " + error.what();
-    }
-    if (!json.is_object())
-        return "profile '" + path + "' must hold one JSON object, as `read --json` prints";
-    SProfile profile;
-    for (const auto& [key, value] : json.items()) {
-        std::string where = "profile '" + path + "': ";
-        if (key == "version")
-            continue; // the station's own: shown by read, never written
-        if (key == "family") {
-            std::optional<int> family;
-            if (value.is_string())
-                family = ParseFamily(value.get<std::string>());
-            else if (value.is_number_integer())
-                family = ParseFamily(std::to_string(value.get<int64_t>()));
-            if (!family)
-                return where + "'family' must be TQLX-BS, MRV-BS, QLX-BS or 0 to 2";
-            profile.family = family;
-            continue;
-        }
-        const SMemberInfo* member = FindMember(key);
-        if (member == nullptr)
-            return where + "unknown setting '" + key + "'";
-        if (!value.is_number_integer())
-            return where + "setting '" + key + "': " + value.dump() + " is not an integer";
-        int64_t number =
-            value.is_number_unsigned()
-                ? static_cast<int64_t>(std::min<uint64_t>(value.get<uint64_t>(), INT64_MAX))
-                : value.get<int64_t>();
-        if (std::string problem = CheckValue(*member, number); !problem.empty())
-            return where + problem;
-        profile.assignments.push_back(
-            {member, static_cast<int32_t>(number), "profile '" + path + "'"});
-    }
-    *out = std::move(profile);
-    return {};
 }
 
 } // namespace qlx::cli

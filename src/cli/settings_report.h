@@ -3,6 +3,7 @@
 // `write --profile` takes.
 #pragma once
 
+#include "cli/profile.h"
 #include "cli/setting_members.h"
 #include "protocol/settings.h"
 
@@ -23,17 +24,5 @@ nlohmann::ordered_json SettingsJson(const SBsSettings& settings, int family, int
 // and model are named from the family's catalogue when it can be loaded.
 // Main thread only (the catalogue tables are single-threaded).
 std::string SettingsTable(const SBsSettings& settings, int family, int version);
-
-// A profile: the settings to apply and the family it was read from.
-struct SProfile {
-    std::vector<SAssignment> assignments;
-    std::optional<int> family;
-};
-
-// Reads and checks a profile file: a JSON object of members with integer
-// values in range, plus the optional keys "family" (name or 0 to 2) and
-// "version" (not a setting, ignored). Returns "" or a message that names the
-// file and the offending key.
-std::string LoadProfile(const std::string& path, SProfile* out);
 
 } // namespace qlx::cli

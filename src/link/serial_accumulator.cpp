@@ -155,6 +155,7 @@ void SerialSetTimings(const SLinkTimings& timings)
     g_timings.interByteGapMs = atLeast0(timings.interByteGapMs);
     g_timings.takeWaitMs = atLeast0(timings.takeWaitMs);
     g_timings.closeJoinMs = atLeast0(timings.closeJoinMs);
+    g_timings.writeDownPauseMs = atLeast0(timings.writeDownPauseMs);
 }
 
 const SLinkTimings& SerialTimings()

@@ -16,6 +16,8 @@ struct SLinkTimings {
     int interByteGapMs = 500;     // ...or this long after the last byte once one arrived
     int takeWaitMs = 1500;        // SerialRead waits this long for a chunk
     int closeJoinMs = 2000; // SerialClose waits this long before it warns about a stuck thread
+    int writeDownPauseMs = 100; // the write-down waits this long after its last reply: the
+                                // station applies the last setting before the page reads
 };
 
 // The link shortened for simulated stations only: test rigs (qlxbs-cli
@@ -29,6 +31,7 @@ inline SLinkTimings ShortenedLinkTimings()
     timings.readCycleMs = 400;
     timings.interByteGapMs = 60;
     timings.takeWaitMs = 800;
+    timings.writeDownPauseMs = 10;
     return timings;
 }
 

@@ -12,14 +12,34 @@
 // the two: the pages never see a result of one dialogue inside another's run.
 // WM_DLG_PROGRESS comes before each line sent; `steps` is the number of lines
 // the dialogue will send (for the read-back and the write-down from the gates
-// at its start, for the script import from a count over the file; a script read
-// through a pipe cannot be counted and gives `step` itself) and is never below
-// `step`.
+// at its start, for the script import from the script, read whole before the
+// first line goes, also through a pipe) and is never below `step`.
+//
+// A dialogue that ends early posts one WM_DLG_FAILED before its result: the
+// step it was at, the setting's member name and the cause, so that every
+// front end can say where it stopped and why (protocol/dialogue_words.h).
+//
+// A front end that must let go of the link mid-dialogue (the window closing)
+// asks the running dialogue to stop: it ends at the next step boundary, never
+// inside a line, logs where it stopped and posts WM_DLG_FAILED with
+// kCauseStopped. The request holds for every dialogue until it is cleared.
 #pragma once
 
 #include "protocol/notify.h"
 
+#include <string>
+
 namespace qlx {
+
+// Why a dialogue ended before its last step.
+enum EStepCause : int {
+    kCauseNone = 0,
+    kCauseNoAnswer = 1,         // no reply within the take's wait
+    kCauseUnexpectedAnswer = 2, // a reply without the words the step checks for
+    kCauseNotLoggedIn = 3,      // no start-up banner and login seen: nothing sent
+    kCausePortLost = 4,         // the port went away or was closed
+    kCauseStopped = 5,          // stopped on request at a step boundary
+};
 
 // Holds the dialogue lock for its lifetime and posts WM_DLG_STARTED on entry
 // and WM_DLG_ENDED on exit.
@@ -30,14 +50,39 @@ public:
     DialogueGuard(const DialogueGuard&) = delete;
     DialogueGuard& operator=(const DialogueGuard&) = delete;
 
-    // Posts WM_DLG_PROGRESS: about to send line `step` (1-based) of `steps`.
-    void Progress(int step, int steps);
+    // About to send line `step` (1-based) of `steps`; `what` names it (the
+    // setting's member name, or the script command). Returns false, without
+    // posting progress, when a stop was requested: the dialogue must then end
+    // without sending (the stop has been logged and reported).
+    bool Progress(int step, int steps, const char* what = "");
+
+    // Posts WM_DLG_FAILED for the step last announced by Progress (step 0
+    // before any) with `cause`, and logs it at level 0.
+    void Fail(EStepCause cause);
+
+    // The cause of a failed take: the port was lost or closed since this
+    // dialogue began, or the station simply did not answer.
+    EStepCause ReadFailureCause() const;
 
 private:
     EDialogue m_kind;
+    int m_step = 0;
+    int m_steps = 0;
+    std::string m_what;
+    unsigned m_lostAtStart = 0;
 };
 
 // True while a dialogue holds the lock (for front ends that want to know).
 bool DialogueRunning();
+
+// Asks every dialogue, running or queued, to stop at its next step boundary;
+// cleared by DialogueClearStop. Any thread.
+void DialogueRequestStop();
+void DialogueClearStop();
+bool DialogueStopRequested();
+
+// Called by the link-loss hook (receive thread): dialogues that fail a take
+// afterwards name the lost port as the cause.
+void DialogueNoteLinkLost();
 
 } // namespace qlx

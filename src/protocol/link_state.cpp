@@ -7,12 +7,14 @@
 #include <string>
 
 #include "link/serial.h"
+#include "protocol/dialogue.h"
 #include "protocol/notify.h"
 
 namespace qlx
 {
 
 SLinkState g_linkState;
+std::atomic<uint32_t> g_banners{0};
 
 namespace
 {
@@ -53,6 +55,7 @@ void OnChunk(char* chunk)
 
 void OnLinkLost(const char* why)
 {
+    DialogueNoteLinkLost();
     SNotification note;
     note.code = WM_LINK_LOST;
     note.text = CutAtCharBoundary(why != nullptr ? why : "", kCfgTextMax);
@@ -60,6 +63,11 @@ void OnLinkLost(const char* why)
 }
 
 } // namespace
+
+uint32_t BannerCount()
+{
+    return g_banners.load();
+}
 
 void LinkStateReset()
 {
@@ -110,6 +118,7 @@ int OnRxBanner(char* chunk)
             continue;
         g_linkState.family = family;
         g_linkState.bannerSeen = 1;
+        g_banners.fetch_add(1);
 
         // The station's banner line goes on after the version; whatever
         // followed in this chunk is dropped with it, also from the text the
@@ -130,6 +139,8 @@ int OnRxBanner(char* chunk)
         std::snprintf(text, sizeof text, "检测到设备开机，版本%x.%03x，尝试连接...\r\n",
                       (code >> 12) & 0xF, code & 0xFFF);
         PostToBothPages(text);
+        // Whatever the pages hold belongs to the station before this start-up.
+        NotifyBanner(family, g_linkState.version.load());
         break;
     }
 
@@ -140,40 +151,34 @@ int OnRxBanner(char* chunk)
     return 0;
 }
 
+bool ReturnVolumeOffered(int family, int version)
+{
+    return family == kFamilyTqlx || (family == kFamilyQlx && version >= 2218);
+}
+
+bool EchoCancelOffered(int family, int version)
+{
+    return family == kFamilyTqlx || (family == kFamilyQlx && version >= 2322);
+}
+
+bool SwitcherModelOffered(int family, int version)
+{
+    return (family == kFamilyTqlx && version >= 3037) || (family == kFamilyQlx && version >= 2334);
+}
+
 int HasReturnVolume()
 {
-    switch (g_linkState.family.load()) {
-    case kFamilyTqlx:
-        return 1;
-    case kFamilyQlx:
-        return g_linkState.version.load() >= 2218 ? 1 : 0;
-    default:
-        return 0;
-    }
+    return ReturnVolumeOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
 }
 
 int HasEchoCancel()
 {
-    switch (g_linkState.family.load()) {
-    case kFamilyTqlx:
-        return 1;
-    case kFamilyQlx:
-        return g_linkState.version.load() >= 2322 ? 1 : 0;
-    default:
-        return 0;
-    }
+    return EchoCancelOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
 }
 
 int HasSwitcherModel()
 {
-    switch (g_linkState.family.load()) {
-    case kFamilyTqlx:
-        return g_linkState.version.load() >= 3037 ? 1 : 0;
-    case kFamilyQlx:
-        return g_linkState.version.load() >= 2334 ? 1 : 0;
-    default:
-        return 0;
-    }
+    return SwitcherModelOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
 }
 
 } // namespace qlx

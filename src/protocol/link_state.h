@@ -26,6 +26,11 @@ struct SLinkState {
 };
 extern SLinkState g_linkState;
 
+// How many banners OnRxBanner has seen in this run. A dialogue compares it
+// before and after each reply: a station that restarts in the middle of a
+// dialogue has dropped it, and whatever it says next answers nobody's line.
+uint32_t BannerCount();
+
 // Resets the link state to zero (tests and the command-line front end only).
 void LinkStateReset();
 
@@ -50,6 +55,13 @@ int LoginCode(const char* versionText);
 // The 20-byte login line for the four version characters: three blanks, three
 // ESC, " admin ", the six-digit code, a line feed.
 void BuildLoginLine(const char* versionText, char out[21]);
+
+// The gates for a given family and version (what the functions below ask of
+// the link state at the moment of the call): a page can ask them of the
+// station it shows.
+bool ReturnVolumeOffered(int family, int version);
+bool EchoCancelOffered(int family, int version);
+bool SwitcherModelOffered(int family, int version);
 
 // Capability gates, read from the link state at the moment of the call.
 int HasReturnVolume();  // station parameter 31

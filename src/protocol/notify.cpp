@@ -103,5 +103,13 @@ void NotifyReloadTally()
 {
     PostCode(WM_CFG_RELOADTALLY);
 }
+void NotifyBanner(int family, int version)
+{
+    SNotification note;
+    note.code = WM_LINK_BANNER;
+    note.flag = family;
+    note.step = version;
+    NotifyPost(std::move(note));
+}
 
 } // namespace qlx

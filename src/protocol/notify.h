@@ -25,9 +25,13 @@ enum ENotifyCode : int {
 
     // Beyond the pages' original set:
     WM_DLG_STARTED = 1170,  // flag: EDialogue kind; a dialogue holds the link
-    WM_DLG_PROGRESS = 1171, // step of steps: the dialogue is about to send line `step`
-    WM_DLG_ENDED = 1172,    // flag: EDialogue kind; the link is free again
+    WM_DLG_PROGRESS = 1171, // step of steps: the dialogue is about to send line `step`;
+                            // text: the setting's member name (import: the command)
+    WM_DLG_ENDED = 1172,    // flag: EDialogue kind; step: lines sent; the link is free again
     WM_LINK_LOST = 1173,    // text: why; the open port went away (reported once)
+    WM_DLG_FAILED = 1174,   // flag: EDialogue kind; step of steps, text and cause
+                            // (EStepCause): where and why the dialogue ended early
+    WM_LINK_BANNER = 1175,  // flag: family, step: version; a station started up
 };
 
 // The three dialogues with the station.
@@ -43,7 +47,8 @@ struct SNotification {
     int flag = 0;     // success flag, enable flag or EDialogue
     int step = 0;     // WM_DLG_PROGRESS: 1-based step about to run
     int steps = 0;    // WM_DLG_PROGRESS: steps the dialogue will send
-    std::string text; // WM_CFG_APPENDLOG, WM_IMP_APPENDLOG, WM_LINK_LOST
+    int cause = 0;    // WM_DLG_FAILED: EStepCause
+    std::string text; // WM_CFG_APPENDLOG, WM_IMP_APPENDLOG, WM_LINK_LOST, WM_DLG_*
 };
 
 class INotifySink {
@@ -72,5 +77,6 @@ void NotifySetResult(int flag);
 void NotifyShowSettings();
 void NotifyConnected();
 void NotifyReloadTally();
+void NotifyBanner(int family, int version); // WM_LINK_BANNER
 
 } // namespace qlx

@@ -8,6 +8,8 @@
 #include "protocol/settings.h"
 #include "protocol/settings_steps.h"
 
+#include <iterator>
+
 namespace qlx
 {
 namespace
@@ -113,6 +115,34 @@ void TakeValue(const SGetStep& step, const char* reply, SBsSettings& settings)
 
 } // namespace
 
+int ReadBackStepCount()
+{
+    return static_cast<int>(std::size(kGetSteps));
+}
+
+bool ReadBackStepOffered(int step, detail::GateAnswers& gates)
+{
+    return gates.Offered(kGetSteps[step].gate);
+}
+
+const char* ReadBackStepCommand(int step)
+{
+    return kGetSteps[step].command;
+}
+
+EReplyVerdict JudgeReadBackReply(int index, const char* reply, SBsSettings& settings)
+{
+    const SGetStep& step = kGetSteps[index];
+    if (!Contains(reply, step.check)) {
+        LogPrint(kLogDebug, "%s", step.failure);
+        NotifyGetResult(0);
+        if (!step.goOn)
+            return EReplyVerdict::kEnd;
+    }
+    TakeValue(step, reply, settings);
+    return EReplyVerdict::kGoOn;
+}
+
 int GetAllSettings(void* arg)
 {
     SBsSettings& settings = *static_cast<SBsSettings*>(arg);
@@ -121,6 +151,7 @@ int GetAllSettings(void* arg)
     // Without a banner the tool knows neither family nor version, so it cannot
     // tell which lines the station understands: ask nothing.
     if (g_linkState.bannerSeen.load() == 0) {
+        guard.Fail(kCauseNotLoggedIn);
         NotifyGetResult(0);
         return -1;
     }
@@ -128,29 +159,37 @@ int GetAllSettings(void* arg)
     const int lines = LinesOfferedNow();
     int sent = 0;
     detail::GateAnswers gates;
+    detail::RestartWatch restart;
     char* reply = SerialReplyBuffer();
 
-    for (const SGetStep& step : kGetSteps) {
+    for (int index = 0; index < ReadBackStepCount(); ++index) {
+        const SGetStep& step = kGetSteps[index];
         if (!gates.Offered(step.gate)) {
             // The page must not show a value this station cannot have.
             settings.*step.member = 0;
             continue;
         }
-        guard.Progress(++sent, lines);
+        if (!guard.Progress(++sent, lines, detail::MemberName(step.member))) {
+            NotifyGetResult(0);
+            return -1;
+        }
         SerialWrite(step.command);
         LogPrint(kLogInfo, "%s", step.command);
         if (SerialRead(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
+            guard.Fail(guard.ReadFailureCause());
             NotifyGetResult(0);
             return -1;
         }
-        if (!Contains(reply, step.check)) {
-            LogPrint(kLogDebug, "%s", step.failure);
+        if (restart.Restarted("read-back")) {
             NotifyGetResult(0);
-            if (!step.goOn)
-                return -1;
+            return -1;
         }
-        TakeValue(step, reply, settings);
+        // The step that ends the read-back names itself before the result.
+        if (!step.goOn && !Contains(reply, step.check))
+            guard.Fail(kCauseUnexpectedAnswer);
+        if (JudgeReadBackReply(index, reply, settings) == EReplyVerdict::kEnd)
+            return -1;
     }
 
     NotifyGetResult(1);

@@ -8,9 +8,11 @@
 #include "link/serial.h"
 #include "protocol/dialogue.h"
 #include "protocol/notify.h"
+#include "protocol/settings_steps.h"
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
@@ -34,122 +36,98 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Reads one line of at most 99 bytes; a CR right before a LF reads as the LF
-// alone. Returns false at the end of the file when nothing was read.
-bool ReadLine(std::FILE* file, char (&line)[kLineSize])
+// The next line of at most 99 bytes from `rest`, which it consumes; a CR
+// right before a LF reads as the LF alone. Like the C string it is on the
+// station's own tool, a line ends at a NUL byte for every test made on it.
+std::string NextLine(std::string_view& rest)
 {
-    int n = 0;
-    while (n < kLineSize - 1) {
-        int c = std::getc(file);
-        if (c == EOF)
-            break;
-        if (c == '\r') {
-            const int next = std::getc(file);
-            if (next == '\n')
-                c = '\n';
-            else if (next != EOF)
-                std::ungetc(next, file);
+    std::string line;
+    while (line.size() < static_cast<std::size_t>(kLineSize - 1) && !rest.empty()) {
+        char c = rest.front();
+        rest.remove_prefix(1);
+        if (c == '\r' && !rest.empty() && rest.front() == '\n') {
+            c = '\n';
+            rest.remove_prefix(1);
         }
-        line[n++] = static_cast<char>(c);
+        line += c;
         if (c == '\n')
             break;
     }
-    line[n] = '\0';
-    return n > 0;
+    return line.substr(0, line.find('\0'));
 }
 
 // The text after the first `word` in `line`. With `keepLineFeed` it runs up to
 // and including the line feed, otherwise up to it. False when the word is
 // missing or the text, with the line feed that ends it, would not fit the
 // station's 19-byte field.
-bool TakeField(const char* line, const char* word, bool keepLineFeed, std::string* out)
+bool TakeField(std::string_view line, std::string_view word, bool keepLineFeed, std::string* out)
 {
-    const char* at = std::strstr(line, word);
-    if (at == nullptr)
+    const std::size_t at = line.find(word);
+    if (at == std::string_view::npos)
         return false;
-    const char* from = at + std::strlen(word);
-    const char* lineFeed = std::strchr(from, '\n');
-    const std::size_t withLineFeed =
-        lineFeed != nullptr ? static_cast<std::size_t>(lineFeed - from) + 1 : std::strlen(from);
+    const std::string_view from = line.substr(at + word.size());
+    const std::size_t lineFeed = from.find('\n');
+    const std::size_t withLineFeed = lineFeed != std::string_view::npos ? lineFeed + 1 : from.size();
     if (withLineFeed > kFieldMax)
         return false;
-    const std::size_t kept = lineFeed != nullptr && !keepLineFeed ? withLineFeed - 1 : withLineFeed;
-    out->assign(from, kept);
+    const std::size_t kept =
+        lineFeed != std::string_view::npos && !keepLineFeed ? withLineFeed - 1 : withLineFeed;
+    out->assign(from.substr(0, kept));
     return true;
 }
 
-// One pass over the script. The dry pass only counts the lines the live pass
-// will send, so that the page can show "line k of n"; the live pass talks to
-// the station and reports. Both stop at the same place.
-class ScriptPass
+// Reads the whole script; false when it cannot be read.
+bool ReadScript(std::FILE* file, std::string* text)
 {
-public:
-    ScriptPass(std::FILE* file, DialogueGuard* live, int lines)
-        : m_file(file), m_live(live), m_lines(lines)
-    {
-    }
+    char chunk[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text->append(chunk, got);
+    return std::ferror(file) == 0;
+}
 
-    // 0: the whole file was replayed; -1: a malformed line ended it.
-    int Run()
-    {
-        char writeLine[kLineSize] = {};
-        char readLine[kLineSize] = {};
-        if (!ReadLine(m_file, writeLine))
-            return 0;
-        for (;;) {
-            std::string command;
-            std::string expected;
-            if (!TakeField(writeLine, "write ", true, &command))
-                return FileError();
-            const bool haveReadLine = ReadLine(m_file, readLine);
-            const bool isReadLine = haveReadLine && std::strstr(readLine, "read ") != nullptr;
-            // A pair whose expected text cannot be held is refused before its
-            // command reaches the station.
-            if (isReadLine && !TakeField(readLine, "read ", false, &expected))
-                return FileError();
-            Send(command);
-            if (!isReadLine)
-                return FileError();
-            Judge(writeLine, expected);
-            if (!ReadLine(m_file, writeLine))
-                return 0;
-        }
-    }
+// The script's file name without its folders: the start line names the
+// script, not the machine's folders.
+std::string ScriptName(const char* path)
+{
+    const std::string whole = path != nullptr ? path : "";
+    const std::size_t slash = whole.find_last_of("/\\");
+    return slash == std::string::npos ? whole : whole.substr(slash + 1);
+}
 
-    int LinesSent() const { return m_sent; }
+std::string LocalTimeText()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
 
-private:
-    int FileError()
-    {
-        if (m_live != nullptr)
-            NotifyImportLog(kFileError);
-        return -1;
-    }
-
-    void Send(const std::string& command)
-    {
-        ++m_sent;
-        if (m_live == nullptr)
-            return;
-        m_live->Progress(m_sent, m_lines);
-        SerialWrite(command.c_str());
-    }
-
-    void Judge(const char* writeLine, const std::string& expected)
-    {
-        if (m_live == nullptr)
-            return;
-        char reply[kReplyCapacity + 1] = {};
-        const bool passed = SerialRead(reply, kReplyCapacity) == 0 &&
-                            std::strstr(reply, expected.c_str()) != nullptr;
-        NotifyImportLog(std::string(passed ? kPassed : kFailed) + writeLine + "\r\n");
-    }
-
-    std::FILE* m_file;
-    DialogueGuard* m_live;
-    int m_lines;
-    int m_sent = 0;
+// Each replay is framed by a start line and a summary, so that one replay
+// never blends into the one before it.
+struct SReplayCount {
+    int sent = 0;
+    int passed = 0;
+    int failed = 0;
+    int badLine = 0; // where a malformed line stopped the replay
+    bool stopped = false;
 };
+
+void PostSummary(const SReplayCount& count)
+{
+    std::string text;
+    if (count.stopped)
+        text = "导入已停止：";
+    else if (count.badLine > 0)
+        text = "导入中止：第 " + std::to_string(count.badLine) + " 行格式错误；";
+    else
+        text = "导入结束：";
+    text += "发送 " + std::to_string(count.sent) + " 行，成功 " + std::to_string(count.passed) +
+            " 对，失败 " + std::to_string(count.failed) + " 对\r\n";
+    NotifyImportLog(text);
+}
 
 FilePtr OpenScript(const char* path)
 {
@@ -167,25 +145,101 @@ FilePtr OpenScript(const char* path)
 
 } // namespace
 
+SScriptText ParseScript(std::string_view text)
+{
+    SScriptText script;
+    int lineNumber = 0;
+    if (text.empty())
+        return script;
+    for (;;) {
+        const std::string writeLine = NextLine(text);
+        ++lineNumber;
+        SScriptPair pair;
+        if (!TakeField(writeLine, "write ", true, &pair.command)) {
+            script.malformedLine = lineNumber;
+            return script;
+        }
+        const bool haveReadLine = !text.empty();
+        const std::string readLine = haveReadLine ? NextLine(text) : std::string();
+        ++lineNumber;
+        const bool isReadLine = haveReadLine && readLine.find("read ") != std::string::npos;
+        if (!isReadLine) {
+            // The write line was good: its command goes out before the error.
+            script.unansweredCommand = pair.command;
+            script.malformedLine = lineNumber;
+            return script;
+        }
+        // A pair whose expected text cannot be held is refused before its
+        // command reaches the station.
+        if (!TakeField(readLine, "read ", false, &pair.expected)) {
+            script.malformedLine = lineNumber;
+            return script;
+        }
+        pair.writeLine = writeLine;
+        script.pairs.push_back(std::move(pair));
+        if (text.empty())
+            return script;
+    }
+}
+
 int ImportScript(void* path)
 {
     DialogueGuard guard(kDialogueImport);
+    // A long name is shortened so that the line keeps its end.
+    const std::string begin = LocalTimeText() + " 开始导入 ";
+    const int room = kImpTextMax - static_cast<int>(begin.size()) - 2;
+    std::string name = ScriptName(static_cast<const char*>(path));
+    if (static_cast<int>(name.size()) > room)
+        name = CutAtCharBoundary(name, room - 3) + "…";
+    NotifyImportLog(begin + name + "\r\n");
     FilePtr file = OpenScript(static_cast<const char*>(path));
-    if (!file) {
+    // The script is read whole before anything is sent, so that the pages know
+    // how many lines will go, also for a script that comes through a pipe.
+    std::string text;
+    if (!file || !ReadScript(file.get(), &text)) {
         NotifyImportLog(kCannotOpen);
         return -1;
     }
-    // A script that comes through a pipe can be read only once: it is replayed
-    // without a count, and the pages show each line as the last one known.
-    int lines = 0;
-    if (std::fseek(file.get(), 0, SEEK_CUR) == 0) {
-        ScriptPass count(file.get(), nullptr, 0);
-        count.Run();
-        lines = count.LinesSent();
-        std::rewind(file.get());
+    file.reset();
+    const SScriptText script = ParseScript(text);
+    const int lines =
+        static_cast<int>(script.pairs.size()) + (script.unansweredCommand.has_value() ? 1 : 0);
+    SReplayCount count;
+    detail::RestartWatch restart;
+    for (const SScriptPair& pair : script.pairs) {
+        if (!guard.Progress(count.sent + 1, lines, pair.command.c_str())) {
+            count.stopped = true;
+            PostSummary(count);
+            return -1;
+        }
+        ++count.sent;
+        SerialWrite(pair.command.c_str());
+        char reply[kReplyCapacity + 1] = {};
+        // A pair the station restarted in has failed, whatever its start-up
+        // output holds; the pairs after it go on as usual.
+        const bool passed = SerialRead(reply, kReplyCapacity) == 0 &&
+                            !restart.Restarted("script import") &&
+                            std::strstr(reply, pair.expected.c_str()) != nullptr;
+        ++(passed ? count.passed : count.failed);
+        NotifyImportLog(std::string(passed ? kPassed : kFailed) + pair.writeLine + "\r\n");
     }
-    ScriptPass replay(file.get(), &guard, lines);
-    return replay.Run();
+    if (script.unansweredCommand) {
+        if (!guard.Progress(count.sent + 1, lines, script.unansweredCommand->c_str())) {
+            count.stopped = true;
+            PostSummary(count);
+            return -1;
+        }
+        ++count.sent;
+        SerialWrite(script.unansweredCommand->c_str());
+    }
+    if (script.malformedLine != 0) {
+        NotifyImportLog(kFileError);
+        count.badLine = script.malformedLine;
+        PostSummary(count);
+        return -1;
+    }
+    PostSummary(count);
+    return 0;
 }
 
 int ImportScriptOwned(void* path)

@@ -2,7 +2,35 @@
 // the station) and a "read " line (text the reply must contain).
 #pragma once
 
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace qlx {
+
+// One pair of a script.
+struct SScriptPair {
+    std::string writeLine; // the write line as read, its line feed included (shown in reports)
+    std::string command;   // sent to the station, its line feed included
+    std::string expected;  // the reply must contain this
+};
+
+// A script read apart from any file or station.
+struct SScriptText {
+    std::vector<SScriptPair> pairs; // the well-formed pairs before any malformed line
+    // The command of a write line whose next line is missing or no read line:
+    // the replay sends it, then reports the file error.
+    std::optional<std::string> unansweredCommand;
+    // The first malformed line, counted from 1 in lines as read (a line of more
+    // than 99 bytes counts as several); 0 when the script is well formed.
+    int malformedLine = 0;
+};
+
+// Reads a script's bytes the way the replay does: lines of at most 99 bytes
+// (CR LF reads as one line feed), write lines and read lines in turn, a
+// command or an expected text of at most 19 bytes with its line feed.
+SScriptText ParseScript(std::string_view text);
 
 // Longest script path accepted, in bytes; a longer one is reported as a file
 // that cannot be opened.

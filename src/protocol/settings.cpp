@@ -1,4 +1,5 @@
-// The reply parser that the read-back uses for every numeric value.
+// The reply parser that the read-back uses for every numeric value, and the
+// ranges of the settings.
 #include "protocol/settings.h"
 
 #include <cstring>
@@ -35,6 +36,21 @@ int32_t ValueAfterKey(const char* text, const char* key)
     if (magnitude >= kLimit)
         return std::numeric_limits<int32_t>::max();
     return static_cast<int32_t>(magnitude);
+}
+
+const SSettingRange* FindSettingRange(int32_t SBsSettings::*member)
+{
+    for (const SSettingRange& range : kSettingRanges) {
+        if (range.member == member)
+            return &range;
+    }
+    return nullptr;
+}
+
+bool InSettingRange(const SSettingRange& range, int64_t value)
+{
+    return value >= range.minValue && value <= range.maxValue &&
+           (value - range.minValue) % range.step == 0;
 }
 
 } // namespace qlx

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 namespace qlx {
 
@@ -25,6 +26,50 @@ struct SBsSettings {
     int32_t shownBrand = 0;      // page only: switcherBrand as last shown
     int32_t shownModel = 0;      // page only: switcherModel as last shown
 };
+
+// The values the settings page offers for a member: minValue + k * step up
+// to maxValue. A station with a failing board can report anything; a value
+// outside its range is shown as it is but never written back unless the
+// operator chose it (the page shows no selection, the command line refuses).
+struct SSettingRange {
+    const char* name;             // member name, as profiles and NAME=VALUE spell it
+    int32_t SBsSettings::*member; // the member itself
+    int param;                    // station parameter number
+    int32_t minValue;
+    int32_t maxValue;
+    int32_t step;
+};
+
+// Brands fill the catalogue's 200 slots. A brand's model count has no fixed
+// limit in the catalogue; 999 is far beyond any switcher maker's range and
+// still catches a broken number.
+inline constexpr SSettingRange kSettingRanges[] = {
+    {"channel", &SBsSettings::channel, 4, 2, 90, 1},
+    {"sceneLevel", &SBsSettings::sceneLevel, 12, 0, 4, 1},
+    {"bgSuppressOn", &SBsSettings::bgSuppressOn, 27, 0, 1, 1},
+    {"bgSuppressLevel", &SBsSettings::bgSuppressLevel, 23, 0, 5, 1},
+    {"password", &SBsSettings::password, 1, 1, 999999999, 1},
+    {"returnVolume", &SBsSettings::returnVolume, 31, 0, 100, 10},
+    {"tallyType", &SBsSettings::tallyType, 14, 0, 9, 1},
+    {"gpioType", &SBsSettings::gpioType, 15, 0, 1, 1},
+    {"echoCancel", &SBsSettings::echoCancel, 32, 0, 1, 1},
+    {"powerLevel", &SBsSettings::powerLevel, 110, 0, 4, 1},
+    {"switcherBrand", &SBsSettings::switcherBrand, 18, 0, 199, 1},
+    {"switcherModel", &SBsSettings::switcherModel, 19, 0, 999, 1},
+};
+
+// The twelve ranges in record order.
+inline std::span<const SSettingRange> SettingRanges()
+{
+    return kSettingRanges;
+}
+
+// The range of `member`; nullptr for the page's own shownBrand and shownModel.
+const SSettingRange* FindSettingRange(int32_t SBsSettings::*member);
+
+// True when `value` is one the page offers for the member (64 bits, so that a
+// number typed or parsed beyond 32 bits is judged, not wrapped).
+bool InSettingRange(const SSettingRange& range, int64_t value);
 
 // The decimal integer after the first occurrence of `key` in `text`, read the
 // way atoi reads (leading blanks, optional sign, digits); 0 when the key is

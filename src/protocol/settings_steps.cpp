@@ -34,6 +34,19 @@ bool GateAnswers::Offered(EGate gate)
     return answer == 1;
 }
 
+RestartWatch::RestartWatch() : m_banners(BannerCount()) {}
+
+bool RestartWatch::Restarted(const char* dialogue)
+{
+    if (BannerCount() == m_banners)
+        return false;
+    m_banners = BannerCount();
+    LogPrint(kLogWarning,
+             "The station restarted during the %s; the reply to the line above is not its answer.",
+             dialogue);
+    return true;
+}
+
 bool Contains(const char* text, const char* word)
 {
     return std::strstr(text, word) != nullptr;
@@ -45,19 +58,49 @@ void Report(const std::string& text)
     NotifyLog(text);
 }
 
-std::string FormatValue(const char* format, int32_t value)
+std::string FormatValue(const char* format, int64_t value)
 {
+    // The texts are written with "%d"; the value may need 64 bits.
+    std::string wide(format);
+    if (const std::size_t at = wide.find("%d"); at != std::string::npos)
+        wide.replace(at, 2, "%lld");
     char text[kCfgTextMax + 1];
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-    std::snprintf(text, sizeof text, format, static_cast<int>(value));
+    std::snprintf(text, sizeof text, wide.c_str(), static_cast<long long>(value));
 #pragma GCC diagnostic pop
     return text;
 }
 
-int32_t ShownPower(int32_t level)
+const char* MemberName(int32_t SBsSettings::*member)
 {
-    return static_cast<int32_t>(static_cast<uint32_t>(level) + 1u);
+    struct SEntry {
+        int32_t SBsSettings::*member;
+        const char* name;
+    };
+    static constexpr SEntry kNames[] = {
+        {&SBsSettings::channel, "channel"},
+        {&SBsSettings::sceneLevel, "sceneLevel"},
+        {&SBsSettings::bgSuppressOn, "bgSuppressOn"},
+        {&SBsSettings::bgSuppressLevel, "bgSuppressLevel"},
+        {&SBsSettings::password, "password"},
+        {&SBsSettings::returnVolume, "returnVolume"},
+        {&SBsSettings::tallyType, "tallyType"},
+        {&SBsSettings::gpioType, "gpioType"},
+        {&SBsSettings::echoCancel, "echoCancel"},
+        {&SBsSettings::powerLevel, "powerLevel"},
+        {&SBsSettings::switcherBrand, "switcherBrand"},
+        {&SBsSettings::switcherModel, "switcherModel"},
+    };
+    for (const SEntry& entry : kNames)
+        if (entry.member == member)
+            return entry.name;
+    return "";
+}
+
+int64_t ShownPower(int32_t level)
+{
+    return int64_t{level} + 1;
 }
 
 } // namespace qlx::detail

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "protocol/settings.h"
+
 namespace qlx::detail
 {
 
@@ -28,6 +30,19 @@ private:
 // tell the pages how many lines a dialogue is about to send.
 bool GateOfferedNow(EGate gate);
 
+// Tells whether the station restarted since the dialogue began (a new banner).
+// The first time it did, the warning is logged; the dialogue then ends as at a
+// failed step, because the station lost its login and the lines sent to it.
+class RestartWatch
+{
+public:
+    RestartWatch();
+    bool Restarted(const char* dialogue);
+
+private:
+    uint32_t m_banners;
+};
+
 // Byte-wise, case-sensitive substring test over the whole reply.
 bool Contains(const char* text, const char* word);
 
@@ -35,11 +50,15 @@ bool Contains(const char* text, const char* word);
 void Report(const std::string& text);
 
 // `format` holds one "%d" (and possibly "%%"); `value` fills it.
-std::string FormatValue(const char* format, int32_t value);
+std::string FormatValue(const char* format, int64_t value);
 
-// The transmit power is shown from 1: the station's 0 to 4 becomes 1 to 5. The
-// addition wraps like the station's 32-bit arithmetic instead of overflowing.
-int32_t ShownPower(int32_t level);
+// The transmit power is shown from 1: the station's 0 to 4 becomes 1 to 5. In
+// 64 bits, so that a broken station's largest level shows as the next number.
+int64_t ShownPower(int32_t level);
+
+// The member's name in SBsSettings ("channel"), as profiles and the pages
+// name it.
+const char* MemberName(int32_t SBsSettings::*member);
 
 // Longest command line of either dialogue: "set 110 -2147483648\n" and its zero.
 inline constexpr int kCommandLineSize = 32;
@@ -48,3 +67,25 @@ inline constexpr int kCommandLineSize = 32;
 inline constexpr int kReplyCapacity = 2047;
 
 } // namespace qlx::detail
+
+namespace qlx
+{
+
+struct SBsSettings;
+
+// What a reply made of its step.
+enum class EReplyVerdict { kGoOn, kEnd };
+
+// The read-back's steps one by one, apart from the link, so that a reply can
+// be judged without a station (tests, fuzzing). Steps are counted from 0 in
+// the read-back's order.
+int ReadBackStepCount();
+bool ReadBackStepOffered(int step, detail::GateAnswers& gates);
+const char* ReadBackStepCommand(int step);
+
+// Judges the reply to step `step` exactly as the read-back does: the presence
+// test (its failure text logged, WM_CFG_GETRESULT 0 posted), then the value
+// stored in `settings` and reported. kEnd: the read-back ends here.
+EReplyVerdict JudgeReadBackReply(int step, const char* reply, SBsSettings& settings);
+
+} // namespace qlx

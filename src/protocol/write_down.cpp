@@ -20,10 +20,6 @@ namespace
 using detail::Contains;
 using detail::EGate;
 
-// The station applies the last setting before the page reads the record back
-// into its controls; the pause gives it that moment.
-constexpr int kSuccessPauseMs = 100;
-
 struct SSetStep {
     EGate gate;
     const char* command; // holds one "%d" for the member's value
@@ -89,6 +85,7 @@ int SetAllSettings(void* arg)
     DialogueGuard guard(kDialogueWriteDown);
 
     if (g_linkState.bannerSeen.load() == 0) {
+        guard.Fail(kCauseNotLoggedIn);
         NotifySetResult(0);
         return -1;
     }
@@ -96,6 +93,7 @@ int SetAllSettings(void* arg)
     const int lines = LinesOfferedNow();
     int sent = 0;
     detail::GateAnswers gates;
+    detail::RestartWatch restart;
     char* reply = SerialReplyBuffer();
 
     for (const SSetStep& step : kSetSteps) {
@@ -109,17 +107,28 @@ int SetAllSettings(void* arg)
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
         std::snprintf(line, sizeof line, step.command, static_cast<int>(value));
 #pragma GCC diagnostic pop
-        guard.Progress(++sent, lines);
+        if (!guard.Progress(++sent, lines, detail::MemberName(step.member))) {
+            NotifySetResult(0);
+            return -1;
+        }
         SerialWrite(line);
         LogPrint(kLogInfo, "%s", line);
         if (SerialRead(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
+            guard.Fail(guard.ReadFailureCause());
+            NotifySetResult(0);
+            return -1;
+        }
+        // Steps without a presence test would otherwise take the restarted
+        // station's start-up output as an answer and end in success.
+        if (restart.Restarted("write-down")) {
             NotifySetResult(0);
             return -1;
         }
         if (step.check != nullptr && !Contains(reply, step.check)) {
             if (step.failure != nullptr)
                 LogPrint(kLogDebug, "%s", step.failure);
+            guard.Fail(kCauseUnexpectedAnswer);
             NotifySetResult(0);
             return -1;
         }
@@ -127,7 +136,9 @@ int SetAllSettings(void* arg)
             detail::Report(ReportText(step, value));
     }
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(kSuccessPauseMs));
+    // The station applies the last setting before the page reads the record
+    // back into its controls; the pause gives it that moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(SerialTimings().writeDownPauseMs));
     NotifySetResult(1);
     NotifyShowSettings();
     return 0;

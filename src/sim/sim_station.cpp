@@ -371,6 +371,13 @@ std::string SimStation::ReceivedBytes() const
     return m_impl->bytes;
 }
 
+void SimStation::ForgetReceived()
+{
+    std::lock_guard lock(m_impl->dataLock);
+    m_impl->lines = {};
+    m_impl->bytes = {};
+}
+
 SimValues SimStation::Values() const
 {
     std::lock_guard lock(m_impl->dataLock);

@@ -105,6 +105,9 @@ public:
     std::vector<SimLine> ReceivedLines() const;
     // Every raw byte received since Start.
     std::string ReceivedBytes() const;
+    // Forgets the lines and bytes received so far (long runs, whose memory
+    // must show the tool's use alone, not the station's transcript).
+    void ForgetReceived();
     SimValues Values() const;
 
     // Writes raw bytes to the line now, from the calling thread (tests:

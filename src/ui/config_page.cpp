@@ -6,6 +6,7 @@
 #include "ui/int_text.h"
 #include "ui/log_pane.h"
 #include "ui/message_box.h"
+#include "ui/model/system_failure_words.h"
 #include "ui/open_failure_text.h"
 #include "ui_config_page.h"
 
@@ -15,6 +16,12 @@
 #include "link/worker.h"
 #include "protocol/link_state.h"
 
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QSettings>
 #include <QTime>
 #include <QTimer>
 
@@ -34,6 +41,27 @@ void fillFixedList(QComboBox* combo, const QStringList& items)
     combo->clear();
     combo->addItems(items);
     combo->setCurrentIndex(-1);
+}
+
+QString chooseProfileWithDialog(QWidget* parent, bool save, const QString& folder)
+{
+    const QString filter = QStringLiteral("基站配置 (*.json);;所有文件 (*)");
+    if (save) {
+        QString path =
+            QFileDialog::getSaveFileName(parent, QStringLiteral("保存配置"), folder, filter);
+        if (!path.isEmpty() && !path.contains(QLatin1Char('.')))
+            path += QStringLiteral(".json");
+        return path;
+    }
+    return QFileDialog::getOpenFileName(parent, QStringLiteral("载入配置"), folder, filter);
+}
+
+QPushButton* addButton(QHBoxLayout* row, const char* name, const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    row->addWidget(button);
+    return button;
 }
 
 } // namespace
@@ -56,10 +84,54 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     connect(m_ui->refreshButton, &QPushButton::clicked, this,
             [this] { fillPortList(true, false); });
     connect(m_ui->setButton, &QPushButton::clicked, this, &ConfigPage::onSetClicked);
+
+    // The status line says at all times where the port, the station and the
+    // dialogue stand, and why the last step failed.
+    m_status = new QLabel(this);
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    m_status->setWordWrap(true);
+    m_status->setFrameShape(QFrame::StyledPanel);
+    m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_ui->pageLayout->insertWidget(1, m_status);
+
+    // Read again, profiles and verify beside Set.
+    auto* actions = new QHBoxLayout;
+    actions->setContentsMargins(0, 0, 0, 0);
+    m_readButton = addButton(actions, "readButton", QStringLiteral("读取"), this);
+    m_readButton->setToolTip(QStringLiteral("从基站重新读取全部设置"));
+    m_saveProfileButton =
+        addButton(actions, "saveProfileButton", QStringLiteral("保存配置…"), this);
+    m_saveProfileButton->setToolTip(QStringLiteral("把页面上的设置保存为配置文件（JSON）"));
+    m_loadProfileButton =
+        addButton(actions, "loadProfileButton", QStringLiteral("载入配置…"), this);
+    m_loadProfileButton->setToolTip(
+        QStringLiteral("把配置文件的设置填入页面；按“设置”后才写入基站"));
+    m_verifyCheck = new QCheckBox(QStringLiteral("写入后校验"), this);
+    m_verifyCheck->setObjectName(QStringLiteral("verifyCheck"));
+    m_verifyCheck->setToolTip(QStringLiteral("设置完成后重新读取，列出与写入不同的设置"));
+    m_verifyCheck->setChecked(
+        QSettings().value(QStringLiteral("settings/verifyAfterWrite"), false).toBool());
+    actions->addWidget(m_verifyCheck);
+    actions->addStretch(1);
+    m_ui->settingsLayout->addLayout(actions, 7, 0, 1, 4);
+    m_chooseProfile = &chooseProfileWithDialog;
+    connect(m_readButton, &QPushButton::clicked, this, &ConfigPage::onReadClicked);
+    connect(m_saveProfileButton, &QPushButton::clicked, this, &ConfigPage::onSaveProfileClicked);
+    connect(m_loadProfileButton, &QPushButton::clicked, this, &ConfigPage::onLoadProfileClicked);
+    connect(m_verifyCheck, &QCheckBox::toggled, this,
+            [](bool on) { QSettings().setValue(QStringLiteral("settings/verifyAfterWrite"), on); });
     connect(m_ui->brandCombo, &QComboBox::activated, this, &ConfigPage::onBrandActivated);
     connect(m_ui->modelCombo, &QComboBox::activated, this, &ConfigPage::onModelActivated);
 
     fillPortList(true, false);
+    // The port of the last run, unless it is gone: an adapter not plugged in
+    // now, or the pseudo-terminal of an earlier simulated station.
+    m_openPath = QSettings().value(QStringLiteral("port/last")).toString();
+    const QString device = m_openPath.startsWith(QLatin1Char('/'))
+                               ? m_openPath
+                               : QStringLiteral("/dev/") + m_openPath; // a bare name typed
+    if (!m_openPath.isEmpty() && QFileInfo::exists(device))
+        rememberPort(m_openPath);
 
     // Before any station is known the page shows the QLX-BS catalogue.
     m_settings.shownBrand = 0;
@@ -84,7 +156,7 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     fillFixedList(m_ui->tallyTypeCombo, InterfaceTypeItems());
 
     applyPortState();
-    loadEdits();
+    clearValues();
 
     m_portSettle = new QTimer(this);
     m_portSettle->setSingleShot(true);
@@ -103,6 +175,8 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
 
 ConfigPage::~ConfigPage()
 {
+    if (m_portOpen)
+        QSettings().setValue(QStringLiteral("port/last"), m_openPath);
     // The monitor's thread ends before the page goes: no call comes after.
     m_monitor.reset();
 }
@@ -194,26 +268,56 @@ void ConfigPage::openPort()
         ShowMessage(this, QMessageBox::NoIcon, OpenFailureText(SerialLastError()));
         return;
     }
+    m_openPath = QString::fromStdString(path);
     m_portOpen = 1;
+    m_model.PortOpened(comName);
+    m_verify = EVerify::kNone;
+    clearValues();
     applyPortState();
     emit importEnableChanged(true);
 }
 
 void ConfigPage::closePort()
 {
+    // Written when the port closes (or the page goes), not when it opens:
+    // the open stays free of disk writes on the user-interface thread.
+    QSettings().setValue(QStringLiteral("port/last"), m_openPath);
     SerialClose();
     fillPortList(false, false);
+    rememberPort(m_openPath);
     m_portOpen = 0;
+    m_model.PortClosed();
+    m_verify = EVerify::kNone;
+    clearValues();
     applyPortState();
     emit importEnableChanged(false);
+}
+
+void ConfigPage::rememberPort(const QString& path)
+{
+    // The port used last stays chosen, also a typed device path that no
+    // listing shows.
+    if (path.isEmpty())
+        return;
+    for (size_t k = 0; k < m_ports.size(); ++k) {
+        if (QString::fromStdString(m_ports[k].path) == path) {
+            m_ui->portCombo->setCurrentIndex(static_cast<int>(k));
+            return;
+        }
+    }
+    m_ui->portCombo->setCurrentIndex(-1);
+    m_ui->portCombo->setEditText(path);
 }
 
 void ConfigPage::onLinkLost(const QString& why)
 {
     if (!m_portOpen)
         return;
-    appendLog(QStringLiteral("端口已断开（%1），已关闭端口。\r\n").arg(why));
+    const QString words = QString::fromStdString(SystemFailureWords(why.toStdString()));
+    appendLog(QStringLiteral("端口已断开：%1。已关闭端口。\r\n").arg(words));
     closePort();
+    m_model.PortLost(words.toStdString());
+    applyModel();
 }
 
 void ConfigPage::applyPortState()
@@ -222,33 +326,149 @@ void ConfigPage::applyPortState()
     m_ui->portCombo->setEnabled(!open);
     m_ui->refreshButton->setEnabled(!open);
     m_ui->openButton->setText(open ? QStringLiteral("关闭端口") : QStringLiteral("打开端口"));
-    for (QWidget* control :
-         {static_cast<QWidget*>(m_ui->channelEdit), static_cast<QWidget*>(m_ui->sceneCombo),
-          static_cast<QWidget*>(m_ui->passwordEdit), static_cast<QWidget*>(m_ui->bgSuppressCombo),
-          static_cast<QWidget*>(m_ui->powerCombo), static_cast<QWidget*>(m_ui->brandCombo),
-          static_cast<QWidget*>(m_ui->modelCombo), static_cast<QWidget*>(m_ui->returnVolumeCombo),
-          static_cast<QWidget*>(m_ui->echoCombo), static_cast<QWidget*>(m_ui->tallyTypeCombo),
-          static_cast<QWidget*>(m_ui->gpioCombo)})
-        control->setEnabled(open);
-    updateBusyControls();
+    applyModel();
 }
 
 void ConfigPage::updateBusyControls()
 {
-    m_ui->setButton->setEnabled(m_portOpen != 0 && !dialogueBusy());
+    applyModel();
+}
+
+QWidget* ConfigPage::controlWidget(EControl control) const
+{
+    switch (control) {
+    case EControl::kChannel:
+        return m_ui->channelEdit;
+    case EControl::kPassword:
+        return m_ui->passwordEdit;
+    case EControl::kScene:
+        return m_ui->sceneCombo;
+    case EControl::kBgSuppress:
+        return m_ui->bgSuppressCombo;
+    case EControl::kEcho:
+        return m_ui->echoCombo;
+    case EControl::kReturnVolume:
+        return m_ui->returnVolumeCombo;
+    case EControl::kPower:
+        return m_ui->powerCombo;
+    case EControl::kTallyType:
+        return m_ui->tallyTypeCombo;
+    case EControl::kGpio:
+        return m_ui->gpioCombo;
+    case EControl::kBrand:
+        return m_ui->brandCombo;
+    case EControl::kModel:
+        return m_ui->modelCombo;
+    }
+    return nullptr;
+}
+
+void ConfigPage::applyModel()
+{
+    // Controls hold values only while they are this station's, and can be
+    // changed only while no dialogue uses the link.
+    const bool editable = m_model.SettingsEditable();
+    const bool brandZero = m_ui->brandCombo->currentIndex() == 0;
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        QWidget* widget = controlWidget(control);
+        bool enable = editable && m_model.Offered(control);
+        // Only brand 0 (no switcher: the 25-pin input) lets the operator pick
+        // the interface and input mode; a switcher brings its own.
+        if (control == EControl::kTallyType || control == EControl::kGpio)
+            enable = enable && brandZero;
+        widget->setEnabled(enable);
+        const QString note = QString::fromStdString(m_model.CapabilityNote(control));
+        if (widget->toolTip() != note)
+            widget->setToolTip(note);
+    }
+    m_ui->setButton->setEnabled(m_model.SetEnabled());
+    m_readButton->setEnabled(m_model.ReadEnabled());
+    m_saveProfileButton->setEnabled(m_model.SaveProfileEnabled());
+    m_loadProfileButton->setEnabled(m_model.LoadProfileEnabled());
+    // Every notification comes here: only a changed text lays the page out.
+    const QString status = statusText();
+    if (m_status->text() != status)
+        m_status->setText(status);
+}
+
+QString ConfigPage::statusText() const
+{
+    return QString::fromStdString(m_model.StatusText());
+}
+
+void ConfigPage::clearValues()
+{
+    // Nothing of another station, or of this one before its restart, may
+    // stay on the page to be written back.
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        if (auto* combo = qobject_cast<QComboBox*>(controlWidget(control)))
+            combo->setCurrentIndex(-1);
+    }
+    m_ui->channelEdit->clear();
+    m_ui->passwordEdit->clear();
+    markDiffering({});
+}
+
+int ConfigPage::controlIndices(int (&indices)[kControlCount]) const
+{
+    for (int k = 0; k < kControlCount; ++k) {
+        auto* combo = qobject_cast<QComboBox*>(controlWidget(static_cast<EControl>(k)));
+        indices[k] = combo != nullptr ? combo->currentIndex() : 0;
+    }
+    return FirstUnselected(indices, m_model.Family(), m_model.Version());
 }
 
 void ConfigPage::onSetClicked()
 {
-    if (!m_portOpen || dialogueBusy())
+    if (!m_portOpen || !m_model.SetEnabled())
         return;
     if (!saveExchange())
         return;
-    fillRecordFromControls();
+    SBsSettings record = m_settings;
+    if (!recordFromControls(&record, true))
+        return;
+    m_settings = record;
+    m_written = record;
+    m_verify = m_verifyCheck->isChecked() ? EVerify::kAwaitWrite : EVerify::kNone;
     if (StartWorker(&SetAllSettings, &m_settings, 0)) {
-        ++m_launchesPending;
-        updateBusyControls();
+        m_model.LaunchRequested();
+        applyModel();
     }
+}
+
+void ConfigPage::onReadClicked()
+{
+    if (!m_model.ReadEnabled())
+        return;
+    m_verify = EVerify::kNone;
+    startReadBack();
+}
+
+bool ConfigPage::recordFromControls(SBsSettings* record, bool askForMissing)
+{
+    int indices[kControlCount];
+    const int missing = controlIndices(indices);
+    if (missing >= 0) {
+        if (askForMissing) {
+            const auto control = static_cast<EControl>(missing);
+            ShowMessage(this, QMessageBox::Warning,
+                        QStringLiteral("“%1”没有选择值（基站的值不在可选范围内），请先选择一个值。")
+                            .arg(QString::fromStdString(ControlWords(control))));
+            controlWidget(control)->setFocus(Qt::OtherFocusReason);
+        }
+        return false;
+    }
+    record->channel = m_channel;
+    record->password = m_password;
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        // A setting the station does not offer keeps the record's value.
+        if (m_model.Offered(control))
+            StoreIndex(control, indices[k], record);
+    }
+    return true;
 }
 
 bool ConfigPage::saveExchange()
@@ -282,23 +502,6 @@ void ConfigPage::refuseField(QLineEdit* field, const QString& message)
     ShowMessage(this, QMessageBox::Warning, message);
     field->setFocus(Qt::OtherFocusReason);
     field->selectAll();
-}
-
-void ConfigPage::fillRecordFromControls()
-{
-    m_settings.channel = m_channel;
-    m_settings.sceneLevel = m_ui->sceneCombo->currentIndex();
-    const int suppress = m_ui->bgSuppressCombo->currentIndex();
-    m_settings.bgSuppressOn = suppress == 0 ? 0 : 1;
-    m_settings.bgSuppressLevel = suppress == 0 ? 0 : suppress;
-    m_settings.password = m_password;
-    m_settings.echoCancel = m_ui->echoCombo->currentIndex();
-    m_settings.returnVolume = m_ui->returnVolumeCombo->currentIndex() * 10;
-    m_settings.powerLevel = m_ui->powerCombo->currentIndex();
-    m_settings.tallyType = m_ui->tallyTypeCombo->currentIndex();
-    m_settings.gpioType = m_ui->gpioCombo->currentIndex();
-    m_settings.switcherBrand = m_ui->brandCombo->currentIndex();
-    m_settings.switcherModel = m_ui->modelCombo->currentIndex();
 }
 
 void ConfigPage::loadEdits()

@@ -6,6 +6,7 @@
 #include "link/port_discovery.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
+#include "ui/model/settings_page_model.h"
 
 #include <QString>
 #include <QWidget>
@@ -15,8 +16,11 @@
 #include <string>
 #include <vector>
 
+class QCheckBox;
 class QComboBox;
+class QLabel;
 class QLineEdit;
+class QPushButton;
 class QTimer;
 
 namespace Ui
@@ -60,7 +64,24 @@ public:
     static constexpr int kPortSettleMs = 500;
 
     // True while a read-back or write-down started here has not ended.
-    bool dialogueBusy() const { return m_dialoguesRunning > 0 || m_launchesPending > 0; }
+    bool dialogueBusy() const { return m_model.Busy(); }
+    const SettingsPageModel& model() const { return m_model; }
+
+    // The status line's text.
+    QString statusText() const;
+
+    // Chooses a profile file to save (`save`) or to load; "" when cancelled.
+    // Replaceable so that the tests need no file dialog.
+    using ProfileChooser = QString (*)(QWidget* parent, bool save, const QString& folder);
+    void setProfileChooser(ProfileChooser chooser) { m_chooseProfile = chooser; }
+
+    // Loads the profile at `path` into the controls (what 载入配置… does once
+    // a file is chosen); false when it was refused (a message says why).
+    bool loadProfile(const QString& path);
+    // Saves what the controls hold as a profile at `path`; false on failure.
+    bool saveProfile(const QString& path);
+    // The controls marked as differing from the station (object names).
+    QStringList markedControls() const;
 
 signals:
     // Whether the import page's buttons may be used (a port is open).
@@ -79,9 +100,20 @@ private:
 
     // Settings.
     void onSetClicked();
+    void onReadClicked();
+    void onSaveProfileClicked();
+    void onLoadProfileClicked();
+    void applyModel();
+    void clearValues();
+    QWidget* controlWidget(EControl control) const;
+    int controlIndices(int (&indices)[kControlCount]) const;
+    bool recordFromControls(SBsSettings* record, bool askForMissing);
+    void showRecord(const SBsSettings& record);
+    void markDiffering(const std::vector<std::string>& members);
+    void finishVerify();
+    void rememberPort(const QString& path);
     bool saveExchange();
     void refuseField(QLineEdit* field, const QString& message);
-    void fillRecordFromControls();
     void showSettings();
     void loadEdits();
     void startReadBack();
@@ -91,14 +123,13 @@ private:
     void fillModelList(int brandSlot);
     void onBrandActivated(int brand);
     void onModelActivated(int model);
-    void setTallyListsEnabled(bool enable);
 
     // Notifications.
     void appendLog(const QString& text);
     void onDialogueStarted(int kind);
-    void onDialogueProgress(int kind, int step, int steps);
-    void onDialogueEnded(int kind);
-    void onResultOutsideDialogue();
+    void onDialogueProgress(int kind, int step, int steps, const std::string& what);
+    void onDialogueFailed(const SNotification& note);
+    void onDialogueEnded(int kind, int linesSent);
 
     std::unique_ptr<Ui::ConfigPage> m_ui;
     Options m_options;
@@ -111,11 +142,24 @@ private:
     std::unique_ptr<PortMonitor> m_monitor;
     QTimer* m_portSettle = nullptr; // lists the ports again after adapters came or went
 
-    // Dialogues on the link as the queued notifications tell them, and those
-    // started here whose start has not been reported yet: the record is left
-    // alone and Set stays disabled while either is above 0.
-    int m_dialoguesRunning = 0;
-    int m_launchesPending = 0;
+    // Where the port, the station and the dialogues stand; whether the values
+    // on the page are this station's.
+    SettingsPageModel m_model;
+    // What the station held at the last read-back: profiles and verify are
+    // compared with it.
+    SBsSettings m_stationValues;
+    // Verify after write: what was written, and how far the check has come.
+    SBsSettings m_written;
+    enum class EVerify { kNone, kAwaitWrite, kAwaitRead } m_verify = EVerify::kNone;
+    std::vector<std::string> m_marked; // member names shown as differing
+    QString m_openPath;                // the port opened last (listed or typed)
+
+    QLabel* m_status = nullptr;
+    QPushButton* m_readButton = nullptr;
+    QPushButton* m_saveProfileButton = nullptr;
+    QPushButton* m_loadProfileButton = nullptr;
+    QCheckBox* m_verifyCheck = nullptr;
+    ProfileChooser m_chooseProfile = nullptr;
 };
 
 // Selects item `index` of `combo`, or no item when the list has no such item.

@@ -6,6 +6,8 @@
 
 #include "catalogue/tally_catalogue.h"
 #include "link/worker.h"
+#include "protocol/dialogue.h"
+#include "protocol/dialogue_words.h"
 #include "protocol/link_state.h"
 
 namespace qlx::ui
@@ -18,18 +20,55 @@ void ConfigPage::handleNotification(const SNotification& note)
         appendLog(QString::fromStdString(note.text));
         break;
     case WM_CFG_GETRESULT:
-        onResultOutsideDialogue();
+        m_model.ReadBackResult(note.flag != 0);
         NotifyLog(note.flag ? "获取配置成功！\r\n" : "获取配置失败！\r\n");
+        if (note.flag && m_model.ValuesShown()) {
+            // The worker has written its last value before this result.
+            m_stationValues = m_settings;
+            if (m_verify == EVerify::kAwaitRead)
+                finishVerify();
+            else
+                markDiffering({});
+        } else if (!note.flag) {
+            m_verify = EVerify::kNone;
+            clearValues();
+        }
+        applyModel();
         break;
     case WM_CFG_SETRESULT:
-        onResultOutsideDialogue();
+        m_model.WriteResult(note.flag != 0);
         NotifyLog(note.flag ? "配置成功！\r\n" : "配置失败！\r\n");
+        if (note.flag) {
+            m_stationValues = m_settings;
+            markDiffering({});
+        }
+        if (note.flag && m_verify == EVerify::kAwaitWrite) {
+            m_verify = EVerify::kAwaitRead;
+            startReadBack();
+        } else {
+            m_verify = EVerify::kNone;
+        }
+        applyModel();
         break;
     case WM_CFG_SHOWSETTINGS:
-        showSettings();
+        // Only values of the station connected now reach the controls.
+        if (m_model.ValuesShown())
+            showSettings();
         break;
     case WM_CFG_CONNECTED:
-        startReadBack();
+        m_model.Connected();
+        applyModel();
+        if (m_portOpen)
+            startReadBack();
+        break;
+    case WM_LINK_BANNER:
+        m_model.Banner(note.flag, note.step);
+        m_verify = EVerify::kNone;
+        clearValues();
+        applyModel();
+        break;
+    case WM_DLG_FAILED:
+        onDialogueFailed(note);
         break;
     case WM_CFG_RELOADTALLY:
         reloadCatalogue(g_linkState.family.load());
@@ -38,10 +77,10 @@ void ConfigPage::handleNotification(const SNotification& note)
         onDialogueStarted(note.flag);
         break;
     case WM_DLG_PROGRESS:
-        onDialogueProgress(note.flag, note.step, note.steps);
+        onDialogueProgress(note.flag, note.step, note.steps, note.text);
         break;
     case WM_DLG_ENDED:
-        onDialogueEnded(note.flag);
+        onDialogueEnded(note.flag, note.step);
         break;
     case WM_LINK_LOST:
         onLinkLost(QString::fromStdString(note.text));
@@ -54,31 +93,32 @@ void ConfigPage::handleNotification(const SNotification& note)
 void ConfigPage::startReadBack()
 {
     if (StartWorker(&GetAllSettings, &m_settings, 0)) {
-        ++m_launchesPending;
-        updateBusyControls();
+        m_model.LaunchRequested();
+        applyModel();
     }
 }
 
 void ConfigPage::showSettings()
 {
-    SelectItem(m_ui->bgSuppressCombo,
-               m_settings.bgSuppressOn == 0 ? 0 : m_settings.bgSuppressLevel);
-    m_channel = m_settings.channel;
-    SelectItem(m_ui->sceneCombo, m_settings.sceneLevel);
-    m_password = m_settings.password;
-    SelectItem(m_ui->echoCombo, m_settings.echoCancel);
-    SelectItem(m_ui->returnVolumeCombo, m_settings.returnVolume / 10);
-    SelectItem(m_ui->powerCombo, m_settings.powerLevel);
-    SelectItem(m_ui->tallyTypeCombo, m_settings.tallyType);
-    SelectItem(m_ui->gpioCombo, m_settings.gpioType);
+    showRecord(m_settings);
     m_settings.shownBrand = m_settings.switcherBrand;
     m_settings.shownModel = m_settings.switcherModel;
+    applyModel();
+}
 
-    // What the station's firmware does not offer stays greyed; a closed page
-    // keeps every settings control disabled.
-    const bool open = m_portOpen != 0;
-    m_ui->returnVolumeCombo->setEnabled(open && HasReturnVolume());
-    m_ui->echoCombo->setEnabled(open && HasEchoCancel());
+void ConfigPage::showRecord(const SBsSettings& record)
+{
+    // A value outside what a list offers selects nothing: the operator must
+    // pick one before Set writes anything.
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        if (control == EControl::kBrand || control == EControl::kModel)
+            continue; // the catalogue reload selects them
+        if (auto* combo = qobject_cast<QComboBox*>(controlWidget(control)))
+            combo->setCurrentIndex(IndexForValue(control, record, combo->count()));
+    }
+    m_channel = record.channel;
+    m_password = record.password;
     loadEdits();
 }
 
@@ -91,10 +131,15 @@ void ConfigPage::reloadCatalogue(int family)
     m_ui->brandCombo->clear();
     for (int slot = 0; slot < g_tallyShownCount; ++slot)
         m_ui->brandCombo->addItem(QString::fromStdString(g_tallyShown[slot].name));
+    if (!m_model.ValuesShown()) {
+        clearValues();
+        applyModel();
+        return;
+    }
     fillModelList(m_settings.shownBrand);
     SelectItem(m_ui->brandCombo, m_settings.shownBrand);
     SelectItem(m_ui->modelCombo, m_settings.shownModel);
-    setTallyListsEnabled(m_settings.shownBrand == 0);
+    applyModel();
 }
 
 void ConfigPage::fillModelList(int brandSlot)
@@ -115,7 +160,7 @@ void ConfigPage::onBrandActivated(int brand)
         SelectItem(m_ui->tallyTypeCombo, first->defTallyType);
         SelectItem(m_ui->gpioCombo, first->defGpioType);
     }
-    setTallyListsEnabled(brand == 0);
+    applyModel();
 }
 
 void ConfigPage::onModelActivated(int model)
@@ -136,58 +181,51 @@ void ConfigPage::onModelActivated(int model)
     }
 }
 
-void ConfigPage::setTallyListsEnabled(bool enable)
-{
-    // Only brand 0 (no switcher: the 25-pin input) lets the operator pick the
-    // interface and input mode; a switcher brings its own.
-    const bool open = m_portOpen != 0;
-    m_ui->tallyTypeCombo->setEnabled(open && enable);
-    m_ui->gpioCombo->setEnabled(open && enable);
-}
-
 void ConfigPage::onDialogueStarted(int kind)
 {
-    ++m_dialoguesRunning;
-    if ((kind == kDialogueReadBack || kind == kDialogueWriteDown) && m_launchesPending > 0)
-        --m_launchesPending;
-    if (kind == kDialogueReadBack || kind == kDialogueWriteDown) {
-        m_ui->progressBar->setFormat(kind == kDialogueReadBack ? QStringLiteral("读取 %v/%m")
-                                                               : QStringLiteral("写入 %v/%m"));
+    m_model.DialogueStarted(kind);
+    if (kind == kDialogueReadBack || kind == kDialogueWriteDown || kind == kDialogueImport) {
+        m_ui->progressBar->setFormat(QString::fromUtf8(DialogueWords(kind)) +
+                                     QStringLiteral(" %v/%m"));
         m_ui->progressBar->setRange(0, 0);
         m_ui->progressBar->show();
     }
-    updateBusyControls();
+    applyModel();
 }
 
-void ConfigPage::onDialogueProgress(int kind, int step, int steps)
+void ConfigPage::onDialogueProgress(int kind, int step, int steps, const std::string& what)
 {
-    if (kind != kDialogueReadBack && kind != kDialogueWriteDown)
-        return;
+    m_model.DialogueProgress(kind, step, steps, what);
     m_ui->progressBar->setRange(0, steps > 0 ? steps : 1);
     m_ui->progressBar->setValue(step);
     m_ui->progressBar->show();
+    m_status->setText(statusText());
 }
 
-void ConfigPage::onDialogueEnded(int kind)
+void ConfigPage::onDialogueFailed(const SNotification& note)
 {
-    if (m_dialoguesRunning > 0)
-        --m_dialoguesRunning;
-    if (kind == kDialogueReadBack || kind == kDialogueWriteDown)
-        m_ui->progressBar->hide();
+    m_model.DialogueFailed(note.flag, note.step, note.steps, note.text, note.cause);
+    // The step and cause go to the pane as well: the status line shows only
+    // the last one.
+    appendLog(QString::fromStdString(
+                  FailureWords(note.flag, note.step, note.steps, note.text, note.cause)) +
+              QStringLiteral("\r\n"));
+    applyModel();
+}
+
+void ConfigPage::onDialogueEnded(int kind, int linesSent)
+{
+    m_ui->progressBar->hide();
     // With no worker left alive nothing started here can still be on its way.
-    if (m_dialoguesRunning == 0 && WorkersRunning() == 0)
-        m_launchesPending = 0;
-    updateBusyControls();
-}
-
-void ConfigPage::onResultOutsideDialogue()
-{
-    // A read-back or write-down that finds no station logged in answers at
-    // once, without ever taking the link: its launch is over.
-    if (m_dialoguesRunning == 0 && m_launchesPending > 0) {
-        --m_launchesPending;
-        updateBusyControls();
+    const bool readAgain = m_model.DialogueEnded(kind, linesSent, WorkersRunning() == 0);
+    if (readAgain) {
+        // A replayed script may have changed anything: the page shows the
+        // station's values again only after reading them.
+        clearValues();
+        appendLog(QStringLiteral("导入已改变基站设置，重新读取…\r\n"));
+        startReadBack();
     }
+    applyModel();
 }
 
 } // namespace qlx::ui

@@ -9,6 +9,9 @@
 
 #include <memory>
 
+class QLabel;
+class QProgressBar;
+
 namespace Ui
 {
 class ImportPage;
@@ -37,13 +40,16 @@ public:
 
     // Chooses the file the way "打开" does: an empty result empties the field.
     // Replaceable so that the tests need no file dialog.
-    using FileChooser = QString (*)(QWidget* parent);
+    using FileChooser = QString (*)(QWidget* parent, const QString& folder);
     void setFileChooser(FileChooser chooser) { m_chooseFile = chooser; }
 
     // The file-dialog filter: a full-width parenthesis closed the original
     // description, which Qt would take for a pattern; the half-width one keeps
     // "*.txt" recognised.
     static QString scriptFileFilter();
+
+    // The status line's text ("正在导入第 2/5 行：set 4 5").
+    QString statusText() const;
 
 private:
     void onBrowseClicked();
@@ -54,6 +60,8 @@ private:
     FileChooser m_chooseFile = nullptr;
     bool m_enabled = false;     // as the settings page last said
     int m_dialoguesRunning = 0; // any dialogue on the link keeps the buttons off
+    QLabel* m_status = nullptr;
+    QProgressBar* m_progress = nullptr;
 };
 
 } // namespace qlx::ui

@@ -2,6 +2,7 @@
 // closed, then closes the log.
 #include "ui/app_icon.h"
 #include "ui/app_options.h"
+#include "ui/app_translations.h"
 #include "ui/demo_station.h"
 #include "ui/main_window.h"
 
@@ -25,10 +26,12 @@ int main(int argc, char** argv)
         return exitCode;
 
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("qlxbs"));
     QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
     QApplication::setApplicationVersion(QStringLiteral("1.0.0.8"));
     QGuiApplication::setDesktopFileName(QStringLiteral("qlxbs-usercfg"));
     QApplication::setWindowIcon(qlx::ui::AppIcon());
+    qlx::ui::InstallChineseTranslations(app);
 
     // The tool runs on when the log cannot be opened.
     qlx::LogInit("QlxBsUserCfg");

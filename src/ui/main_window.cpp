@@ -3,17 +3,21 @@
 #include "ui/about_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/import_page.h"
+#include "ui/message_box.h"
 #include "ui_main_window.h"
 
 #include "link/serial.h"
 #include "link/worker.h"
+#include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
 
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QScreen>
+#include <QSettings>
 #include <QToolButton>
 
 namespace qlx::ui
@@ -54,12 +58,15 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     NotifySetSink(m_sink.get());
     ProtocolAttach();
 
-    // Room for every control and a log pane of a dozen lines, within the
-    // screen's free area.
-    QSize start = sizeHint().expandedTo(QSize(kStartWidthPx, kStartHeightPx));
-    if (const QScreen* display = screen())
-        start = start.boundedTo(display->availableGeometry().size());
-    resize(start);
+    // The size and place of the last run; else room for every control and a
+    // few lines of log, within the screen's free area.
+    const QByteArray geometry = QSettings().value(QStringLiteral("window/geometry")).toByteArray();
+    if (geometry.isEmpty() || !restoreGeometry(geometry)) {
+        QSize start = minimumSizeHint().expandedTo(QSize(kStartWidthPx, kStartHeightPx));
+        if (const QScreen* display = screen())
+            start = start.boundedTo(display->availableGeometry().size());
+        resize(start);
+    }
 }
 
 MainWindow::~MainWindow()
@@ -82,6 +89,21 @@ void MainWindow::showAbout()
     about.exec();
 }
 
+bool MainWindow::dialogueRunning() const
+{
+    return DialogueRunning() || WorkersRunning() > 0 || m_configPage->dialogueBusy();
+}
+
+void MainWindow::stopDialogues()
+{
+    // The running dialogue finishes the line it is on (the station never
+    // holds half a command) and sends nothing more; one still queued sends
+    // nothing at all. Their last words reach the log pane before the pages go.
+    DialogueRequestStop();
+    WorkersWaitIdle(kWorkersIdleWaitMs);
+    QCoreApplication::sendPostedEvents();
+}
+
 void MainWindow::shutDownLink()
 {
     if (m_linkShutDown)
@@ -92,10 +114,26 @@ void MainWindow::shutDownLink()
     SerialClose();
     WorkersWaitIdle(kWorkersIdleWaitMs);
     NotifySetSink(nullptr);
+    DialogueClearStop();
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!m_linkShutDown && dialogueRunning()) {
+        // Escape, the close box and Alt+F4 all come here: a stray key must
+        // not leave the station half-written.
+        const bool stop =
+            AskQuestion(this,
+                        QStringLiteral("正在与基站通信。现在关闭会在当前步骤完成后停止，"
+                                       "基站可能只写入了部分设置。\n\n确定要停止并关闭吗？"),
+                        QStringLiteral("停止并关闭"), QStringLiteral("继续运行"));
+        if (!stop) {
+            event->ignore();
+            return;
+        }
+        stopDialogues();
+    }
+    QSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     shutDownLink();
     event->accept();
 }

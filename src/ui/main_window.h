@@ -49,9 +49,13 @@ public:
     // Longest wait, in milliseconds, for running dialogues to end once the
     // link is closed (they end within one take of the closed link).
     static constexpr int kWorkersIdleWaitMs = 5000;
-    // Size the window opens at, unless the screen is smaller.
+    // Size the window opens at the first time, unless the screen is smaller:
+    // it fits a 1366 x 768 screen at 125 % scaling with room for the panel.
     static constexpr int kStartWidthPx = 860;
-    static constexpr int kStartHeightPx = 780;
+    static constexpr int kStartHeightPx = 560;
+
+    // True while a dialogue with the station runs or is about to.
+    bool dialogueRunning() const;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -60,6 +64,7 @@ protected:
 private:
     void onTabChanged(int index);
     void shutDownLink();
+    void stopDialogues();
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     ConfigPage* m_configPage = nullptr;

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QCoreApplication>
+#include <QPushButton>
 
 namespace qlx::ui
 {
@@ -14,7 +15,32 @@ MessageHook& hook()
     return installed;
 }
 
+QuestionHook& questionHook()
+{
+    static QuestionHook installed;
+    return installed;
+}
+
 } // namespace
+
+bool AskQuestion(QWidget* parent, const QString& text, const QString& yes, const QString& no)
+{
+    if (questionHook())
+        return questionHook()(parent, text);
+    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
+                    QMessageBox::NoButton, parent);
+    QAbstractButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
+    QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+    box.setDefaultButton(noButton);
+    box.setEscapeButton(noButton);
+    box.exec();
+    return box.clickedButton() == yesButton;
+}
+
+void SetQuestionHook(QuestionHook hook)
+{
+    questionHook() = std::move(hook);
+}
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
 {

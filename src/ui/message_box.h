@@ -21,4 +21,13 @@ using MessageHook =
     std::function<void(QWidget* parent, QMessageBox::Icon icon, const QString& text)>;
 void SetMessageHook(MessageHook hook);
 
+// Asks `text` with two buttons, `yes` and `no`; `no` is the default, so that
+// Enter or Escape keeps things as they are. True when `yes` was chosen.
+bool AskQuestion(QWidget* parent, const QString& text, const QString& yes, const QString& no);
+
+// Replaces the question (tests answer it); an empty function puts the real
+// box back.
+using QuestionHook = std::function<bool(QWidget* parent, const QString& text)>;
+void SetQuestionHook(QuestionHook hook);
+
 } // namespace qlx::ui

@@ -1,5 +1,7 @@
 #include "ui/open_failure_text.h"
 
+#include "ui/model/system_failure_words.h"
+
 #include <cerrno>
 #include <cstring>
 
@@ -32,7 +34,7 @@ QString OpenFailureText(int error)
         why = QStringLiteral("没有这个设备：请检查端口名称，以及串口适配器是否已插好。");
         break;
     default:
-        why = QString::fromLocal8Bit(std::strerror(error));
+        why = QString::fromStdString(SystemFailureWords(error));
         break;
     }
     return title + QStringLiteral("\n\n") + why;

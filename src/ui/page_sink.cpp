@@ -18,7 +18,8 @@ void PageSink::Post(SNotification note)
     // Both pages learn when the link is busy; everything else has one page.
     const bool toConfig = note.code != WM_IMP_APPENDLOG && note.code != WM_IMP_ENABLE;
     const bool toImport = note.code == WM_IMP_APPENDLOG || note.code == WM_IMP_ENABLE ||
-                          note.code == WM_DLG_STARTED || note.code == WM_DLG_ENDED;
+                          note.code == WM_DLG_STARTED || note.code == WM_DLG_ENDED ||
+                          note.code == WM_DLG_PROGRESS || note.code == WM_DLG_FAILED;
     if (toImport && m_importPage) {
         ImportPage* page = m_importPage;
         QMetaObject::invokeMethod(

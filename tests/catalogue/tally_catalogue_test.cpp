@@ -161,6 +161,16 @@ const LoadCase kLoadCases[] = {
      "\xEF\xBB\xBF"
      "1,B,b,0,m,x,1,0\n",
      false, 1, "S1#1 B/b: 0 m/x 1 0\n"},
+    // The 99-byte cut falls two bytes into the 16th character of the model
+    // name; the rest of the line is a line of its own (brand 0, empty model).
+    {"Utf8LineCutInsideACharacterGivesUtf8Names",
+     "0," + std::string(23, 'x') + "," + std::string(23, 'y') + ",0," +
+         Repeat("一二三四五六七八九十", 2) + ",z,1,0\n",
+     false, 1,
+     "S0#0 " + std::string(23, 'x') + "/" + std::string(23, 'y') + ": 0 " +
+         "一二三四五六七八九十一二三四五\uFFFD/ 0 0; 0 / 0 0\n"},
+    {"BlankLineBeforeBrandZeroLeavesItsName", "\n0,Generic,g,0,m,x,1,0\n", false, 1,
+     "S0#0 Generic/g: 0 / 0 0; 0 m/x 1 0\n"},
     {"UndecodableBytesBecomeReplacementCharacters",
      "0,\xFF"
      "A,b,0,m,x,1,0\n",

@@ -32,6 +32,19 @@ TEST_F(CliTest, ReadPrintsATableOfTheStationsSettings)
     EXPECT_FALSE(HasSetLine(*station));
 }
 
+// A failed read-back names its step and cause in the window's words.
+TEST_F(CliTest, FailedReadNamesTheStepAndTheCause)
+{
+    sim::SimOptions options;
+    options.customReplies["get 12"] = "unknown\r\n";
+    options.customReplies["get 18"] = "brand 3\r\n";
+    auto station = StartStation(options);
+    SCliRun run = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("读取失败：第 6/12 步（切换台品牌），基站应答不符\n"), std::string::npos)
+        << run.err;
+}
+
 TEST_F(CliTest, ReadMarksSettingsTheStationDoesNotOffer)
 {
     sim::SimOptions options;
@@ -110,6 +123,46 @@ TEST_F(CliTest, ProfileFromReadJsonRoundTripsToAnotherStation)
     EXPECT_EQ(got.returnVolume, want.returnVolume);
     EXPECT_EQ(got.echoCancel, want.echoCancel);
     EXPECT_EQ(got.powerLevel, want.powerLevel);
+}
+
+// A failing board reports a power level far outside the five the page offers.
+sim::SimOptions FaultyPowerStation()
+{
+    sim::SimOptions options;
+    options.customReplies["get 110"] = "power level is 99999999999\r\n";
+    return options;
+}
+
+TEST_F(CliTest, ReadShowsAValueOutsideItsRangeAsItIs)
+{
+    auto station = StartStation(FaultyPowerStation());
+    SCliRun run = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::regex_search(TableLine(run.out, "powerLevel"),
+                                  std::regex(R"(\s2147483647\s+\(2147483648\)$)")))
+        << run.out;
+    // The report the station's own words produce shows the next number too.
+    EXPECT_NE(run.err.find("发射功率等级----2147483648.\n"), std::string::npos) << run.err;
+}
+
+// A value the operator did not choose is never written back when it lies
+// outside every value the page offers: the command names it and sends no set.
+TEST_F(CliTest, WriteRefusesToWriteBackAValueOutsideItsRange)
+{
+    auto station = StartStation(FaultyPowerStation());
+    SCliRun run =
+        RunCli(FastArgs("write", station->DevicePath(), {"channel=5"}), kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("'powerLevel' as 2147483647"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("powerLevel=VALUE"), std::string::npos) << run.err;
+    EXPECT_FALSE(HasSetLine(*station));
+
+    // Once the operator picks the level, the write goes through.
+    SCliRun chosen = RunCli(FastArgs("write", station->DevicePath(), {"channel=5", "powerLevel=2"}),
+                            kFastRunTimeoutMs);
+    EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
+    EXPECT_EQ(station->Values().channel, 5);
+    EXPECT_EQ(station->Values().powerLevel, 2);
 }
 
 struct SRefusal {
@@ -201,18 +254,32 @@ TEST_F(CliTest, WriteRefusesAfterAnIncompleteReadBack)
     EXPECT_FALSE(HasSetLine(*station));
 }
 
-// A station that restarts logs in again; the front end reads it once only.
-TEST_F(CliTest, ASecondLoginStartsNoSecondReadBack)
+// A station that restarts in the middle of the read-back has dropped it: the
+// read fails plainly, and the front end starts no second read-back of its own.
+TEST_F(CliTest, AStationThatRestartsFailsTheReadAndIsReadOnce)
 {
     sim::SimOptions options;
     options.restartAfterCommands = 2;
     auto station = StartStation(options);
     SCliRun run = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
-    EXPECT_NE(run.err.find("logged in again"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    size_t powerOns = 0;
+    for (size_t at = run.err.find("检测到设备开机"); at != std::string::npos;
+         at = run.err.find("检测到设备开机", at + 1))
+        ++powerOns;
+    EXPECT_EQ(powerOns, 2u) << run.err;
+    EXPECT_NE(run.err.find("Reading the settings failed"), std::string::npos) << run.err;
     int channelReads = 0;
     for (const sim::SimLine& line : station->ReceivedLines())
         channelReads += line.text == "get 4\n";
     EXPECT_EQ(channelReads, 1);
+    // The log file says why.
+    bool restartLogged = false;
+    for (const std::string& line : LogLines())
+        restartLogged = restartLogged ||
+                        line.find("[WARNING ]: The station restarted during the read-back") !=
+                            std::string::npos;
+    EXPECT_TRUE(restartLogged);
 }
 
 } // namespace

@@ -97,5 +97,75 @@ TEST_F(StationTest, DialoguesStartedAtOnceRunOneAfterTheOther)
     EXPECT_EQ(readInto.powerLevel, readFirst ? initial.powerLevel : 1);
 }
 
+// A stop asked for mid-write ends the write-down between two lines: the
+// station holds only whole commands, the rest is never sent, and the log file
+// says where it stopped. A dialogue waiting behind it sends nothing.
+TEST_F(StationTest, StopEndsTheWriteDownAtAStepBoundary)
+{
+    sim::SimOptions slow;
+    slow.replyDelayMs = 60;
+    Connect(slow);
+    SBsSettings toWrite;
+    toWrite.channel = 45;
+    toWrite.password = 999;
+    SBsSettings readInto;
+    ASSERT_TRUE(StartWorker(SetAllSettings, &toWrite, 0));
+    // The read-back is started once the write-down holds the link: it waits.
+    ASSERT_TRUE(m_sink.WaitFor(
+        [](const std::vector<SNotification>& notes) {
+            return std::any_of(notes.begin(), notes.end(), [](const SNotification& n) {
+                return n.code == WM_DLG_PROGRESS;
+            });
+        },
+        kAllEndedWaitMs));
+    ASSERT_TRUE(StartWorker(GetAllSettings, &readInto, 0));
+    ASSERT_TRUE(m_sink.WaitFor(
+        [](const std::vector<SNotification>& notes) {
+            return std::count_if(notes.begin(), notes.end(), [](const SNotification& n) {
+                       return n.code == WM_DLG_PROGRESS;
+                   }) >= 3;
+        },
+        kAllEndedWaitMs));
+    DialogueRequestStop();
+    ASSERT_TRUE(WorkersWaitIdle(kAllEndedWaitMs));
+    DialogueClearStop();
+
+    const std::vector<std::string> commands = Commands();
+    ASSERT_GE(commands.size(), 3u);
+    ASSERT_LT(commands.size(), 12u);
+    for (const std::string& line : commands)
+        EXPECT_EQ(line.rfind("set ", 0), 0u) << "the waiting read-back sent " << line;
+    EXPECT_EQ(m_station->ReceivedBytes().back(), '\n');
+    const std::string stopped =
+        "FAILED:1:" + std::to_string(commands.size()) + "/12:" + std::to_string(kCauseStopped);
+    const std::vector<std::string> notes = Notes();
+    EXPECT_EQ(CountOf(notes, stopped), 1);
+    EXPECT_EQ(CountOf(notes, "SET:0"), 1);
+    EXPECT_EQ(CountOf(notes, "FAILED:0:0/0:" + std::to_string(kCauseStopped)), 1);
+    int warnings = 0;
+    for (const SLogEntry& entry : Log())
+        warnings +=
+            entry.level == 2 && entry.message.find("基站可能只写入了部分设置") != std::string::npos;
+    EXPECT_EQ(warnings, 1);
+}
+
+// Each step tells which setting it is about: the pages and the command line
+// name it in their words.
+TEST_F(StationTest, ProgressNamesTheSetting)
+{
+    Connect({});
+    SBsSettings readInto;
+    ASSERT_EQ(GetAllSettings(&readInto), 0);
+    std::vector<std::string> names;
+    for (const SNotification& note : m_sink.Notes())
+        if (note.code == WM_DLG_PROGRESS)
+            names.push_back(note.text);
+    const std::vector<std::string> expected = {"channel",       "password",        "sceneLevel",
+                                               "bgSuppressOn",  "bgSuppressLevel", "switcherBrand",
+                                               "switcherModel", "tallyType",       "gpioType",
+                                               "returnVolume",  "echoCancel",      "powerLevel"};
+    EXPECT_EQ(names, expected);
+}
+
 } // namespace
 } // namespace qlx::test

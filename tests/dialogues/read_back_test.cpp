@@ -200,6 +200,10 @@ TEST_P(ReadBackFaultTest, JudgesTheReplyByItsKeyWords)
         }
         if (c.failure != nullptr)
             log.push_back({0, c.failure});
+        // A step that ends the read-back names itself and its cause first.
+        if (c.endsHere)
+            notes.push_back("FAILED:0:" + std::to_string(k + 1) +
+                            "/12:" + (c.reply == nullptr ? "1" : "2"));
         if (c.resultZero)
             notes.push_back("GET:0");
         for (const std::string& report : c.reports) {
@@ -371,7 +375,8 @@ TEST_F(StationTest, ReadBackWithoutBannerAsksNothing)
     LinkStateReset(); // as if "Enter system mode" came without a banner
     SBsSettings settings = Untouched();
     EXPECT_EQ(GetAllSettings(&settings), -1);
-    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:0", "GET:0", "ENDED:0"}));
+    EXPECT_EQ(Notes(),
+              (std::vector<std::string>{"STARTED:0", "FAILED:0:0/0:3", "GET:0", "ENDED:0"}));
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(Log().empty());
     EXPECT_EQ(settings.channel, 77);
@@ -400,7 +405,7 @@ TEST_F(StationTest, ReadBackOfAReplySplitAcrossTwoTakesReadsTheFirstHalfOnly)
     EXPECT_EQ(Commands(), (std::vector<std::string>{"get 4\n", "get 1\n"}));
     EXPECT_EQ(Notes(),
               (std::vector<std::string>{"STARTED:0", "PROGRESS:0:1/12", "LOG:频道是----0\r\n",
-                                        "PROGRESS:0:2/12", "GET:0", "ENDED:0"}));
+                                        "PROGRESS:0:2/12", "FAILED:0:2/12:2", "GET:0", "ENDED:0"}));
     EXPECT_EQ(
         Log(),
         (std::vector<SLogEntry>{

@@ -22,9 +22,18 @@ std::string Step(int k, int n)
 {
     return "PROGRESS:2:" + std::to_string(k) + "/" + std::to_string(n);
 }
+std::string Begin(const std::string& name)
+{
+    return "IMP:BEGIN " + name + "\r\n";
+}
+std::string Summary(int sent, int passed, int failed)
+{
+    return "IMP:导入结束：发送 " + std::to_string(sent) + " 行，成功 " + std::to_string(passed) +
+           " 对，失败 " + std::to_string(failed) + " 对\r\n";
+}
 
 // A script handed over through a pipe (qlxbs-cli import <(...)) can be read
-// once only: the replay must not spend it on counting the lines.
+// once only: the replay reads it whole, then counts and sends its lines.
 TEST_F(StationTest, ScriptFromAPipeIsReplayed)
 {
     Connect({});
@@ -38,8 +47,9 @@ TEST_F(StationTest, ScriptFromAPipeIsReplayed)
     writer.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"get 4\n", "get 1\n"}));
-    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 1), Passed("write get 4\n"),
-                                                 Step(2, 2), Passed("write get 1\n"), "ENDED:2"}));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{
+                           "STARTED:2", Begin("script.fifo"), Step(1, 2), Passed("write get 4\n"),
+                           Step(2, 2), Passed("write get 1\n"), Summary(2, 2, 0), "ENDED:2"}));
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "protocol/script_import.h"
 
 #include <fstream>
+#include <map>
 #include <thread>
 
 namespace qlx::test
@@ -25,6 +26,30 @@ std::string Failed(const std::string& writeLine)
 std::string Step(int k, int n)
 {
     return "PROGRESS:2:" + std::to_string(k) + "/" + std::to_string(n);
+}
+std::string Begin(const std::string& name)
+{
+    return "IMP:BEGIN " + name + "\r\n";
+}
+// The closing line: lines sent, pairs passed and failed, or where a malformed
+// line stopped the replay.
+std::string Summary(int sent, int passed, int failed, int badLine = 0)
+{
+    std::string text = badLine > 0 ? "IMP:导入中止：第 " + std::to_string(badLine) + " 行格式错误；"
+                                   : std::string("IMP:导入结束：");
+    return text + "发送 " + std::to_string(sent) + " 行，成功 " + std::to_string(passed) +
+           " 对，失败 " + std::to_string(failed) + " 对\r\n";
+}
+// The summary a case's notes call for, with the line a file error names.
+std::string SummaryOf(const std::vector<std::string>& notes, int badLine)
+{
+    int sent = 0, passed = 0, failed = 0;
+    for (const std::string& note : notes) {
+        sent += note.rfind("PROGRESS:", 0) == 0 ? 1 : 0;
+        passed += note.rfind("IMP:配置成功", 0) == 0 ? 1 : 0;
+        failed += note.rfind("IMP:配置失败", 0) == 0 ? 1 : 0;
+    }
+    return Summary(sent, passed, failed, badLine);
 }
 
 struct SScriptCase {
@@ -61,8 +86,19 @@ TEST_P(ScriptImportTest, ReplaysEachPairAndReportsIt)
 
     EXPECT_EQ(ImportScript(path.data()), c.result);
 
-    std::vector<std::string> notes = {"STARTED:2"};
+    // The line where a malformed line stops each refused script.
+    const std::map<std::string, int> badLines = {
+        {"LastWriteLineWithoutReadLineIsSentThenRefused", 4},
+        {"BlankLineAfterThePairs", 5},
+        {"FirstLineNotAWriteLine", 1},
+        {"OverlongCommandIsAFileErrorAndNotSent", 3},
+        {"OverlongExpectedTextIsAFileErrorAndNotSent", 2},
+    };
+    const auto bad = badLines.find(c.name);
+    ASSERT_EQ(bad != badLines.end(), c.result != 0) << "a refused script names its line";
+    std::vector<std::string> notes = {"STARTED:2", Begin("script.txt")};
     notes.insert(notes.end(), c.notes.begin(), c.notes.end());
+    notes.push_back(SummaryOf(c.notes, bad != badLines.end() ? bad->second : 0));
     notes.push_back("ENDED:2");
     EXPECT_EQ(Commands(), c.commands);
     EXPECT_EQ(Notes(), notes);
@@ -74,7 +110,7 @@ const std::string k18 = "set 1 000000000777"; // 18 bytes: the longest command
 INSTANTIATE_TEST_SUITE_P(
     Scripts, ScriptImportTest,
     ::testing::Values(
-        SScriptCase{"EmptyFilePostsNothing", "", {}, {}, 0},
+        SScriptCase{"EmptyFileSendsNothing", "", {}, {}, 0},
         SScriptCase{"TwoPairs",
                     "write set 4 5\nread channel to\nwrite get 1\nread password is\n",
                     {"set 4 5\n", "get 1\n"},
@@ -169,9 +205,11 @@ TEST_F(StationTest, ScriptThatCannotBeOpened)
     EXPECT_EQ(ImportScript(tooLong.data()), -1);
     std::string folder = m_logFolder;
     EXPECT_EQ(ImportScript(folder.data()), -1);
-    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", kOpenFailed, "ENDED:2", "STARTED:2",
-                                                 kOpenFailed, "ENDED:2", "STARTED:2", kOpenFailed,
-                                                 "ENDED:2"}));
+    EXPECT_EQ(Notes(),
+              (std::vector<std::string>{
+                  "STARTED:2", Begin("no-such-script.txt"), kOpenFailed, "ENDED:2", "STARTED:2",
+                  Begin(std::string(100, 'x') + "…"), kOpenFailed, "ENDED:2", "STARTED:2",
+                  Begin(folder.substr(folder.rfind('/') + 1)), kOpenFailed, "ENDED:2"}));
     EXPECT_TRUE(Commands().empty());
 }
 
@@ -181,8 +219,9 @@ TEST_F(StationTest, ScriptPathWithPercentSignsAndOwnedPath)
     const std::string path = m_logFolder + "/100%s %d%n.txt";
     std::ofstream(path, std::ios::binary) << "write get 4\nread channel is\n";
     EXPECT_EQ(ImportScriptOwned(new std::string(path)), 0);
-    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 1), Passed("write get 4\n"),
-                                                 "ENDED:2"}));
+    EXPECT_EQ(Notes(),
+              (std::vector<std::string>{"STARTED:2", Begin("100%s %d%n.txt"), Step(1, 1),
+                                        Passed("write get 4\n"), Summary(1, 1, 0), "ENDED:2"}));
 }
 
 TEST_F(StationTest, LineLongerThanOneReadContinuesAsAFurtherLine)
@@ -197,7 +236,8 @@ TEST_F(StationTest, LineLongerThanOneReadContinuesAsAFurtherLine)
     EXPECT_TRUE(Commands().empty());
     const std::string bytes = m_station->ReceivedBytes();
     EXPECT_EQ(bytes.substr(bytes.size() - 3), "get");
-    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Step(1, 1), kFileError, "ENDED:2"}));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:2", Begin("long.txt"), Step(1, 1),
+                                                 kFileError, Summary(1, 0, 0, 2), "ENDED:2"}));
 }
 
 } // namespace

@@ -91,8 +91,13 @@ std::string Render(const SNotification& note)
         return "CONNECTED";
     case WM_CFG_RELOADTALLY:
         return "RELOAD";
-    case WM_IMP_APPENDLOG:
+    case WM_IMP_APPENDLOG: {
+        // The start line of a replay carries the time: shown without it.
+        const std::string begin = " 开始导入 ";
+        if (note.text.size() > 8 && note.text.compare(8, begin.size(), begin) == 0)
+            return "IMP:BEGIN " + note.text.substr(8 + begin.size());
         return "IMP:" + note.text;
+    }
     case WM_IMP_ENABLE:
         return "IMPENABLE:" + std::to_string(note.flag);
     case WM_DLG_STARTED:
@@ -102,6 +107,11 @@ std::string Render(const SNotification& note)
                std::to_string(note.steps);
     case WM_DLG_ENDED:
         return "ENDED:" + std::to_string(note.flag);
+    case WM_DLG_FAILED:
+        return "FAILED:" + std::to_string(note.flag) + ":" + std::to_string(note.step) + "/" +
+               std::to_string(note.steps) + ":" + std::to_string(note.cause);
+    case WM_LINK_BANNER:
+        return "BANNER:" + std::to_string(note.flag) + ":" + std::to_string(note.step);
     case WM_LINK_LOST:
         return "LOST:" + note.text;
     default:

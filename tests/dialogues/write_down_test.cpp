@@ -179,6 +179,8 @@ TEST_P(WriteDownFaultTest, EndsOnlyWhereAPresenceTestFails)
             log.push_back({1, report});
         }
         if (c.endsHere) {
+            notes.push_back("FAILED:1:" + std::to_string(k + 1) +
+                            "/12:" + (c.reply == nullptr ? "1" : "2"));
             notes.push_back("SET:0");
             break;
         }
@@ -268,7 +270,8 @@ TEST_F(StationTest, WriteDownWithoutBannerSendsNothing)
     LinkStateReset();
     SBsSettings record = PageRecord();
     EXPECT_EQ(SetAllSettings(&record), -1);
-    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:1", "SET:0", "ENDED:1"}));
+    EXPECT_EQ(Notes(),
+              (std::vector<std::string>{"STARTED:1", "FAILED:1:0/0:3", "SET:0", "ENDED:1"}));
     EXPECT_TRUE(Commands().empty());
     EXPECT_TRUE(Log().empty());
 }

@@ -22,6 +22,11 @@ struct SHexCase {
     std::vector<int> bytes; // all four output bytes; 0xEE = untouched
 };
 
+void PrintTo(const SHexCase& c, std::ostream* out)
+{
+    *out << ::testing::PrintToString(std::string(c.text)) << " -> " << c.result;
+}
+
 class ParseHexBytesTest : public ::testing::TestWithParam<SHexCase>
 {
 };
@@ -52,6 +57,12 @@ struct SLoginCase {
     int code;
     const char* digits;
 };
+
+void PrintTo(const SLoginCase& c, std::ostream* out)
+{
+    *out << "version " << ::testing::PrintToString(std::string(c.version)) << " -> code "
+         << c.code;
+}
 
 class LoginLineTest : public ::testing::TestWithParam<SLoginCase>
 {
@@ -95,6 +106,12 @@ struct SBannerCase {
     bool connected;
 };
 
+void PrintTo(const SBannerCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+
 class OnRxBannerTest : public ::testing::TestWithParam<SBannerCase>
 {
 protected:
@@ -126,6 +143,10 @@ TEST_P(OnRxBannerTest, RecordsTheStationCutsTheChunkAndReports)
     if (c.shownVersion != nullptr) {
         expected.push_back({WM_CFG_APPENDLOG, PowerOnText(c.shownVersion)});
         expected.push_back({WM_IMP_APPENDLOG, PowerOnText(c.shownVersion)});
+        // The pages learn that a station started: what they show is no
+        // longer its values.
+        expected.push_back(
+            {WM_LINK_BANNER, std::to_string(c.family) + ":" + std::to_string(c.version)});
     }
     if (c.connected) {
         expected.push_back({WM_CFG_APPENDLOG, kConnected});
@@ -134,7 +155,9 @@ TEST_P(OnRxBannerTest, RecordsTheStationCutsTheChunkAndReports)
     }
     std::vector<std::pair<int, std::string>> got;
     for (const SNotification& n : m_sink.Notes())
-        got.push_back({n.code, n.text});
+        got.push_back({n.code, n.code == WM_LINK_BANNER
+                                   ? std::to_string(n.flag) + ":" + std::to_string(n.step)
+                                   : n.text});
     EXPECT_EQ(got, expected);
 }
 
@@ -197,6 +220,11 @@ struct SGateCase {
     int echoCancel;
     int switcherModel;
 };
+
+void PrintTo(const SGateCase& c, std::ostream* out)
+{
+    *out << "family " << c.family << " version " << c.version;
+}
 
 class GatesTest : public ::testing::TestWithParam<SGateCase>
 {

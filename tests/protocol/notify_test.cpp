@@ -27,6 +27,11 @@ struct SCutCase {
     std::string expected;
 };
 
+void PrintTo(const SCutCase& c, std::ostream* out)
+{
+    *out << ::testing::PrintToString(c.text) << " cut to " << c.maxBytes << " bytes";
+}
+
 class CutAtCharBoundaryTest : public ::testing::TestWithParam<SCutCase>
 {
 };

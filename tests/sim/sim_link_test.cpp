@@ -108,12 +108,14 @@ TEST_F(SimLinkTest, RoadOfOneConnectionAtTheRealTimings)
 
     std::string powerOn = std::string(kPowerOnPrefix) + "2.334，尝试连接...\r\n";
     std::vector<std::pair<int, std::string>> expected = {
-        {WM_CFG_APPENDLOG, powerOn},    {WM_IMP_APPENDLOG, powerOn}, {WM_CFG_APPENDLOG, kConnected},
-        {WM_IMP_APPENDLOG, kConnected}, {WM_CFG_CONNECTED, ""},
+        {WM_CFG_APPENDLOG, powerOn},    {WM_IMP_APPENDLOG, powerOn},    {WM_LINK_BANNER, "2:2334"},
+        {WM_CFG_APPENDLOG, kConnected}, {WM_IMP_APPENDLOG, kConnected}, {WM_CFG_CONNECTED, ""},
     };
     std::vector<std::pair<int, std::string>> got;
     for (const SNotification& n : m_sink.Notes())
-        got.push_back({n.code, n.text});
+        got.push_back({n.code, n.code == WM_LINK_BANNER
+                                   ? std::to_string(n.flag) + ":" + std::to_string(n.step)
+                                   : n.text});
     EXPECT_EQ(got, expected);
 
     // What the receive thread stored: the start-up output up to the version,
@@ -147,6 +149,11 @@ struct SFamilyCase {
     const char* shown;
     const char* code;
 };
+
+void PrintTo(const SFamilyCase& c, std::ostream* out)
+{
+    *out << "family " << c.family << " version " << c.version;
+}
 
 class SimLinkFamilyTest : public SimLinkTest, public ::testing::WithParamInterface<SFamilyCase>
 {

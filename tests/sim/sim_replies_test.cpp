@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/settings.h"
 #include "sim/sim_replies.h"
 
 namespace qlx::sim
@@ -19,9 +20,25 @@ struct SWordsCase {
     std::vector<std::string> setHas;
 };
 
+// A failing case reads as its setting and value, not as the record's bytes.
+void PrintTo(const SWordsCase& c, std::ostream* out)
+{
+    const SSettingRange* named = nullptr;
+    for (const SSettingRange& range : SettingRanges())
+        named = range.param == c.param ? &range : named;
+    *out << (named != nullptr ? named->name : "parameter") << " (parameter " << c.param
+         << ") = " << c.value;
+}
+
 class SimWordsTest : public ::testing::TestWithParam<SWordsCase>
 {
 };
+
+TEST(SimWordsCase, PrintsAsItsSettingAndValue)
+{
+    EXPECT_EQ(::testing::PrintToString(SWordsCase{14, -1, {"is -1"}, {}, {"to"}}),
+              "tallyType (parameter 14) = -1");
+}
 
 TEST_P(SimWordsTest, GetAndSetAnswersHoldTheirKeyWords)
 {

@@ -6,9 +6,14 @@
 #include "link/serial.h"
 #include "protocol/notify.h"
 
+#include <QFile>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
+
+#include <cerrno>
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -59,13 +64,15 @@ private slots:
         QVERIFY(h.button("openButton")->isEnabled());
         QVERIFY(!h.combo("portCombo")->isEnabled());
         QVERIFY(!h.button("refreshButton")->isEnabled());
+        // Until this station has been read, the page holds nothing to write.
         for (const char* name : kSettingsControls)
-            QVERIFY2(control(h, name)->isEnabled(), name);
+            QVERIFY2(!control(h, name)->isEnabled(), name);
+        QVERIFY(h.edit("channelEdit")->text().isEmpty());
+        QVERIFY(h.config()->statusText().contains(QStringLiteral("等待基站开机")));
         QVERIFY(importEnabled);
         QVERIFY(h.importButton("browseButton")->isEnabled());
         QVERIFY(h.importButton("importButton")->isEnabled());
 
-        h.edit("channelEdit")->setText(QStringLiteral("44"));
         h.button("openButton")->click();
         QVERIFY(!h.config()->portOpen());
         QVERIFY(!SerialIsOpen());
@@ -75,9 +82,9 @@ private slots:
         QCOMPARE(h.combo("portCombo")->currentIndex(), 0);
         for (const char* name : kSettingsControls)
             QVERIFY2(!control(h, name)->isEnabled(), name);
-        QCOMPARE(h.edit("channelEdit")->text(), QStringLiteral("44")); // contents stay
+        QCOMPARE(h.config()->statusText(), QStringLiteral("端口未打开"));
         QVERIFY(!importEnabled);
-        QVERIFY(!h.importButton("browseButton")->isEnabled());
+        QVERIFY(h.importButton("browseButton")->isEnabled());
         QVERIFY(!h.importButton("importButton")->isEnabled());
         QVERIFY(TakeMessages().empty());
     }
@@ -89,6 +96,10 @@ private slots:
         QTest::addColumn<QString>("reason");
         QTest::newRow("missing device typed into the box")
             << false << QStringLiteral("/dev/qlxbs-no-such-port") << QStringLiteral("没有这个设备");
+        QTest::newRow("not a serial port: Chinese first, the system's text in brackets")
+            << false << QStringLiteral("/dev/null")
+            << QStringLiteral("不是串口设备（%1）")
+                   .arg(QString::fromLocal8Bit(std::strerror(ENOTTY)));
         QTest::newRow("port held by another program")
             << true << QString() << QStringLiteral("正被其他程序使用");
     }
@@ -130,11 +141,26 @@ private slots:
     void typedDevicePathOpensThatPath()
     {
         Harness h(silentStation());
+        // A path no listing shows: a link to the station's port.
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("ttyStation"));
+        QVERIFY(QFile::link(QString::fromStdString(h.station()->DevicePath()), path));
         h.combo("portCombo")->setCurrentIndex(-1);
-        h.combo("portCombo")->setEditText(QString::fromStdString(h.station()->DevicePath()));
+        h.combo("portCombo")->setEditText(path);
         h.button("openButton")->click();
         QVERIFY(h.config()->portOpen());
         QVERIFY(TakeMessages().empty());
+
+        // The typed path stays chosen after a close, and in the next run.
+        h.button("openButton")->click();
+        QCOMPARE(h.combo("portCombo")->currentText(), path);
+        h.releaseWindow().reset();
+        ui::MainWindow::Options options;
+        options.configPage.watchPorts = false;
+        ui::MainWindow again(options);
+        QCOMPARE(
+            again.configPage()->findChild<QComboBox*>(QStringLiteral("portCombo"))->currentText(),
+            path);
     }
 
     void lostPortIsReportedOnceAndThePageCloses()
@@ -145,12 +171,22 @@ private slots:
         h.clickOpen();
         QTRY_VERIFY_WITH_TIMEOUT(!h.config()->portOpen(), kConnectWaitMs);
         QVERIFY(!SerialIsOpen());
-        QCOMPARE(h.configLog().count(QStringLiteral("端口已断开")), 1);
+        QCOMPARE(h.configLog().count(QStringLiteral("已关闭端口")), 1);
+        QVERIFY2(h.config()->statusText().contains(QStringLiteral("已断开")),
+                 qPrintable(h.config()->statusText() + QLatin1Char('\n') + h.configLog()));
         QVERIFY(h.combo("portCombo")->isEnabled());
+        QCOMPARE(h.combo("portCombo")->currentIndex(), 0); // the lost port stays chosen
         QVERIFY(!h.button("setButton")->isEnabled());
         QVERIFY(!h.importButton("importButton")->isEnabled());
         QTRY_VERIFY_WITH_TIMEOUT(!h.config()->dialogueBusy(), kDialogueWaitMs);
-        QCOMPARE(h.configLog().count(QStringLiteral("端口已断开")), 1);
+        QCOMPARE(h.configLog().count(QStringLiteral("已关闭端口")), 1);
+        // The step the read-back was at, and why it failed.
+        // (On a loaded machine the take may give up before the loss is seen.)
+        const QRegularExpression failed(
+            QStringLiteral("读取失败：第 \\d+/12 步（[^）]+），(端口已断开|基站无应答)"));
+        QTRY_VERIFY2(failed.match(h.configLog()).hasMatch(), qPrintable(h.configLog()));
+        for (const char* name : kSettingsControls)
+            QVERIFY2(!control(h, name)->isEnabled(), name);
     }
 
     void readBackFillsEveryControlWithTheGates_data()
@@ -187,7 +223,7 @@ private slots:
         options.values.switcherModel = 1;
         options.values.tallyType = 2;
         options.values.gpioType = 1;
-        options.values.returnVolume = 55; // shown as item 5
+        options.values.returnVolume = 50; // shown as item 5
         options.values.echoCancel = 1;
         options.values.powerLevel = 4;
         Harness h(options);
@@ -213,6 +249,20 @@ private slots:
                  switcherOffered ? QStringLiteral("甲型一") : QStringLiteral("并口通断"));
         // Only brand 0 (the 25-pin input) lets the operator pick the tally lists.
         QCOMPARE(h.combo("tallyTypeCombo")->isEnabled(), !switcherOffered);
+        // What the firmware lacks is disabled and says what it needs.
+        QCOMPARE(h.combo("brandCombo")->isEnabled(), switcherOffered);
+        QCOMPARE(h.combo("modelCombo")->isEnabled(), switcherOffered);
+        QCOMPARE(h.combo("brandCombo")->toolTip().isEmpty(), switcherOffered);
+        QCOMPARE(h.combo("echoCombo")->toolTip().isEmpty(), echoOffered);
+        if (family == 2 && !echoOffered)
+            QVERIFY2(h.combo("echoCombo")->toolTip().contains(QStringLiteral("2.322")),
+                     qPrintable(h.combo("echoCombo")->toolTip()));
+        if (family == 0 && !switcherOffered)
+            QVERIFY2(
+                h.combo("modelCombo")->toolTip().contains(QStringLiteral("TQLX-BS 固件版本 3.037")),
+                qPrintable(h.combo("modelCombo")->toolTip()));
+        QVERIFY2(h.config()->statusText().startsWith(QStringLiteral("已连接 ")),
+                 qPrintable(h.config()->statusText()));
         QCOMPARE(h.combo("gpioCombo")->isEnabled(), !switcherOffered);
 
         QVERIFY(h.configLog().contains(QStringLiteral("连接成功！")));
@@ -261,8 +311,8 @@ private slots:
 
     void brandAndModelChangesSelectTheCatalogueDefaults()
     {
-        Harness h(silentStation());
-        h.clickOpen();
+        Harness h;
+        QVERIFY(h.connectAndReadBack());
         QComboBox* brand = h.combo("brandCombo");
         QComboBox* model = h.combo("modelCombo");
         QComboBox* tally = h.combo("tallyTypeCombo");

@@ -5,6 +5,7 @@
 #include "protocol/notify.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -33,8 +34,10 @@ QString writeScript(const QTemporaryDir& dir, const QString& name, const QByteAr
 }
 
 QString chosenFile;
-QString chooseRecorded(QWidget*)
+QString offeredFolder;
+QString chooseRecorded(QWidget*, const QString& folder)
 {
+    offeredFolder = folder;
     return chosenFile;
 }
 
@@ -53,7 +56,9 @@ private slots:
         auto* browse = page.findChild<QPushButton*>(QStringLiteral("browseButton"));
         auto* start = page.findChild<QPushButton*>(QStringLiteral("importButton"));
         auto* path = page.findChild<QLineEdit*>(QStringLiteral("pathEdit"));
-        QVERIFY(!browse->isEnabled());
+        // A script can be chosen before any port is open; only the replay
+        // needs the station.
+        QVERIFY(browse->isEnabled());
         QVERIFY(!start->isEnabled());
         QVERIFY(path->isEnabled());
 
@@ -61,13 +66,13 @@ private slots:
         QVERIFY(browse->isEnabled());
         QVERIFY(start->isEnabled());
         page.handleNotification(note(WM_DLG_STARTED, kDialogueReadBack));
-        QVERIFY(!browse->isEnabled());
+        QVERIFY(browse->isEnabled());
         QVERIFY(!start->isEnabled());
         QVERIFY(path->isEnabled());
         page.handleNotification(note(WM_DLG_ENDED, kDialogueReadBack));
         QVERIFY(start->isEnabled());
         page.handleNotification(note(WM_IMP_ENABLE, 0));
-        QVERIFY(!browse->isEnabled());
+        QVERIFY(browse->isEnabled());
         QVERIFY(!start->isEnabled());
         // A dialogue that ends after the port closed leaves them off.
         page.handleNotification(note(WM_DLG_STARTED, kDialogueImport));
@@ -85,18 +90,24 @@ private slots:
                  QStringLiteral("连接成功！\n配置成功----write set 4 20\n文件无法打开\n"));
     }
 
-    void browseFillsOrEmptiesThePath()
+    void browseFillsOrEmptiesThePathAndRemembersTheFolder()
     {
+        ForgetRememberedSettings();
         ui::ImportPage page;
         page.setFileChooser(&chooseRecorded);
-        page.handleNotification(note(WM_IMP_ENABLE, 1));
         auto* browse = page.findChild<QPushButton*>(QStringLiteral("browseButton"));
-        chosenFile = QStringLiteral("/tmp/station.txt");
+        chosenFile = QStringLiteral("/tmp/scripts/station.txt");
         browse->click();
         QCOMPARE(page.scriptPath(), chosenFile);
+        QCOMPARE(offeredFolder, QString());
         chosenFile.clear(); // the operator cancels
         browse->click();
         QCOMPARE(page.scriptPath(), QString());
+        // The folder of the last script is offered first, also in a new run.
+        ui::ImportPage later;
+        later.setFileChooser(&chooseRecorded);
+        later.findChild<QPushButton*>(QStringLiteral("browseButton"))->click();
+        QCOMPARE(offeredFolder, QStringLiteral("/tmp/scripts"));
         QVERIFY(ui::ImportPage::scriptFileFilter().startsWith(
             QStringLiteral("对讲机配置文件 (*.txt);;")));
     }
@@ -117,13 +128,25 @@ private slots:
 
         h.importPath()->setText(script);
         h.importButton("importButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(h.importLog().contains(QStringLiteral("write set 110 3")),
+        QTRY_VERIFY_WITH_TIMEOUT(h.importLog().contains(QStringLiteral("导入结束")),
                                  kDialogueWaitMs);
         const QString pane = h.importLog();
-        QVERIFY2(pane.endsWith(QStringLiteral("配置成功----write set 4 20\n"
-                                              "配置失败----write get 1\n"
-                                              "配置成功----write set 110 3\n")),
-                 qPrintable(pane));
+        // Each replay is framed: a start line with the time and the script's
+        // name (not its folders), then a summary.
+        const QRegularExpression framed(
+            QStringLiteral("\\d\\d:\\d\\d:\\d\\d 开始导入 station%d%s.txt\n"
+                           "配置成功----write set 4 20\n"
+                           "配置失败----write get 1\n"
+                           "配置成功----write set 110 3\n"
+                           "导入结束：发送 3 行，成功 2 对，失败 1 对\n$"));
+        QVERIFY2(framed.match(pane).hasMatch(), qPrintable(pane));
+        QVERIFY(!pane.contains(dir.path()));
+        QCOMPARE(h.import()->statusText(), QStringLiteral("导入结束：共发送 3 行"));
+        // The settings page reads the station again after lines were sent.
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2,
+                                 kDialogueWaitMs);
+        QTRY_COMPARE(h.edit("channelEdit")->text(), QStringLiteral("20"));
+        QVERIFY(h.button("setButton")->isEnabled());
         QCOMPARE(h.station()->Values().channel, 20);
         QCOMPARE(h.station()->Values().powerLevel, 3);
 
@@ -131,6 +154,7 @@ private slots:
         h.importButton("importButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(h.importLog().endsWith(QStringLiteral("文件无法打开\n")),
                                  kDialogueWaitMs);
+        QVERIFY(h.importLog().contains(QStringLiteral("开始导入 \n文件无法打开")));
         QVERIFY(h.importLog().startsWith(pane)); // earlier texts stay
     }
 };

@@ -82,10 +82,10 @@ private slots:
         QVERIFY(h.button("openButton")->isEnabled());
         QVERIFY(h.button("refreshButton")->isEnabled());
 
-        // Every settings control and Set start disabled; the edits show 0.
+        // Every settings control and Set start disabled and empty.
         for (const char* name : {"channelEdit", "passwordEdit"}) {
             QVERIFY2(!h.edit(name)->isEnabled(), name);
-            QCOMPARE(h.edit(name)->text(), QStringLiteral("0"));
+            QCOMPARE(h.edit(name)->text(), QString());
         }
         for (const char* name :
              {"sceneCombo", "bgSuppressCombo", "powerCombo", "brandCombo", "modelCombo",
@@ -116,12 +116,13 @@ private slots:
                               QStringLiteral("品牌乙")}));
         QCOMPARE(Items(h.combo("modelCombo")),
                  QStringList({QStringLiteral("并口通断"), QStringLiteral("并口电平")}));
-        QCOMPARE(h.combo("brandCombo")->currentIndex(), 0);
-        QCOMPARE(h.combo("modelCombo")->currentIndex(), 0);
+        QCOMPARE(h.combo("brandCombo")->currentIndex(), -1);
+        QCOMPARE(h.combo("modelCombo")->currentIndex(), -1);
         QVERIFY(h.configLog().isEmpty());
+        QCOMPARE(h.config()->statusText(), QStringLiteral("端口未打开"));
 
-        // The import page: buttons off, the path field usable.
-        QVERIFY(!h.importButton("browseButton")->isEnabled());
+        // The import page: a script can be chosen, not yet replayed.
+        QVERIFY(h.importButton("browseButton")->isEnabled());
         QVERIFY(!h.importButton("importButton")->isEnabled());
         QVERIFY(h.importPath()->isEnabled());
         QVERIFY(h.importLog().isEmpty());
@@ -278,7 +279,7 @@ private slots:
         window.close();
     }
 
-    void closingDuringAReadBackEndsCleanly()
+    void closingDuringAReadBackAsksFirstAndEndsCleanly()
     {
         sim::SimOptions slow = QuickStation();
         slow.replyDelayMs = 150; // the read-back is surely still running when the window closes
@@ -288,8 +289,19 @@ private slots:
         QVERIFY(DialogueRunning());
         QVERIFY(h.config()->findChild<QProgressBar*>(QStringLiteral("progressBar"))->isVisible());
 
+        // Escape asks; the default answer keeps the dialogue running.
+        TakeMessages();
+        QTest::keyClick(&h.window(), Qt::Key_Escape);
+        std::vector<SMessage> asked = TakeMessages();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].icon, QMessageBox::Question);
+        QVERIFY(h.window().isVisible());
+        QVERIFY(SerialIsOpen());
+
+        AnswerQuestions(true);
         std::unique_ptr<ui::MainWindow> window = h.releaseWindow();
         window->close();
+        QVERIFY(!window->isVisible());
         QVERIFY(!SerialIsOpen());
         QCOMPARE(WorkersRunning(), 0);
         window.reset();
@@ -297,6 +309,35 @@ private slots:
         NotifyLog("after the window\r\n");
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
+    }
+
+    void confirmedCloseMidWriteStopsAtAStepBoundaryAndSaysSo()
+    {
+        StartFreshLogFile();
+        sim::SimOptions slow = QuickStation();
+        slow.replyDelayMs = 120; // the write-down is surely still running at the close
+        Harness h(slow);
+        QVERIFY(h.connectAndReadBack());
+        h.edit("channelEdit")->setText(QStringLiteral("44"));
+        h.button("setButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.stationLines(QStringLiteral("set ")).size() >= 2,
+                                 kDialogueWaitMs);
+
+        AnswerQuestions(true);
+        auto* pane = h.config()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+        h.window().close();
+        QVERIFY(!h.window().isVisible());
+        QVERIFY(!SerialIsOpen());
+        // Every line the station got is whole, and the write stopped before
+        // the last of them.
+        const QStringList sent = h.stationLines(QStringLiteral("set "));
+        QVERIFY2(sent.size() >= 2 && sent.size() < 12, qPrintable(sent.join(QLatin1Char('|'))));
+        const QByteArray bytes = QByteArray::fromStdString(h.station()->ReceivedBytes());
+        QVERIFY(bytes.endsWith('\n'));
+        const QString stopped = QStringLiteral("写入已停止：第 %1/12 步").arg(sent.size());
+        QVERIFY2(pane->toPlainText().contains(stopped), qPrintable(pane->toPlainText()));
+        QVERIFY(pane->toPlainText().contains(QStringLiteral("基站可能只写入了部分设置")));
+        QCOMPARE(logLinesEndingWith(QStringLiteral("基站可能只写入了部分设置")), 1);
     }
 };
 

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -29,6 +30,12 @@ std::vector<SMessage>& messages()
     return recorded;
 }
 
+bool& questionAnswer()
+{
+    static bool answer = false;
+    return answer;
+}
+
 void writeCatalogue(int family)
 {
     const QString first = QStringLiteral("通用并口-F%1").arg(family);
@@ -48,6 +55,12 @@ void writeCatalogue(int family)
 void InitUiTests()
 {
     QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
+    // What the window remembers goes to the scratch folder, never to the
+    // user's own settings.
+    QApplication::setOrganizationName(QStringLiteral("qlxbs-tests"));
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope,
+                       scratch().filePath(QStringLiteral("settings")));
     LogSetFolder(scratch().filePath(QStringLiteral("log")).toStdString());
     LogInit("QlxBsUserCfg");
 
@@ -64,6 +77,10 @@ void InitUiTests()
 
     ui::SetMessageHook([](QWidget*, QMessageBox::Icon icon, const QString& text) {
         messages().push_back({icon, text});
+    });
+    ui::SetQuestionHook([](QWidget*, const QString& text) {
+        messages().push_back({QMessageBox::Question, text});
+        return questionAnswer();
     });
 }
 
@@ -97,8 +114,21 @@ std::vector<SMessage> TakeMessages()
     return taken;
 }
 
-Harness::Harness(std::optional<sim::SimOptions> station)
+void AnswerQuestions(bool yes)
 {
+    questionAnswer() = yes;
+}
+
+void ForgetRememberedSettings()
+{
+    QSettings().clear();
+}
+
+Harness::Harness(std::optional<sim::SimOptions> station, bool forget)
+{
+    if (forget)
+        ForgetRememberedSettings();
+    AnswerQuestions(false);
     ui::MainWindow::Options options;
     options.configPage.watchPorts = false;
     options.configPage.cataloguePath = [](int family) { return CataloguePath(family); };

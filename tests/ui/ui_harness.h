@@ -54,11 +54,18 @@ struct SMessage {
 // Message boxes since the last call, oldest first; the list is emptied.
 std::vector<SMessage> TakeMessages();
 
+// How the recorded questions are answered (false: "no", the default button).
+void AnswerQuestions(bool yes);
+
+// Empties what the window remembers between runs (QSettings).
+void ForgetRememberedSettings();
+
 class Harness
 {
 public:
-    // Starts `station` (unless null) and a main window that lists it first.
-    explicit Harness(std::optional<sim::SimOptions> station = QuickStation());
+    // Starts `station` (unless null) and a main window that lists it first;
+    // with `forget`, the window starts as on a first run.
+    explicit Harness(std::optional<sim::SimOptions> station = QuickStation(), bool forget = true);
     ~Harness();
 
     ui::MainWindow& window() { return *m_window; }

@@ -4,6 +4,8 @@
 // Run on the offscreen platform (scripts/screenshot does).
 #include "ui/app_icon.h"
 #include "ui/app_options.h"
+#include "ui/app_translations.h"
+#include "ui/config_page.h"
 #include "ui/import_page.h"
 #include "ui/main_window.h"
 
@@ -16,8 +18,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QThread>
@@ -60,17 +65,23 @@ bool save(QWidget* window, const QString& path)
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    QApplication::setOrganizationName(QStringLiteral("qlxbs"));
     QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
     QApplication::setWindowIcon(qlx::ui::AppIcon());
+    qlx::ui::InstallChineseTranslations(app);
     if (argc != 2) {
         std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
         return 2;
     }
-    const QString out = QString::fromLocal8Bit(argv[1]);
+    // Absolute: the script is then found relative to its own folder.
+    const QString out = QDir(QString::fromLocal8Bit(argv[1])).absolutePath();
     QDir().mkpath(out);
 
     QTemporaryDir logFolder;
     qlx::LogSetFolder(logFolder.path().toStdString());
+    // A first start: nothing remembered from, or left for, the user's runs.
+    QSettings::setDefaultFormat(QSettings::IniFormat);
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, logFolder.path());
     qlx::LogInit("QlxBsUserCfg");
 
     // The picture is the same at the link's standard timings; shorter ones
@@ -88,7 +99,9 @@ int main(int argc, char** argv)
     qlx::SSerInfo entry;
     entry.path = station.DevicePath();
     entry.comName = entry.path.substr(entry.path.rfind('/') + 1);
-    entry.displayName = "模拟基站 QLX-BS (" + entry.path + ")";
+    // No path of the machine the pictures are taken on.
+    entry.comName = "模拟基站";
+    entry.displayName = "模拟基站 QLX-BS";
     entry.deviceText = "模拟基站 QLX-BS 2334";
 
     int result = 0;
@@ -96,7 +109,10 @@ int main(int argc, char** argv)
         qlx::ui::MainWindow::Options options;
         options.configPage.fixedPorts.push_back(entry);
         options.configPage.watchPorts = false;
-        options.scriptPath = qlx::ui::DemoScriptPath();
+        // The example script by a path relative to its folder's parent.
+        const QFileInfo script(qlx::ui::DemoScriptPath());
+        QDir::setCurrent(script.dir().absolutePath() + QStringLiteral("/.."));
+        options.scriptPath = script.dir().dirName() + QLatin1Char('/') + script.fileName();
         qlx::ui::MainWindow window(std::move(options));
         window.show();
 
@@ -110,7 +126,16 @@ int main(int argc, char** argv)
             return configLog->toPlainText().contains(QStringLiteral("获取配置成功")) &&
                    !window.configPage()->dialogueBusy();
         });
-        if (!readBack || !save(&window, out + QStringLiteral("/settings-page.png")))
+        // A profile loaded over the station's values: the differing
+        // settings are marked, nothing is written until Set.
+        const QString profile = logFolder.filePath(QStringLiteral("studio-b.json"));
+        QFile file(profile);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write("{\"channel\": 33, \"sceneLevel\": 2, \"powerLevel\": 4}\n");
+            file.close();
+        }
+        if (!readBack || !window.configPage()->loadProfile(profile) ||
+            !save(&window, out + QStringLiteral("/settings-page.png")))
             result = 1;
 
         tabs->setCurrentIndex(1);
@@ -120,7 +145,8 @@ int main(int argc, char** argv)
             return text.count(QStringLiteral("配置成功----")) +
                            text.count(QStringLiteral("配置失败----")) >=
                        kDemoScriptPairs &&
-                   !qlx::DialogueRunning();
+                   text.contains(QStringLiteral("导入结束")) && !qlx::DialogueRunning() &&
+                   !window.configPage()->dialogueBusy();
         });
         if (!replayed || !save(&window, out + QStringLiteral("/import-page.png")))
             result = 1;

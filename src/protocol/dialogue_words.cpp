@@ -1,0 +1,117 @@
+#include "protocol/dialogue_words.h"
+
+#include "protocol/dialogue.h"
+
+namespace qlx
+{
+namespace
+{
+
+struct SNamedSetting {
+    std::string_view member;
+    const char* words;
+};
+
+// The labels of the settings page.
+constexpr SNamedSetting kSettingWords[] = {
+    {"channel", "频道"},
+    {"password", "通信密码"},
+    {"sceneLevel", "场景声等级"},
+    {"bgSuppressOn", "背景声抑制开关"},
+    {"bgSuppressLevel", "背景声抑制等级"},
+    {"switcherBrand", "切换台品牌"},
+    {"switcherModel", "切换台型号"},
+    {"tallyType", "Tally 接口类型"},
+    {"gpioType", "GPIO 模式"},
+    {"returnVolume", "返送音量"},
+    {"echoCancel", "回声消除"},
+    {"powerLevel", "发射功率"},
+};
+
+std::string Position(int kind, int step, int steps)
+{
+    const char* unit = kind == kDialogueImport ? "行" : "步";
+    return "第 " + std::to_string(step) + "/" + std::to_string(steps) + " " + unit;
+}
+
+std::string Trimmed(std::string text)
+{
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
+
+} // namespace
+
+std::string SettingWords(std::string_view member)
+{
+    for (const SNamedSetting& entry : kSettingWords)
+        if (entry.member == member)
+            return entry.words;
+    return Trimmed(std::string(member));
+}
+
+const char* DialogueWords(int kind)
+{
+    switch (kind) {
+    case kDialogueReadBack:
+        return "读取";
+    case kDialogueWriteDown:
+        return "写入";
+    case kDialogueImport:
+        return "导入";
+    default:
+        return "通信";
+    }
+}
+
+const char* CauseWords(int cause)
+{
+    switch (cause) {
+    case kCauseNoAnswer:
+        return "基站无应答";
+    case kCauseUnexpectedAnswer:
+        return "基站应答不符";
+    case kCauseNotLoggedIn:
+        return "未登录基站（请先给基站上电）";
+    case kCausePortLost:
+        return "端口已断开";
+    case kCauseStopped:
+        return "已按要求停止";
+    default:
+        return "原因不明";
+    }
+}
+
+std::string StepWords(int kind, int step, int steps, const std::string& what)
+{
+    std::string words = std::string(DialogueWords(kind)) + Position(kind, step, steps);
+    const std::string name = SettingWords(what);
+    if (!name.empty())
+        words += "：" + name;
+    return words;
+}
+
+std::string FailureWords(int kind, int step, int steps, const std::string& what, int cause)
+{
+    const std::string name = SettingWords(what);
+    std::string where;
+    if (step > 0) {
+        where = Position(kind, step, steps);
+        if (!name.empty())
+            where += "（" + name + "）";
+    }
+    if (cause == kCauseStopped) {
+        std::string words = std::string(DialogueWords(kind)) + "已停止";
+        words += step > 0 ? "：" + where + "已完成，其后未发送" : "：未发送任何内容";
+        if (step > 0 && kind != kDialogueReadBack)
+            words += "，基站可能只写入了部分设置";
+        return words;
+    }
+    std::string words = std::string(DialogueWords(kind)) + "失败：";
+    if (!where.empty())
+        words += where + "，";
+    return words + CauseWords(cause);
+}
+
+} // namespace qlx

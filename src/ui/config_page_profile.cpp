@@ -1,0 +1,179 @@
+// The settings page: profiles (the JSON object `qlxbs-cli read --json`
+// prints) saved and loaded, and the check after a write.
+#include "ui/config_page.h"
+
+#include "ui/message_box.h"
+#include "ui_config_page.h"
+
+#include "cli/profile.h"
+#include "cli/settings_report.h"
+#include "protocol/dialogue_words.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <algorithm>
+
+namespace qlx::ui
+{
+namespace
+{
+
+const QString kProfileFolderKey = QStringLiteral("profile/folder");
+
+// A control that differs from the station is drawn so that it stands out
+// among the others; the property lets the tests and style sheets find it.
+void setDiffers(QWidget* widget, bool differs)
+{
+    if (widget->property("differs").toBool() == differs)
+        return;
+    widget->setProperty("differs", differs);
+    widget->setStyleSheet(differs ? QStringLiteral("background-color: #ffe7a3;") : QString());
+}
+
+} // namespace
+
+void ConfigPage::onSaveProfileClicked()
+{
+    if (!m_model.SaveProfileEnabled() || !m_chooseProfile)
+        return;
+    const QString folder = QSettings().value(kProfileFolderKey).toString();
+    const QString path = m_chooseProfile(this, true, folder);
+    if (path.isEmpty())
+        return;
+    saveProfile(path);
+}
+
+void ConfigPage::onLoadProfileClicked()
+{
+    if (!m_model.LoadProfileEnabled() || !m_chooseProfile)
+        return;
+    const QString folder = QSettings().value(kProfileFolderKey).toString();
+    const QString path = m_chooseProfile(this, false, folder);
+    if (path.isEmpty())
+        return;
+    loadProfile(path);
+}
+
+bool ConfigPage::saveProfile(const QString& path)
+{
+    if (!m_model.SaveProfileEnabled() || !saveExchange())
+        return false;
+    SBsSettings record = m_stationValues;
+    if (!recordFromControls(&record, true))
+        return false;
+    const std::string json =
+        cli::SettingsJson(record, m_model.Family(), m_model.Version()).dump(2) + "\n";
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(json.data(), static_cast<qint64>(json.size())) !=
+            static_cast<qint64>(json.size()) ||
+        !file.flush()) {
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("配置无法保存到 %1：%2").arg(path, file.errorString()));
+        return false;
+    }
+    file.close();
+    QSettings().setValue(kProfileFolderKey, QFileInfo(path).absolutePath());
+    appendLog(QStringLiteral("配置已保存：%1\r\n").arg(QFileInfo(path).fileName()));
+    return true;
+}
+
+bool ConfigPage::loadProfile(const QString& path)
+{
+    if (!m_model.LoadProfileEnabled())
+        return false;
+    cli::SProfile profile;
+    const std::string problem = cli::LoadProfile(QFile::encodeName(path).toStdString(), &profile);
+    if (!problem.empty()) {
+        // The command line's words name the member at fault.
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("配置文件不能载入，页面未改变。\n\n%1")
+                        .arg(QString::fromStdString(problem)));
+        return false;
+    }
+    QSettings().setValue(kProfileFolderKey, QFileInfo(path).absolutePath());
+
+    // Start from what the page shows now, so that a profile of a few members
+    // changes only those.
+    SBsSettings record = m_stationValues;
+    record.channel = m_channel;
+    record.password = m_password;
+    recordFromControls(&record, false);
+    for (const cli::SAssignment& change : profile.assignments)
+        record.*change.member->field = change.value;
+
+    if (profile.family && *profile.family != m_model.Family())
+        appendLog(QStringLiteral("注意：该配置读自 %1 基站，当前连接的是 %2。\r\n")
+                      .arg(QString::fromUtf8(FamilyWords(*profile.family)),
+                           QString::fromUtf8(FamilyWords(m_model.Family()))));
+
+    showRecord(record);
+    fillModelList(record.switcherBrand);
+    SelectItem(m_ui->brandCombo, record.switcherBrand);
+    SelectItem(m_ui->modelCombo, record.switcherModel);
+    m_model.ProfileLoaded();
+
+    const std::vector<std::string> differing =
+        DifferingMembers(record, m_stationValues, m_model.Family(), m_model.Version());
+    markDiffering(differing);
+    QStringList names;
+    for (const std::string& member : differing)
+        names << QString::fromStdString(SettingWords(member));
+    appendLog(QStringLiteral("已载入配置 %1：%2。按“设置”写入基站。\r\n")
+                  .arg(QFileInfo(path).fileName(), names.isEmpty()
+                                                       ? QStringLiteral("与基站的设置相同")
+                                                       : QStringLiteral("与基站不同的设置：") +
+                                                             names.join(QStringLiteral("、"))));
+    applyModel();
+    return true;
+}
+
+void ConfigPage::markDiffering(const std::vector<std::string>& members)
+{
+    m_marked = members;
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        bool differs = false;
+        for (const std::string& member : members)
+            differs = differs || ControlOfMember(member) == control;
+        setDiffers(controlWidget(control), differs);
+    }
+}
+
+QStringList ConfigPage::markedControls() const
+{
+    QStringList names;
+    for (int k = 0; k < kControlCount; ++k) {
+        QWidget* widget = controlWidget(static_cast<EControl>(k));
+        if (widget->property("differs").toBool())
+            names << widget->objectName();
+    }
+    return names;
+}
+
+void ConfigPage::finishVerify()
+{
+    m_verify = EVerify::kNone;
+    const std::vector<std::string> differing =
+        DifferingMembers(m_written, m_settings, m_model.Family(), m_model.Version());
+    markDiffering(differing);
+    if (differing.empty()) {
+        appendLog(QStringLiteral("校验通过：读回的设置与写入的一致。\r\n"));
+        return;
+    }
+    appendLog(QStringLiteral("校验失败：%1 项设置与写入的不同：\r\n").arg(differing.size()));
+    for (const std::string& member : differing) {
+        int32_t SBsSettings::*field = nullptr;
+        if (const cli::SMemberInfo* info = cli::FindMember(member))
+            field = info->field;
+        appendLog(QStringLiteral("    %1：写入 %2，读回 %3\r\n")
+                      .arg(QString::fromStdString(SettingWords(member)))
+                      .arg(field ? m_written.*field : 0)
+                      .arg(field ? m_settings.*field : 0));
+    }
+}
+
+} // namespace qlx::ui

@@ -1,0 +1,285 @@
+// The window guards its user: values belong to the station connected now, a
+// failed step is named, the station can be read again, profiles go both ways
+// between the window and qlxbs-cli, a write can be verified, values outside
+// the lists are never written unseen, the standard dialogs speak Chinese and
+// a first start fits a small laptop screen.
+#include "ui_harness.h"
+
+#include "link/serial.h"
+#include "protocol/notify.h"
+#include "ui/app_translations.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+using namespace qlx;
+using namespace qlx::uitest;
+
+namespace
+{
+
+const char* const kSettingsControls[] = {
+    "channelEdit", "passwordEdit",      "sceneCombo", "bgSuppressCombo", "powerCombo", "brandCombo",
+    "modelCombo",  "returnVolumeCombo", "echoCombo",  "tallyTypeCombo",  "gpioCombo",  "setButton"};
+
+bool anySettingEnabled(Harness& h)
+{
+    for (const char* name : kSettingsControls)
+        if (h.config()->findChild<QWidget*>(QString::fromLatin1(name))->isEnabled())
+            return true;
+    return false;
+}
+
+// qlxbs-cli with the shortened link timings against its own simulated station.
+struct SCliRun {
+    int exitCode = -1;
+    QByteArray out;
+    QByteArray err;
+};
+SCliRun runCli(const QStringList& args)
+{
+    QProcess cli;
+    cli.start(QStringLiteral(QLXBS_CLI_PATH), QStringList{QStringLiteral("--fast-link")} + args);
+    SCliRun run;
+    if (!cli.waitForFinished(60000)) {
+        cli.kill();
+        cli.waitForFinished();
+        return run;
+    }
+    run.exitCode = cli.exitStatus() == QProcess::NormalExit ? cli.exitCode() : -1;
+    run.out = cli.readAllStandardOutput();
+    run.err = cli.readAllStandardError();
+    return run;
+}
+
+QString chosenProfile;
+QString chooseProfile(QWidget*, bool, const QString&)
+{
+    return chosenProfile;
+}
+
+} // namespace
+
+class PageGuardsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { InitUiTests(); }
+
+    void valuesOfOneStationNeverReachAnother()
+    {
+        sim::SimOptions a = QuickStation();
+        a.values.channel = 33;
+        Harness h(a);
+        QVERIFY(h.connectAndReadBack());
+        QCOMPARE(h.edit("channelEdit")->text(), QStringLiteral("33"));
+        QVERIFY(h.button("setButton")->isEnabled());
+
+        // Station B never answers "get 4": its read-back fails at step 1.
+        sim::SimOptions b = QuickStation();
+        b.silentParams = {4};
+        sim::SimStation stationB(b);
+        QVERIFY(stationB.Start());
+        h.button("openButton")->click(); // close A
+        h.combo("portCombo")->setCurrentIndex(-1);
+        h.combo("portCombo")->setEditText(QString::fromStdString(stationB.DevicePath()));
+        h.button("openButton")->click();
+        QVERIFY(h.config()->portOpen());
+        // From the moment B's port opens, nothing of A is left to write.
+        QVERIFY(h.edit("channelEdit")->text().isEmpty());
+        QVERIFY(!anySettingEnabled(h));
+
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置失败")) == 1,
+                                 kConnectWaitMs);
+        QTRY_VERIFY(!h.config()->dialogueBusy());
+        QVERIFY(!anySettingEnabled(h));
+        QVERIFY(h.edit("channelEdit")->text().isEmpty());
+        QCOMPARE(h.combo("sceneCombo")->currentIndex(), -1);
+        // The status line names the step that failed and why.
+        QVERIFY2(
+            h.config()->statusText().contains(QStringLiteral("读取失败：第 1/12 步（频道），基站")),
+            qPrintable(h.config()->statusText()));
+        h.button("setButton")->click();
+        QTest::qWait(100);
+        for (const sim::SimLine& line : stationB.ReceivedLines())
+            QVERIFY2(line.text.rfind("set ", 0) != 0, line.text.c_str());
+        h.button("openButton")->click();
+        h.releaseWindow().reset(); // closes B's port before B goes
+    }
+
+    void aRestartTakesTheValuesAwayUntilReadAgain()
+    {
+        Harness h;
+        QVERIFY(h.connectAndReadBack());
+        h.station()->Restart();
+        QTRY_VERIFY_WITH_TIMEOUT(!h.button("setButton")->isEnabled() &&
+                                     h.edit("channelEdit")->text().isEmpty(),
+                                 kConnectWaitMs);
+        // The login after the restart reads the station again.
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2 &&
+                                     h.button("setButton")->isEnabled(),
+                                 kConnectWaitMs);
+        QVERIFY(!h.edit("channelEdit")->text().isEmpty());
+    }
+
+    void readButtonReadsTheStationAgain()
+    {
+        Harness h;
+        QVERIFY(!h.button("readButton")->isEnabled());
+        QVERIFY(h.connectAndReadBack());
+        QVERIFY(h.button("readButton")->isEnabled());
+        const int asked = h.stationLines(QStringLiteral("get 4")).size();
+        h.button("readButton")->click();
+        QVERIFY(!h.button("readButton")->isEnabled());
+        QVERIFY(!h.button("setButton")->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2 &&
+                                     !h.config()->dialogueBusy(),
+                                 kDialogueWaitMs);
+        QCOMPARE(h.stationLines(QStringLiteral("get 4")).size(), asked + 1);
+        QVERIFY(h.button("setButton")->isEnabled());
+    }
+
+    void valueOutsideTheListsSelectsNothingAndSetRefuses()
+    {
+        sim::SimOptions odd = QuickStation();
+        odd.values.returnVolume = 55;
+        Harness h(odd);
+        QVERIFY(h.connectAndReadBack());
+        QCOMPARE(h.combo("returnVolumeCombo")->currentIndex(), -1);
+        TakeMessages();
+        h.button("setButton")->click();
+        const std::vector<SMessage> said = TakeMessages();
+        QCOMPARE(said.size(), size_t(1));
+        QVERIFY2(said[0].text.contains(QStringLiteral("返送音量")), qPrintable(said[0].text));
+        QTest::qWait(50);
+        QVERIFY(h.stationLines(QStringLiteral("set ")).isEmpty());
+
+        ChooseItem(h.combo("returnVolumeCombo"), 6);
+        h.button("setButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral(" 配置成功！")),
+                                 kDialogueWaitMs);
+        QCOMPARE(h.station()->Values().returnVolume, 60);
+    }
+
+    void verifyAfterWriteListsAndMarksWhatDiffers()
+    {
+        sim::SimOptions stubborn = QuickStation();
+        stubborn.ignoreSetParams = {4}; // acknowledges a new channel, keeps the old
+        Harness h(stubborn);
+        QVERIFY(h.connectAndReadBack());
+        auto* verify = h.config()->findChild<QCheckBox*>(QStringLiteral("verifyCheck"));
+        verify->setChecked(true);
+        h.edit("channelEdit")->setText(QStringLiteral("44"));
+        ChooseItem(h.combo("powerCombo"), 4);
+        h.button("setButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral("校验失败")),
+                                 kDialogueWaitMs);
+        QVERIFY2(h.configLog().contains(QStringLiteral("频道：写入 44，读回")),
+                 qPrintable(h.configLog()));
+        QCOMPARE(h.config()->markedControls(), QStringList{QStringLiteral("channelEdit")});
+        QCOMPARE(h.station()->Values().powerLevel, 4);
+        // The check box is remembered for the next run.
+        QVERIFY(QSettings().value(QStringLiteral("settings/verifyAfterWrite")).toBool());
+        Harness later(std::nullopt, false);
+        QVERIFY(later.config()->findChild<QCheckBox*>(QStringLiteral("verifyCheck"))->isChecked());
+    }
+
+    void profilesGoBothWaysBetweenWindowAndCommandLine()
+    {
+        QTemporaryDir dir;
+        sim::SimOptions options = QuickStation();
+        options.values.channel = 21;
+        options.values.powerLevel = 1;
+        Harness h(options);
+        QVERIFY(h.connectAndReadBack());
+
+        // Saved in the window: taken by qlxbs-cli write --profile.
+        h.edit("channelEdit")->setText(QStringLiteral("57"));
+        const QString saved = dir.filePath(QStringLiteral("saved.json"));
+        h.config()->setProfileChooser(&chooseProfile);
+        chosenProfile = saved;
+        h.button("saveProfileButton")->click();
+        QFile file(saved);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject json = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(json.value(QStringLiteral("channel")).toInt(), 57);
+        QCOMPARE(json.value(QStringLiteral("family")).toString(), QStringLiteral("QLX-BS"));
+        const SCliRun write =
+            runCli({QStringLiteral("write"), QStringLiteral("--simulate"),
+                    QStringLiteral("QLX-BS:2334"), QStringLiteral("--profile"), saved});
+        QVERIFY2(write.exitCode == 0, write.err.constData());
+
+        // Printed by qlxbs-cli read --json: loaded in the window, marked,
+        // written only by Set.
+        const SCliRun read = runCli({QStringLiteral("read"), QStringLiteral("--simulate"),
+                                     QStringLiteral("QLX-BS:2334"), QStringLiteral("--json")});
+        QVERIFY2(read.exitCode == 0, read.err.constData());
+        const QString printed = dir.filePath(QStringLiteral("printed.json"));
+        QFile out(printed);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(read.out);
+        out.close();
+        chosenProfile = printed;
+        h.button("loadProfileButton")->click();
+        QTRY_VERIFY(h.configLog().contains(QStringLiteral("已载入配置 printed.json")));
+        const QJsonObject loaded = QJsonDocument::fromJson(read.out).object();
+        QCOMPARE(h.edit("channelEdit")->text(),
+                 QString::number(loaded.value(QStringLiteral("channel")).toInt()));
+        QVERIFY(h.config()->markedControls().contains(QStringLiteral("channelEdit")));
+        QVERIFY(h.config()->markedControls().contains(QStringLiteral("powerCombo")));
+        QVERIFY(h.stationLines(QStringLiteral("set ")).isEmpty());
+        QCOMPARE(h.config()->model().ValuesFrom(), ui::EValuesFrom::kProfile);
+        h.button("setButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral(" 配置成功！")),
+                                 kDialogueWaitMs);
+        QCOMPARE(h.station()->Values().channel, loaded.value(QStringLiteral("channel")).toInt());
+
+        // A bad profile is refused, naming the member, and changes nothing.
+        const QString bad = dir.filePath(QStringLiteral("bad.json"));
+        QFile badFile(bad);
+        QVERIFY(badFile.open(QIODevice::WriteOnly));
+        badFile.write("{\"channel\": 95}");
+        badFile.close();
+        TakeMessages();
+        const QString before = h.edit("channelEdit")->text();
+        QVERIFY(!h.config()->loadProfile(bad));
+        const std::vector<SMessage> said = TakeMessages();
+        QCOMPARE(said.size(), size_t(1));
+        QVERIFY2(said[0].text.contains(QStringLiteral("channel")), qPrintable(said[0].text));
+        QCOMPARE(h.edit("channelEdit")->text(), before);
+    }
+
+    void qtsOwnDialogsSpeakChinese()
+    {
+        QVERIFY(ui::InstallChineseTranslations(*QCoreApplication::instance()) >= 1);
+        QDialogButtonBox box(QDialogButtonBox::Cancel | QDialogButtonBox::Open);
+        QCOMPARE(box.button(QDialogButtonBox::Cancel)->text(), QStringLiteral("取消"));
+    }
+
+    void firstStartFitsASmallScreenAndTheSizeIsRemembered()
+    {
+        Harness h(std::nullopt);
+        // 1366 x 768 at 125 % leaves 1092 x 614 logical pixels, less a panel.
+        const QSize least = h.window().minimumSizeHint();
+        QVERIFY2(least.width() <= 1092 && least.height() <= 560,
+                 qPrintable(QStringLiteral("%1 x %2").arg(least.width()).arg(least.height())));
+        QVERIFY(h.window().height() <= 600);
+        h.window().resize(900, 590);
+        h.window().close();
+        Harness later(std::nullopt, false);
+        QCOMPARE(later.window().size(), QSize(900, 590));
+    }
+};
+
+QTEST_MAIN(PageGuardsTest)
+#include "page_guards_test.moc"

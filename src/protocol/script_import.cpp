@@ -6,6 +6,7 @@
 #include "protocol/script_import.h"
 
 #include "link/serial.h"
+#include "platform/platform.h"
 #include "protocol/dialogue.h"
 #include "protocol/notify.h"
 #include "protocol/settings_steps.h"
@@ -99,7 +100,7 @@ std::string LocalTimeText()
 {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
-    localtime_r(&now, &local);
+    LocalTime(now, &local);
     char text[16];
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;

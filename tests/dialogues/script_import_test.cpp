@@ -209,7 +209,7 @@ TEST_F(StationTest, ScriptThatCannotBeOpened)
               (std::vector<std::string>{
                   "STARTED:2", Begin("no-such-script.txt"), kOpenFailed, "ENDED:2", "STARTED:2",
                   Begin(std::string(100, 'x') + "…"), kOpenFailed, "ENDED:2", "STARTED:2",
-                  Begin(folder.substr(folder.rfind('/') + 1)), kOpenFailed, "ENDED:2"}));
+                  Begin(folder.substr(folder.find_last_of("/\\") + 1)), kOpenFailed, "ENDED:2"}));
     EXPECT_TRUE(Commands().empty());
 }
 

@@ -265,7 +265,7 @@ void ConfigPage::openPort()
 
     LogPrint(kLogDebug, "Open %s %s", comName.c_str(), deviceText.c_str());
     if (SerialOpen(path.c_str()) != 0) {
-        ShowMessage(this, QMessageBox::NoIcon, OpenFailureText(SerialLastError()));
+        ShowMessage(this, QMessageBox::NoIcon, OpenFailureText(SerialLastFailure()));
         return;
     }
     m_openPath = QString::fromStdString(path);

@@ -1,16 +1,20 @@
 // Why a port did not open, in words the operator can act on.
 #pragma once
 
+#include "link/port_failure.h"
+
 #include <QString>
 
 namespace qlx::ui
 {
 
 // The message shown when SerialOpen fails: "端口打开失败" and, on a further
-// line, the reason for the errno that SerialLastError kept (no permission:
-// the dialout group and the command that adds the user to it; held by another
-// program; no such device; otherwise the system's own text). `error` 0 gives
-// the bare message.
-QString OpenFailureText(int error);
+// line, what the cause that the core chose means for the operator (no such
+// port; held by another program; no permission, with the dialout group and
+// the command that adds the user to it where a group decides; line settings
+// refused; otherwise the system's own text), with the system's text in
+// brackets. The cause, not errno, decides, so the words are the same on
+// Linux and Windows. kNone gives the bare message.
+QString OpenFailureText(const SPortFailure& failure);
 
 } // namespace qlx::ui

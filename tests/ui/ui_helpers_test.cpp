@@ -5,7 +5,6 @@
 
 #include <QTest>
 
-#include <cerrno>
 #include <climits>
 
 class UiHelpersTest : public QObject
@@ -48,27 +47,36 @@ private slots:
 
     void openFailureSaysWhatToDo_data()
     {
-        QTest::addColumn<int>("error");
+        using qlx::EPortFailure;
+        QTest::addColumn<int>("cause");
+        QTest::addColumn<QString>("systemText");
         QTest::addColumn<QString>("hint");
-        QTest::newRow("no permission") << EACCES << "sudo usermod -aG dialout $USER";
-        QTest::newRow("not permitted") << EPERM << "dialout";
-        QTest::newRow("busy") << EBUSY << "其他程序";
-        QTest::newRow("locked") << EWOULDBLOCK << "其他程序";
-        QTest::newRow("no such file") << ENOENT << "没有这个设备";
-        QTest::newRow("no such device") << ENODEV << "没有这个设备";
-        QTest::newRow("no such address") << ENXIO << "没有这个设备";
-        QTest::newRow("other") << EIO << "";
+        QTest::newRow("no permission") << int(EPortFailure::kPermission) << "Permission denied"
+                                       << "sudo usermod -aG dialout $USER";
+        QTest::newRow("busy") << int(EPortFailure::kBusy) << "Device or resource busy" << "其他程序";
+        QTest::newRow("no such port") << int(EPortFailure::kNoSuchPort) << "No such file or directory"
+                                      << "没有这个设备";
+        QTest::newRow("line settings") << int(EPortFailure::kLineSettings)
+                                       << "Inappropriate ioctl for device" << "不是串口设备（Inappropriate ioctl for device）";
+        QTest::newRow("lost") << int(EPortFailure::kLost) << "Input/output error" << "端口已断开";
+        QTest::newRow("other, known to the system words") << int(EPortFailure::kOther)
+                                                          << "Input/output error" << "输入/输出错误";
+        QTest::newRow("other, unknown") << int(EPortFailure::kOther) << "Something odd" << "Something odd";
     }
 
     void openFailureSaysWhatToDo()
     {
-        QFETCH(int, error);
+        QFETCH(int, cause);
+        QFETCH(QString, systemText);
         QFETCH(QString, hint);
-        const QString text = qlx::ui::OpenFailureText(error);
+        const qlx::SPortFailure failure{static_cast<qlx::EPortFailure>(cause), 1,
+                                        systemText.toStdString()};
+        const QString text = qlx::ui::OpenFailureText(failure);
         QVERIFY(text.startsWith(QStringLiteral("端口打开失败\n\n")));
         QVERIFY2(text.contains(hint), qPrintable(text));
-        QVERIFY(text.size() > QStringLiteral("端口打开失败\n\n").size());
-        QCOMPARE(qlx::ui::OpenFailureText(0), QStringLiteral("端口打开失败"));
+        // The system's own text is always kept, in brackets or as it stands.
+        QVERIFY2(text.contains(systemText), qPrintable(text));
+        QCOMPARE(qlx::ui::OpenFailureText(qlx::SPortFailure{}), QStringLiteral("端口打开失败"));
     }
 };
 

@@ -2,6 +2,7 @@
 #include "diag/log.h"
 
 #include "diag/log_folder.h"
+#include "diag/program_folder.h"
 #include "platform/platform.h"
 
 #include <algorithm>
@@ -65,7 +66,8 @@ bool OpenLocked(const char* name)
         g_file = nullptr;
         g_path.clear();
     }
-    const std::string path = detail::ResolveLogFolder(g_folderOverride) + PathSeparator() + name +
+    const std::string path =
+        detail::ResolveLogFolder(g_folderOverride, ProgramFolder()) + PathSeparator() + name +
                              "_" + LocalStamp().day + ".log";
     // Appended to, never truncated: two runs on one day share the file.
     FILE* file = OpenAppendFile(path);
@@ -154,7 +156,7 @@ void LogSetFolder(const std::string& folder)
 std::string LogFolder()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    return detail::ResolveLogFolder(g_folderOverride);
+    return detail::ResolveLogFolder(g_folderOverride, ProgramFolder());
 }
 
 std::string LogFilePath()

@@ -1,7 +1,9 @@
 #include "diag/log_folder.h"
 
-#include "diag/program_folder.h"
 #include "platform/platform.h"
+
+#include <filesystem>
+#include <system_error>
 
 namespace qlx::detail
 {
@@ -16,9 +18,20 @@ std::string WithoutTrailingSeparator(std::string path)
     return path;
 }
 
+// A program installed under a prefix (…/bin beside …/share/qlxbs, as the
+// package puts it in /usr/bin) never gets a log folder of its own: root could
+// write one into /usr/bin, where no packaged file belongs.
+bool IsInstalledProgram(const std::string& programFolder)
+{
+    std::error_code ignored;
+    return std::filesystem::is_directory(PathFromUtf8(programFolder + ".." + PathSeparator() + "share" +
+                                                      PathSeparator() + "qlxbs"),
+                                         ignored);
+}
+
 } // namespace
 
-std::string ResolveLogFolder(const std::string& override)
+std::string ResolveLogFolder(const std::string& override, const std::string& programFolder)
 {
     if (!override.empty()) {
         const std::string folder = WithoutTrailingSeparator(override);
@@ -27,8 +40,8 @@ std::string ResolveLogFolder(const std::string& override)
     }
     // Next to the program, as the operator expects it; an installed program
     // usually may not write there, hence the per-user folder.
-    if (const std::string program = ProgramFolder(); !program.empty()) {
-        const std::string folder = program + "log";
+    if (!programFolder.empty() && !IsInstalledProgram(programFolder)) {
+        const std::string folder = programFolder + "log";
         MakeFolders(folder);
         if (IsWritableFolder(folder))
             return folder;

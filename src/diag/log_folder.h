@@ -7,8 +7,9 @@ namespace qlx::detail
 {
 
 // The log folder, created when missing: `override` when it is not empty,
-// otherwise "log" next to the program when that can be created and written,
+// otherwise "log" in `programFolder` (with its trailing separator) when that
+// can be created and written and the program is not an installed one,
 // otherwise the per-user folder (UserLogFolder). No trailing separator.
-std::string ResolveLogFolder(const std::string& override);
+std::string ResolveLogFolder(const std::string& override, const std::string& programFolder);
 
 } // namespace qlx::detail

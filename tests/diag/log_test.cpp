@@ -1,5 +1,6 @@
 // The log file, written for real into a temporary folder.
 #include "diag/log.h"
+#include "diag/log_folder.h"
 #include "diag/program_folder.h"
 #include "platform/platform.h"
 #include "support/temp_folder.h"
@@ -249,6 +250,25 @@ TEST(LogFolderTest, DefaultIsLogNextToTheProgramWhenWritable)
 {
     LogSetFolder("");
     EXPECT_EQ(LogFolder(), ProgramFolder() + "log");
+}
+
+TEST(LogFolderTest, AnInstalledProgramKeepsNoLogFolderBesideItself)
+{
+    // The package's layout: <prefix>/bin beside <prefix>/share/qlxbs. Even
+    // where bin could be written (root), the log goes to the user's folder.
+    const std::string root = test::MakeTempFolder("qlxbs-prefix-");
+    const fs::path prefix = PathFromUtf8(root);
+    fs::create_directories(prefix / "bin");
+    fs::create_directories(prefix / "share" / "qlxbs");
+    const std::string bin = root + PathSeparator() + "bin" + PathSeparator();
+    EXPECT_EQ(detail::ResolveLogFolder("", bin), UserLogFolder());
+    EXPECT_FALSE(fs::exists(prefix / "bin" / "log"));
+
+    // The same folder run from a build or an unpacked zip keeps its log beside it.
+    fs::remove_all(prefix / "share");
+    EXPECT_EQ(detail::ResolveLogFolder("", bin), bin + "log");
+    EXPECT_TRUE(fs::is_directory(prefix / "bin" / "log"));
+    fs::remove_all(prefix);
 }
 
 } // namespace

@@ -8,40 +8,12 @@
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
+#include "support/connected_sink.h"
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
-#include <mutex>
 
-namespace
-{
-
-class ConnectedSink : public qlx::INotifySink
-{
-public:
-    void Post(qlx::SNotification note) override
-    {
-        if (note.code != qlx::WM_CFG_CONNECTED)
-            return;
-        std::lock_guard lock(m_mutex);
-        m_connected = true;
-        m_changed.notify_all();
-    }
-    bool Wait(int timeoutMs)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
-                                  [this] { return m_connected; });
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_connected = false;
-};
-
-} // namespace
+using qlx::bench::ConnectedSink;
 
 int main(int argc, char** argv)
 {

@@ -10,6 +10,7 @@
 #include "protocol/settings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -59,11 +60,48 @@ int LinesOf(EDialogueKind kind)
     return kind == EDialogueKind::kImport ? kScriptLines : kSettingLines;
 }
 
+// Threads and descriptors are counted in /proc/self on Linux. Under Wine that
+// folder shows the Wine process's own descriptors, which Wine opens and closes
+// as it likes, so the counts there would say nothing about the tool.
+#ifdef _WIN32
+constexpr bool kCountsProcessEntries = false;
+#else
+constexpr bool kCountsProcessEntries = true;
+#endif
+
 std::size_t CountEntries(const char* folder)
 {
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
         ++count;
+    return count;
+}
+
+// A thread that was just joined, or a detached worker that is ending, may
+// still be listed in /proc/self/task for a moment while the kernel finishes
+// it. The baseline is a count that two reads 10 ms apart agree on; the count
+// after a case may take up to waitMs to come down to it.
+std::size_t SteadyThreadCount()
+{
+    std::size_t last = CountEntries("/proc/self/task");
+    for (int i = 0; i < 200; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const std::size_t now = CountEntries("/proc/self/task");
+        if (now == last)
+            return now;
+        last = now;
+    }
+    return last;
+}
+
+std::size_t ThreadCountOnceSettledAt(std::size_t target, int waitMs)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    std::size_t count = CountEntries("/proc/self/task");
+    while (count != target && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        count = CountEntries("/proc/self/task");
+    }
     return count;
 }
 
@@ -101,8 +139,8 @@ TEST_P(PulledPlugTest, EndsPlainlyAndLeavesNothingBehind)
     // A sanitizer's runtime starts a thread of its own with the first thread
     // the process makes; let that happen before counting.
     std::thread([] {}).join();
-    const std::size_t threadsBefore = CountEntries("/proc/self/task");
-    const std::size_t descriptorsBefore = CountEntries("/proc/self/fd");
+    const std::size_t threadsBefore = kCountsProcessEntries ? SteadyThreadCount() : 0;
+    const std::size_t descriptorsBefore = kCountsProcessEntries ? CountEntries("/proc/self/fd") : 0;
 
     sim::SimOptions options;
     (c.fault == EFault::kHangUp ? options.hangUpAfterCommands : options.restartAfterCommands) =
@@ -203,8 +241,10 @@ TEST_P(PulledPlugTest, EndsPlainlyAndLeavesNothingBehind)
     m_station->Stop();
     m_station.reset();
     LogClose();
-    EXPECT_EQ(CountEntries("/proc/self/task"), threadsBefore);
-    EXPECT_EQ(CountEntries("/proc/self/fd"), descriptorsBefore);
+    if (kCountsProcessEntries) {
+        EXPECT_EQ(ThreadCountOnceSettledAt(threadsBefore, 5000), threadsBefore);
+        EXPECT_EQ(CountEntries("/proc/self/fd"), descriptorsBefore);
+    }
 }
 
 std::vector<SPlugCase> AllCases()

@@ -1,0 +1,356 @@
+// The production run's model without widgets: the overrides, the sharing of
+// channels across ports, the worker's event lines, the results rows and the
+// CSV export.
+#include "ui/model/production_model.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace qlx::ui;
+
+namespace
+{
+
+std::string ev(const std::string& body)
+{
+    return "{\"event\":" + body + ",\"time\":\"10:00:00\"}";
+}
+
+// The lines a worker prints for one station up to its plan-wanted.
+std::vector<std::string> stationUpToPlan(int station)
+{
+    const std::string n = std::to_string(station);
+    return {
+        "{\"event\":\"station\",\"time\":\"10:00:00\",\"station\":" + n +
+            ",\"family\":\"QLX-BS\",\"version\":2334}",
+        "{\"event\":\"login\",\"time\":\"10:00:00\",\"station\":" + n + "}",
+        "{\"event\":\"step\",\"time\":\"10:00:01\",\"station\":" + n +
+            ",\"dialogue\":\"read\",\"step\":1,\"steps\":12,\"setting\":\"channel\"}",
+        "{\"event\":\"plan-wanted\",\"time\":\"10:00:02\",\"station\":" + n + "}",
+    };
+}
+
+std::string resultLine(bool ok, const std::string& channel, const std::string& cause = "null",
+                       const std::string& message = "null", bool partly = false)
+{
+    return std::string("{\"event\":\"result\",\"time\":\"10:00:09\",\"station\":1,\"ok\":") +
+           (ok ? "true" : "false") + ",\"channel\":" + channel + ",\"cause\":" + cause +
+           ",\"message\":" + message + ",\"partlyWritten\":" + (partly ? "true" : "false") + "}";
+}
+
+std::vector<SWorkerCommand> feed(ProductionRun& run, const std::string& port,
+                                 const std::vector<std::string>& lines)
+{
+    std::vector<SWorkerCommand> commands;
+    for (const std::string& line : lines) {
+        SReaction reaction = run.OnLine(port, line);
+        commands.insert(commands.end(), reaction.commands.begin(), reaction.commands.end());
+    }
+    return commands;
+}
+
+PlanAllocator channelsFrom(int from, const char* skip = "")
+{
+    std::set<int> skipped;
+    EXPECT_EQ(ParseChannelSkip(skip, &skipped), "");
+    return PlanAllocator(ChannelRows(from, skipped));
+}
+
+} // namespace
+
+TEST(ProductionOverrides, ChannelSkipList)
+{
+    struct SCase {
+        const char* text;
+        std::set<int> channels;
+        const char* problem; // a word the message must hold; "" when accepted
+    } cases[] = {
+        {"", {}, ""},
+        {"5,7, 20-22 ,", {5, 7, 20, 21, 22}, ""},
+        {"90", {90}, ""},
+        {"1", {}, "“1”不在 2 至 90"},
+        {"5-91", {}, "“5-91”不在"},
+        {"9-5", {}, "“9-5”"},
+        {"a", {}, "“a”不是频道号"},
+        {"5;7", {}, "“5;7”"},
+        {"-", {}, "“-”"},
+    };
+    for (const SCase& c : cases) {
+        std::set<int> out;
+        const std::string problem = ParseChannelSkip(c.text, &out);
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "") << c.text;
+            EXPECT_EQ(out, c.channels) << c.text;
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
+        }
+    }
+    const std::vector<SPlanRow> rows = ChannelRows(86, {87, 89});
+    std::vector<std::string> lines;
+    for (const SPlanRow& row : rows)
+        lines.push_back(PlanLine(row));
+    EXPECT_EQ(lines, (std::vector<std::string>{"86", "88", "90"}));
+}
+
+TEST(ProductionOverrides, PlanFileRowsAndTheRowAtFault)
+{
+    struct SCase {
+        const char* name;
+        std::string text;
+        std::vector<std::string> lines; // PlanLine of each row
+        const char* problem;
+    } cases[] = {
+        {"header, blank lines, empty fields, Excel's BOM and CR LF",
+         "\xEF\xBB\xBF" "Channel,Password\r\n5,888888\r\n\r\n6\r\n,777\r\n7,\r\n",
+         {"5,888888", "6", ",777", "7"},
+         ""},
+        {"no header", "33\n34,1\n", {"33", "34,1"}, ""},
+        {"channel out of range names its line", "channel,password\n5\n91\n", {}, "第 3 行：频道“91”"},
+        {"password out of range", "5,0\n", {}, "第 1 行：密码“0”"},
+        {"password too long", "5,1000000000\n", {}, "密码“1000000000”"},
+        {"not a number", "5\n\nfive\n", {}, "第 3 行：频道“five”"},
+        {"three fields", "5,6,7\n", {}, "多于两项"},
+        {"a header later is a bad row", "5\nchannel,password\n", {}, "第 2 行"},
+        {"nothing in it", "channel,password\n\n", {}, "没有任何一行"},
+    };
+    for (const SCase& c : cases) {
+        std::vector<SPlanRow> rows;
+        const std::string problem = ParsePlanCsv(c.text, &rows);
+        if (*c.problem == '\0') {
+            EXPECT_EQ(problem, "") << c.name;
+            std::vector<std::string> lines;
+            for (const SPlanRow& row : rows)
+                lines.push_back(PlanLine(row));
+            EXPECT_EQ(lines, c.lines) << c.name;
+        } else {
+            EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+        }
+    }
+}
+
+// A failed station gives its row back, to the next station that asks on any
+// port; a green one uses it up; when nothing is left the plan is used up.
+TEST(ProductionOverrides, AllocatorSharesRowsAndTakesBackFailures)
+{
+    PlanAllocator plan = channelsFrom(88);
+    EXPECT_EQ(plan.Take("A")->channel, 88);
+    EXPECT_EQ(plan.Take("A")->channel, 88) << "asking again keeps the same row";
+    EXPECT_EQ(plan.Take("B")->channel, 89);
+    EXPECT_EQ(plan.Take("C")->channel, 90);
+    EXPECT_FALSE(plan.Take("D")) << "every row is held";
+    EXPECT_FALSE(plan.UsedUp()) << "held rows may still come back";
+    plan.Finish("A", false);
+    plan.Finish("B", true);
+    EXPECT_EQ(plan.Take("D")->channel, 88) << "A's failure gave 88 back";
+    plan.Finish("C", true);
+    plan.Finish("D", true);
+    EXPECT_TRUE(plan.UsedUp());
+    EXPECT_EQ(plan.RowsUsed(), 3);
+
+    PlanAllocator none;
+    EXPECT_EQ(PlanLine(*none.Take("A")), "") << "no overrides: an empty line";
+    none.Finish("A", true);
+    EXPECT_FALSE(none.UsedUp());
+}
+
+TEST(ProductionEvents, ParseIsTolerant)
+{
+    const SWorkerEvent written = ParseWorkerEvent(
+        R"({"event":"written","time":"10:00:05","station":2,"settings":{"channel":5},)"
+        R"("changes":[{"setting":"channel","before":12,"after":5},{"setting":"sceneLevel","before":1,"after":3}],"extra":[1,2]})");
+    EXPECT_EQ(written.kind, EWorkerEvent::kWritten);
+    EXPECT_EQ(written.station, 2);
+    ASSERT_EQ(written.changes.size(), 2u);
+    EXPECT_EQ(ChangesWords(written.changes), "频道 12→5, 场景声等级 1→3");
+
+    const SWorkerEvent verify = ParseWorkerEvent(
+        R"({"event":"verify","ok":false,"differences":[{"setting":"channel","written":5,"read":12}]})");
+    EXPECT_EQ(VerifyWords(verify.ok, verify.differences), "不一致：频道 写入 5，读回 12");
+
+    struct SCase {
+        std::string line;
+        EWorkerEvent kind;
+    } cases[] = {
+        {R"({"event":"result","ok":true,"channel":null,"cause":null})", EWorkerEvent::kResult},
+        {R"({"event":"hello-from-the-future","x":1})", EWorkerEvent::kUnknown},
+        {R"({"event":"step","step":"three","steps":[]})", EWorkerEvent::kStep},
+        {"Segmentation fault", EWorkerEvent::kNotJson},
+        {R"({"event":"open")", EWorkerEvent::kNotJson},
+        {R"(["event","open"])", EWorkerEvent::kNotJson},
+        {R"({"event":5})", EWorkerEvent::kNotJson},
+        {std::string("{\"event\":\"open\",\"port\":\"\xff\xfe\"}"), EWorkerEvent::kNotJson},
+        {"", EWorkerEvent::kNotJson},
+    };
+    for (const SCase& c : cases)
+        EXPECT_EQ(ParseWorkerEvent(c.line).kind, c.kind) << c.line;
+    EXPECT_EQ(ParseWorkerEvent(R"({"event":"step","step":"three"})").step, 0);
+}
+
+// Two ports share the channels from 5; the green rows get 5 and 6, a failed
+// station's channel goes to the next one.
+TEST(ProductionRunModel, ChannelsAcrossPortsAndRows)
+{
+    ProductionRun run({"A", "B"}, channelsFrom(5, "6"));
+    run.WorkerStarted("A");
+    run.WorkerStarted("B");
+    feed(run, "A", {ev("\"open\"")});
+    EXPECT_EQ(run.Port("A").status, "等待基站开机");
+    auto commands = feed(run, "A", stationUpToPlan(1));
+    ASSERT_EQ(commands.size(), 1u);
+    EXPECT_EQ(commands[0].line, "5");
+    EXPECT_EQ(feed(run, "B", stationUpToPlan(1))[0].line, "7") << "6 is skipped";
+
+    feed(run, "B",
+         {R"({"event":"step","dialogue":"write","step":3,"steps":12,"setting":"sceneLevel"})"});
+    EXPECT_EQ(run.Port("B").status, "写入第 3/12 步：场景声等级");
+    const SReaction failed =
+        run.OnLine("B", resultLine(false, "7", "\"no-answer\"",
+                                   "\"写入失败：第 3/12 步（场景声等级），无应答\"", true));
+    ASSERT_TRUE(failed.finishedRow);
+    const SResultRow& red = run.Rows()[*failed.finishedRow];
+    EXPECT_FALSE(red.ok);
+    EXPECT_EQ(red.channel, 7);
+    EXPECT_EQ(red.port, "B");
+    EXPECT_EQ(red.failure, "写入失败：第 3/12 步（场景声等级），无应答；基站可能只写入了一部分");
+
+    feed(run, "A",
+         {R"({"event":"written","changes":[{"setting":"channel","before":12,"after":5}]})",
+          R"({"event":"verify","ok":true,"differences":[]})"});
+    const SReaction green = run.OnLine("A", resultLine(true, "5"));
+    const SResultRow& row = run.Rows()[*green.finishedRow];
+    EXPECT_TRUE(row.ok);
+    EXPECT_EQ(row.family, "QLX-BS");
+    EXPECT_EQ(row.version, 2334);
+    EXPECT_EQ(row.changes, "频道 12→5");
+    EXPECT_EQ(row.verify, "通过");
+    EXPECT_EQ(row.failure, "");
+
+    feed(run, "A", {ev("\"waiting\"")});
+    EXPECT_EQ(feed(run, "A", stationUpToPlan(2))[0].line, "7") << "B's failure gave 7 back";
+    EXPECT_EQ(run.Summary(), "已完成 2 台：成功 1 台，失败 1 台；计划剩余 84 行");
+}
+
+// When the last rows are held elsewhere a station waits for one to come
+// back; when all are used up every worker is told to stop.
+TEST(ProductionRunModel, UsedUpPlanStopsEveryWorker)
+{
+    std::vector<SPlanRow> rows;
+    ASSERT_EQ(ParsePlanCsv("channel,password\n30,111\n", &rows), "");
+    ProductionRun run({"A", "B"}, PlanAllocator(rows));
+    run.WorkerStarted("A");
+    run.WorkerStarted("B");
+    feed(run, "A", {ev("\"open\"")});
+    feed(run, "B", {ev("\"open\"")});
+    EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "30,111");
+    EXPECT_TRUE(feed(run, "B", stationUpToPlan(1)).empty()) << "B waits for a row";
+    EXPECT_TRUE(run.Port("B").planPending);
+
+    // A fails: B gets the row at once.
+    SReaction reaction = run.OnLine("A", resultLine(false, "30", "\"verify\""));
+    ASSERT_EQ(reaction.commands.size(), 1u);
+    EXPECT_EQ(reaction.commands[0].port, "B");
+    EXPECT_EQ(reaction.commands[0].line, "30,111");
+
+    // B ends green: nothing is left, A (waiting) and B are both stopped.
+    reaction = run.OnLine("B", resultLine(true, "30"));
+    std::set<std::string> closed;
+    for (const SWorkerCommand& command : reaction.commands) {
+        EXPECT_EQ(command.kind, SWorkerCommand::kCloseInput);
+        closed.insert(command.port);
+    }
+    EXPECT_EQ(closed, (std::set<std::string>{"A", "B"}));
+    run.OnLine("A", R"({"event":"end","reason":"stopped","served":1,"failed":1})");
+    EXPECT_EQ(run.Port("A").status, "计划已用完，已结束");
+}
+
+// A worker that ended without its end event: a red row when it was serving
+// a station, its row given back, restarted until it crashed too often.
+TEST(ProductionRunModel, CrashedWorker)
+{
+    struct SCase {
+        const char* name;
+        std::vector<std::string> lines;
+        bool row;
+        const char* failure;
+    } cases[] = {
+        {"waiting: no row", {ev("\"open\"")}, false, ""},
+        {"reading: nothing written",
+         {ev("\"open\""), stationUpToPlan(1)[0], stationUpToPlan(1)[1]},
+         true,
+         "工作进程意外退出，这台基站未写入，请重新配置"},
+        {"writing: partly written",
+         {ev("\"open\""), stationUpToPlan(1)[0], stationUpToPlan(1)[3],
+          R"({"event":"step","dialogue":"write","step":1,"steps":12,"setting":"channel"})"},
+         true,
+         "工作进程意外退出，基站可能只写入了一部分，请重新配置这台基站"},
+    };
+    for (const SCase& c : cases) {
+        ProductionRun run({"A"}, channelsFrom(40));
+        run.WorkerStarted("A");
+        feed(run, "A", c.lines);
+        const SReaction reaction = run.OnWorkerEnded("A", false, "10:01:00");
+        EXPECT_EQ(reaction.finishedRow.has_value(), c.row) << c.name;
+        if (c.row) {
+            const SResultRow& row = run.Rows().back();
+            EXPECT_FALSE(row.ok) << c.name;
+            EXPECT_EQ(row.failure, c.failure) << c.name;
+            EXPECT_EQ(row.time, "10:01:00");
+        }
+        EXPECT_TRUE(run.ShouldRestart("A")) << c.name;
+        run.WorkerStarted("A");
+        EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "40") << c.name << ": row given back";
+    }
+
+    ProductionRun run({"A"}, PlanAllocator());
+    for (int crash = 1; crash <= kMaxCrashesInRow; ++crash) {
+        run.WorkerStarted("A");
+        run.OnWorkerEnded("A", false, "10:00:00");
+    }
+    EXPECT_FALSE(run.ShouldRestart("A"));
+    EXPECT_EQ(run.Port("A").state, EPortRun::kGaveUp);
+    EXPECT_EQ(run.Port("A").status, "工作进程连续 3 次意外退出，已放弃该端口");
+
+    // A worker that said its end is not a crash, and one stopped by the page
+    // is not restarted.
+    ProductionRun ended({"A"}, PlanAllocator());
+    ended.WorkerStarted("A");
+    feed(ended, "A", {R"({"event":"end","reason":"stopped","served":0,"failed":0})"});
+    EXPECT_FALSE(ended.OnWorkerEnded("A", false, "").finishedRow);
+    EXPECT_FALSE(ended.ShouldRestart("A"));
+    ended.WorkerStarted("A");
+    ended.OnWorkerEnded("A", true, "");
+    EXPECT_FALSE(ended.ShouldRestart("A"));
+}
+
+TEST(ProductionRunModel, ProblemLineIsShownNotFatal)
+{
+    ProductionRun run({"A"}, PlanAllocator());
+    run.WorkerStarted("A");
+    const SReaction reaction = run.OnLine("A", "terminate called after throwing \x01");
+    EXPECT_EQ(reaction.problem, "工作进程输出了无法识别的内容：terminate called after throwing ");
+    EXPECT_TRUE(run.OnLine("A", "   ").problem.empty());
+}
+
+TEST(ProductionCsv, BomHeaderAndQuoting)
+{
+    SResultRow green;
+    green.time = "10:00:09";
+    green.port = "ttyUSB0";
+    green.family = "QLX-BS";
+    green.version = 2334;
+    green.channel = 5;
+    green.changes = "频道 12→5, 通信密码 1→2";
+    green.verify = "通过";
+    green.ok = true;
+    SResultRow red;
+    red.time = "10:01:00";
+    red.port = "ttyUSB1";
+    red.failure = "他说\"停\"\n然后";
+    const std::string csv = ResultsCsv({green, red});
+    EXPECT_EQ(csv, "\xEF\xBB\xBF"
+                   "时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"
+                   "10:00:09,ttyUSB0,QLX-BS,2334,5,\"频道 12→5, 通信密码 1→2\",通过,成功,\r\n"
+                   "10:01:00,ttyUSB1,,,,,,失败,\"他说\"\"停\"\"\n然后\"\r\n");
+}

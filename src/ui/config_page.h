@@ -54,6 +54,8 @@ public:
     void handleNotification(const SNotification& note);
 
     bool portOpen() const { return m_portOpen != 0; }
+    // The device path (or typed name) of the open port; "" when closed.
+    QString openPortPath() const { return m_portOpen ? m_openPath : QString(); }
     // The one settings record; the read-back and write-down workers write into
     // it while they run.
     const SBsSettings& settings() const { return m_settings; }

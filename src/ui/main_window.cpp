@@ -34,6 +34,12 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     m_importPage->setScriptPath(options.scriptPath);
     m_ui->tabWidget->addTab(m_configPage, QStringLiteral("常规设置"));
     m_ui->tabWidget->addTab(m_importPage, QStringLiteral("导入配置"));
+    m_productionPage = new ProductionPage(std::move(options.productionPage));
+    m_ui->tabWidget->addTab(m_productionPage, QStringLiteral("批量配置"));
+    // The port the settings page holds cannot serve a production run.
+    m_productionPage->setHeldPortQuery([this] { return m_configPage->openPortPath(); });
+    connect(m_configPage, &ConfigPage::importEnableChanged, m_productionPage,
+            &ProductionPage::heldPortChanged);
     m_ui->tabWidget->setCurrentIndex(0);
     connect(m_ui->tabWidget, &QTabWidget::currentChanged, this, &MainWindow::onTabChanged);
     connect(m_configPage, &ConfigPage::importEnableChanged, m_importPage,
@@ -109,6 +115,9 @@ void MainWindow::shutDownLink()
     if (m_linkShutDown)
         return;
     m_linkShutDown = true;
+    // Workers are separate processes: they are stopped in order (a red row
+    // for a station left unfinished), never just left behind or killed.
+    m_productionPage->stopAndWait(ProductionPage::kStopWaitMs);
     // Closing the link makes every running dialogue fail its next take at
     // once; after they have ended, nothing is left to post to the pages.
     SerialClose();
@@ -119,6 +128,21 @@ void MainWindow::shutDownLink()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
+    if (!m_linkShutDown && m_productionPage->running()) {
+        // The default keeps the run going: a stray key must not stop every
+        // port in the middle of its stations.
+        const bool stop = AskQuestion(
+            this,
+            QStringLiteral("批量配置正在运行。现在关闭会停止所有端口：正在写入的基站"
+                           "会在当前步骤完成后停止，可能只写入了部分设置（结果表中会标红）。\n\n"
+                           "确定要停止批量配置并关闭吗？"),
+            QStringLiteral("停止并关闭"), QStringLiteral("继续运行"));
+        if (!stop) {
+            event->ignore();
+            return;
+        }
+        m_productionPage->stopAndWait(ProductionPage::kStopWaitMs);
+    }
     if (!m_linkShutDown && dialogueRunning()) {
         // Escape, the close box and Alt+F4 all come here: a stray key must
         // not leave the station half-written.

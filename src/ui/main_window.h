@@ -4,6 +4,7 @@
 
 #include "ui/config_page.h"
 #include "ui/page_sink.h"
+#include "ui/production_page.h"
 
 #include <QWidget>
 
@@ -30,6 +31,7 @@ class MainWindow : public QWidget
 public:
     struct Options {
         ConfigPage::Options configPage;
+        ProductionPage::Options productionPage;
         QString scriptPath; // filled into the import page's path field
     };
 
@@ -40,6 +42,7 @@ public:
 
     ConfigPage* configPage() const { return m_configPage; }
     ImportPage* importPage() const { return m_importPage; }
+    ProductionPage* productionPage() const { return m_productionPage; }
     // Index of the tab whose page was shown last; -1 until the first change.
     int rememberedTab() const { return m_rememberedTab; }
     QToolButton* menuButton() const { return m_menuButton; }
@@ -69,6 +72,7 @@ private:
     std::unique_ptr<Ui::MainWindow> m_ui;
     ConfigPage* m_configPage = nullptr;
     ImportPage* m_importPage = nullptr;
+    ProductionPage* m_productionPage = nullptr;
     QToolButton* m_menuButton = nullptr;
     std::unique_ptr<PageSink> m_sink;
     int m_rememberedTab = -1;

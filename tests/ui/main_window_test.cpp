@@ -65,9 +65,10 @@ private slots:
         Harness h;
         QCOMPARE(h.window().windowTitle(),
                  QStringLiteral("KB110_KB210_KB330_KB440用户设置工具 v1.0.0.8 20240618"));
-        QCOMPARE(tabs(h)->count(), 2);
+        QCOMPARE(tabs(h)->count(), 3);
         QCOMPARE(tabs(h)->tabText(0), QStringLiteral("常规设置"));
         QCOMPARE(tabs(h)->tabText(1), QStringLiteral("导入配置"));
+        QCOMPARE(tabs(h)->tabText(2), QStringLiteral("批量配置"));
         QCOMPARE(tabs(h)->currentIndex(), 0);
         QVERIFY(h.config()->isVisible());
         QVERIFY(!h.import()->isVisible());

@@ -131,6 +131,7 @@ Harness::Harness(std::optional<sim::SimOptions> station, bool forget)
     AnswerQuestions(false);
     ui::MainWindow::Options options;
     options.configPage.watchPorts = false;
+    options.productionPage.watchPorts = false;
     options.configPage.cataloguePath = [](int family) { return CataloguePath(family); };
     if (station) {
         m_station = std::make_unique<sim::SimStation>(*station);

@@ -669,6 +669,15 @@ SReaction ProductionRun::OnWorkerEnded(const std::string& name, bool stopping,
     return reaction;
 }
 
+void ProductionRun::WorkerCouldNotStart(const std::string& name, const std::string& why)
+{
+    SPortRun& run = port(name);
+    run.state = EPortRun::kEnded;
+    run.status = why;
+    run.planPending = false;
+    m_plan.Finish(name, false);
+}
+
 bool ProductionRun::ShouldRestart(const std::string& name) const
 {
     return Port(name).state == EPortRun::kCrashed;

@@ -218,6 +218,9 @@ public:
     // whether the page should start the worker again.
     SReaction OnWorkerEnded(const std::string& port, bool stopping, const std::string& time);
     bool ShouldRestart(const std::string& port) const;
+    // The worker program could not be started at all: the port ends, saying
+    // `why`; nothing is restarted.
+    void WorkerCouldNotStart(const std::string& port, const std::string& why);
 
     const std::vector<SResultRow>& Rows() const { return m_rows; }
     const SPortRun& Port(const std::string& port) const;

@@ -1,0 +1,757 @@
+#include "ui/production_page.h"
+
+#include "ui/message_box.h"
+#include "ui/production_worker.h"
+#include "ui_production_page.h"
+
+#include "cli/profile.h"
+#include "diag/log.h"
+
+#include <QApplication>
+#include <QBrush>
+#include <QColor>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTableWidgetItem>
+#include <QTime>
+#include <QTimer>
+
+namespace qlx::ui
+{
+namespace
+{
+
+const QColor kGreen(0xc8, 0xf0, 0xc8);
+const QColor kRed(0xf8, 0xc4, 0xc4);
+const QString kFolderKey = QStringLiteral("production/folder");
+
+QString chooseWithDialog(QWidget* parent, ProductionPage::EChooser what, const QString& folder)
+{
+    switch (what) {
+    case ProductionPage::EChooser::kProfile:
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("选择配置文件"), folder,
+                                            QStringLiteral("基站配置 (*.json);;所有文件 (*)"));
+    case ProductionPage::EChooser::kPlan:
+        return QFileDialog::getOpenFileName(parent, QStringLiteral("选择计划文件"), folder,
+                                            QStringLiteral("计划 (*.csv *.txt);;所有文件 (*)"));
+    case ProductionPage::EChooser::kExport: {
+        QString path = QFileDialog::getSaveFileName(
+            parent, QStringLiteral("导出结果"),
+            QDir(folder).filePath(QStringLiteral("批量配置-%1.csv")
+                                      .arg(QDateTime::currentDateTime().toString(
+                                          QStringLiteral("yyyyMMdd-HHmm")))),
+            QStringLiteral("CSV (*.csv)"));
+        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
+            path += QStringLiteral(".csv");
+        return path;
+    }
+    }
+    return {};
+}
+
+// The same device however it is named: a bare name, a path, a link to it.
+QString devicePath(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    const QString path =
+        name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'))
+            ? name
+            : QStringLiteral("/dev/") + name;
+    const QString canonical = QFileInfo(path).canonicalFilePath();
+    return canonical.isEmpty() ? path : canonical;
+}
+
+QString fromStd(const std::string& text)
+{
+    return QString::fromStdString(text);
+}
+
+} // namespace
+
+ProductionPage::ProductionPage(Options options, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::ProductionPage>()), m_options(std::move(options))
+{
+    m_ui->setupUi(this);
+    m_chooseFile = &chooseWithDialog;
+
+    m_ui->portTable->setHorizontalHeaderLabels({QStringLiteral("端口"), QStringLiteral("状态")});
+    m_ui->portTable->verticalHeader()->hide();
+    m_ui->portTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    m_ui->portTable->horizontalHeader()->setStretchLastSection(true);
+    m_ui->portTable->setWordWrap(false);
+
+    m_ui->resultsTable->setHorizontalHeaderLabels(
+        {QStringLiteral("时间"), QStringLiteral("端口"), QStringLiteral("型号"),
+         QStringLiteral("版本"), QStringLiteral("频道"), QStringLiteral("修改内容"),
+         QStringLiteral("校验"), QStringLiteral("结果")});
+    m_ui->resultsTable->verticalHeader()->hide();
+    QHeaderView* header = m_ui->resultsTable->horizontalHeader();
+    for (int column = 0; column < 5; ++column)
+        header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    header->setSectionResizeMode(5, QHeaderView::Interactive);
+    header->setSectionResizeMode(6, QHeaderView::Interactive);
+    header->resizeSection(5, 200);
+    header->resizeSection(6, 90);
+    header->setStretchLastSection(true);
+    m_ui->resultsTable->setWordWrap(false);
+
+    m_ui->skipEdit->setToolTip(QStringLiteral("这些频道不分配给任何基站；逗号分隔，可写范围，例：5,7,20-25"));
+    m_ui->planEdit->setToolTip(
+        QStringLiteral("每台基站一行“频道,密码”，按顺序分配；第一行可为标题 channel,password；"
+                       "任一项可留空（保持配置文件的值）"));
+    m_ui->startButton->setToolTip(
+        QStringLiteral("每个勾选的端口等待基站开机，写入配置后校验，然后等待下一台"));
+    m_ui->stopButton->setToolTip(QStringLiteral("正在写入的基站在当前步骤完成后停止"));
+
+    const QSettings settings;
+    m_ui->profileEdit->setText(settings.value(QStringLiteral("production/profile")).toString());
+
+    connect(m_ui->refreshButton, &QPushButton::clicked, this, &ProductionPage::fillPortList);
+    connect(m_ui->profileButton, &QPushButton::clicked, this, &ProductionPage::onProfileButton);
+    connect(m_ui->planButton, &QPushButton::clicked, this, &ProductionPage::onPlanButton);
+    connect(m_ui->exportButton, &QPushButton::clicked, this, &ProductionPage::onExportButton);
+    connect(m_ui->startButton, &QPushButton::clicked, this, [this] { start(); });
+    connect(m_ui->stopButton, &QPushButton::clicked, this, &ProductionPage::stop);
+    connect(m_ui->portTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
+        if (item->column() != 0)
+            return;
+        const int row = item->row();
+        if (row >= 0 && row < static_cast<int>(m_ports.size()))
+            m_ports[row].checked = item->checkState() == Qt::Checked;
+    });
+    for (QRadioButton* radio : {m_ui->noOverrideRadio, m_ui->channelRadio, m_ui->planRadio})
+        connect(radio, &QRadioButton::toggled, this, &ProductionPage::applyState);
+
+    m_killTimer = new QTimer(this);
+    m_killTimer->setSingleShot(true);
+    connect(m_killTimer, &QTimer::timeout, this, [this] {
+        // Asked to stop and still running after the wait: only killing is
+        // left. Each killed worker leaves a red row for its station.
+        for (auto& [name, worker] : m_workers) {
+            if (worker->running()) {
+                LogPrint(kLogWarning, "Production run: the worker of %s did not stop in time; killed.",
+                         name.c_str());
+                worker->kill();
+            }
+        }
+    });
+
+    fillPortList();
+    m_portSettle = new QTimer(this);
+    m_portSettle->setSingleShot(true);
+    m_portSettle->setInterval(500);
+    connect(m_portSettle, &QTimer::timeout, this, &ProductionPage::fillPortList);
+    if (m_options.watchPorts) {
+        m_monitor = std::make_unique<PortMonitor>([this] {
+            QMetaObject::invokeMethod(this, &ProductionPage::onPortMonitor, Qt::QueuedConnection);
+        });
+    }
+    applyState();
+}
+
+ProductionPage::~ProductionPage()
+{
+    m_monitor.reset();
+    if (running())
+        stopAndWait(kStopWaitMs);
+    for (auto& [name, worker] : m_workers)
+        delete worker;
+    m_workers.clear();
+}
+
+void ProductionPage::setHeldPortQuery(std::function<QString()> query)
+{
+    m_heldPort = std::move(query);
+    updatePortStatus();
+}
+
+void ProductionPage::heldPortChanged()
+{
+    updatePortStatus();
+}
+
+QString ProductionPage::heldPort() const
+{
+    return m_heldPort ? devicePath(m_heldPort()) : QString();
+}
+
+bool ProductionPage::running() const
+{
+    for (const auto& [name, worker] : m_workers) {
+        if (worker->running())
+            return true;
+    }
+    return m_restartsPending > 0;
+}
+
+void ProductionPage::onPortMonitor()
+{
+    m_portSettle->start();
+}
+
+void ProductionPage::fillPortList()
+{
+    std::vector<SSerInfo> found;
+    try {
+        ListComPorts(found);
+    } catch (const PortDiscoveryError& error) {
+        LogPrint(kLogDebug, "%s", error.what());
+    }
+    // A port serving a run is held by its worker and so is not found: it
+    // stays listed, as does every fixed entry.
+    std::vector<SPortEntry> entries;
+    const auto add = [&](const SSerInfo& info) {
+        for (const SPortEntry& entry : entries) {
+            if (entry.info.path == info.path)
+                return;
+        }
+        SPortEntry entry;
+        entry.info = info;
+        for (const SPortEntry& old : m_ports) {
+            if (old.info.path == info.path)
+                entry.checked = old.checked;
+        }
+        entries.push_back(entry);
+    };
+    for (const SSerInfo& info : m_options.fixedPorts)
+        add(info);
+    for (const SSerInfo& info : found)
+        add(info);
+    for (const SPortEntry& old : m_ports) {
+        for (const auto& [name, path] : m_paths) {
+            const auto worker = m_workers.find(name);
+            if (path == fromStd(old.info.path) && worker != m_workers.end() && worker->second->running())
+                add(old.info);
+        }
+    }
+    m_ports = std::move(entries);
+
+    const QSignalBlocker block(m_ui->portTable);
+    m_ui->portTable->setRowCount(static_cast<int>(m_ports.size()));
+    for (size_t k = 0; k < m_ports.size(); ++k) {
+        const SPortEntry& entry = m_ports[k];
+        auto* item = new QTableWidgetItem(fromStd(entry.info.displayName.empty()
+                                                      ? entry.info.path
+                                                      : entry.info.displayName));
+        item->setData(Qt::UserRole, fromStd(entry.info.path));
+        item->setToolTip(fromStd(entry.info.path));
+        item->setCheckState(entry.checked ? Qt::Checked : Qt::Unchecked);
+        m_ui->portTable->setItem(static_cast<int>(k), 0, item);
+        m_ui->portTable->setItem(static_cast<int>(k), 1, new QTableWidgetItem);
+    }
+    updatePortStatus();
+    applyState();
+}
+
+bool ProductionPage::choosePort(const QString& path, bool checked)
+{
+    for (int row = 0; row < m_ui->portTable->rowCount(); ++row) {
+        QTableWidgetItem* item = m_ui->portTable->item(row, 0);
+        if (item->data(Qt::UserRole).toString() == path) {
+            item->setCheckState(checked ? Qt::Checked : Qt::Unchecked);
+            return true;
+        }
+    }
+    return false;
+}
+
+QString ProductionPage::portStatus(const QString& path) const
+{
+    for (int row = 0; row < m_ui->portTable->rowCount(); ++row) {
+        if (m_ui->portTable->item(row, 0)->data(Qt::UserRole).toString() == path)
+            return m_ui->portTable->item(row, 1)->text();
+    }
+    return {};
+}
+
+qint64 ProductionPage::workerProcessId(const QString& path) const
+{
+    for (const auto& [name, worker] : m_workers) {
+        if (m_paths.at(name) == path && worker->running())
+            return worker->processId();
+    }
+    return 0;
+}
+
+void ProductionPage::updatePortStatus()
+{
+    const QString held = heldPort();
+    for (int row = 0; row < m_ui->portTable->rowCount(); ++row) {
+        const QString path = m_ui->portTable->item(row, 0)->data(Qt::UserRole).toString();
+        QString status;
+        QString tip;
+        bool inRun = false;
+        if (m_run) {
+            for (const auto& [name, runPath] : m_paths) {
+                if (runPath != path)
+                    continue;
+                inRun = true;
+                const SPortRun& port = m_run->Port(name);
+                status = fromStd(port.status);
+                if (!port.lastResult.empty() && port.lastResult != port.status)
+                    status += QStringLiteral("（%1）").arg(fromStd(port.lastResult));
+                const auto worker = m_workers.find(name);
+                if (worker != m_workers.end() && !worker->second->lastErrorText().isEmpty() &&
+                    (port.state == EPortRun::kGaveUp || port.state == EPortRun::kEnded ||
+                     port.state == EPortRun::kCrashed))
+                    tip = worker->second->lastErrorText();
+            }
+        }
+        if (!inRun && !held.isEmpty() && devicePath(path) == held)
+            status = QStringLiteral("已在“常规设置”页打开，不能用于批量配置");
+        QTableWidgetItem* item = m_ui->portTable->item(row, 1);
+        if (item->text() != status)
+            item->setText(status);
+        item->setToolTip(tip.isEmpty() ? status : tip);
+    }
+}
+
+void ProductionPage::applyState()
+{
+    const bool busy = running();
+    m_ui->startButton->setEnabled(!busy);
+    m_ui->stopButton->setEnabled(busy && !m_stopping);
+    m_ui->stopButton->setText(m_stopping && busy ? QStringLiteral("正在停止…")
+                                                 : QStringLiteral("停止"));
+    m_ui->refreshButton->setEnabled(true);
+    m_ui->portTable->setEnabled(true);
+    for (int row = 0; row < m_ui->portTable->rowCount(); ++row) {
+        QTableWidgetItem* item = m_ui->portTable->item(row, 0);
+        Qt::ItemFlags flags = Qt::ItemIsEnabled;
+        if (!busy)
+            flags |= Qt::ItemIsUserCheckable;
+        if (item->flags() != flags) {
+            const QSignalBlocker block(m_ui->portTable);
+            item->setFlags(flags);
+        }
+    }
+    for (QWidget* widget : {static_cast<QWidget*>(m_ui->profileEdit),
+                            static_cast<QWidget*>(m_ui->profileButton),
+                            static_cast<QWidget*>(m_ui->noOverrideRadio),
+                            static_cast<QWidget*>(m_ui->channelRadio),
+                            static_cast<QWidget*>(m_ui->planRadio)})
+        widget->setEnabled(!busy);
+    const bool channel = m_ui->channelRadio->isChecked();
+    const bool plan = m_ui->planRadio->isChecked();
+    m_ui->channelStartSpin->setEnabled(!busy && channel);
+    m_ui->skipEdit->setEnabled(!busy && channel);
+    m_ui->skipLabel->setEnabled(!busy && channel);
+    m_ui->planEdit->setEnabled(!busy && plan);
+    m_ui->planButton->setEnabled(!busy && plan);
+    m_ui->exportButton->setEnabled(m_ui->resultsTable->rowCount() > 0);
+}
+
+QString ProductionPage::WorkerProgram()
+{
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QStringList names = {QStringLiteral("qlxbs-cli.exe"), QStringLiteral("qlxbs-cli")};
+    // Beside the window program (installed, the portable zip, the build's
+    // bin/), then the build tree's bin/ seen from a program built elsewhere
+    // in it (tests, benchmarks).
+    const QStringList folders = {dir, dir + QStringLiteral("/../bin"),
+                                 dir + QStringLiteral("/../../bin"),
+                                 dir + QStringLiteral("/../../../bin")};
+    for (const QString& folder : folders) {
+        for (const QString& name : names) {
+            const QFileInfo candidate(QDir(folder).filePath(name));
+            if (candidate.isFile() && candidate.isExecutable())
+                return candidate.canonicalFilePath();
+        }
+    }
+    return QStandardPaths::findExecutable(QStringLiteral("qlxbs-cli"));
+}
+
+bool ProductionPage::buildPlan(PlanAllocator* plan)
+{
+    if (m_ui->channelRadio->isChecked()) {
+        std::set<int> skip;
+        const std::string problem = ParseChannelSkip(m_ui->skipEdit->text().toStdString(), &skip);
+        if (!problem.empty()) {
+            ShowMessage(this, QMessageBox::Warning, fromStd(problem) + QStringLiteral("。"));
+            m_ui->skipEdit->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+        std::vector<SPlanRow> rows = ChannelRows(m_ui->channelStartSpin->value(), skip);
+        if (rows.empty()) {
+            ShowMessage(this, QMessageBox::Warning,
+                        QStringLiteral("从频道 %1 起没有可分配的频道（都在跳过列表中）。")
+                            .arg(m_ui->channelStartSpin->value()));
+            return false;
+        }
+        *plan = PlanAllocator(std::move(rows));
+        return true;
+    }
+    if (m_ui->planRadio->isChecked()) {
+        const QString path = m_ui->planEdit->text().trimmed();
+        if (path.isEmpty()) {
+            ShowMessage(this, QMessageBox::Warning, QStringLiteral("请先选择计划文件。"));
+            return false;
+        }
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            ShowMessage(this, QMessageBox::Warning,
+                        QStringLiteral("计划文件 %1 无法读取：%2").arg(path, file.errorString()));
+            return false;
+        }
+        // Far more than 89 stations' rows: a bigger file is not a plan.
+        const QByteArray text = file.read(1 << 20);
+        std::vector<SPlanRow> rows;
+        const std::string problem = ParsePlanCsv(text.toStdString(), &rows);
+        if (!problem.empty()) {
+            ShowMessage(this, QMessageBox::Warning,
+                        QStringLiteral("计划文件 %1 有错误，未开始：\n\n%2")
+                            .arg(QFileInfo(path).fileName(), fromStd(problem)));
+            return false;
+        }
+        *plan = PlanAllocator(std::move(rows));
+        return true;
+    }
+    *plan = PlanAllocator();
+    return true;
+}
+
+bool ProductionPage::start()
+{
+    if (running())
+        return false;
+    const QString profilePath = m_ui->profileEdit->text().trimmed();
+    if (profilePath.isEmpty()) {
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("请先选择配置文件。"));
+        return false;
+    }
+    cli::SProfile profile;
+    const std::string problem =
+        cli::LoadProfile(QFile::encodeName(profilePath).toStdString(), &profile);
+    if (!problem.empty()) {
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("配置文件不能使用，未开始。\n\n%1").arg(fromStd(problem)));
+        return false;
+    }
+
+    std::vector<const SPortEntry*> chosen;
+    const QString held = heldPort();
+    for (const SPortEntry& entry : m_ports) {
+        if (!entry.checked)
+            continue;
+        if (!held.isEmpty() && devicePath(fromStd(entry.info.path)) == held) {
+            ShowMessage(this, QMessageBox::Warning,
+                        QStringLiteral("端口 %1 正在“常规设置”页打开，不能用于批量配置。\n"
+                                       "请先在“常规设置”页关闭端口，或取消勾选它。")
+                            .arg(fromStd(entry.info.displayName)));
+            return false;
+        }
+        chosen.push_back(&entry);
+    }
+    if (chosen.empty()) {
+        ShowMessage(this, QMessageBox::Warning, QStringLiteral("请至少勾选一个端口。"));
+        return false;
+    }
+
+    PlanAllocator plan;
+    if (!buildPlan(&plan))
+        return false;
+
+    m_workerProgram =
+        m_options.workerProgram.isEmpty() ? WorkerProgram() : m_options.workerProgram;
+    if (m_workerProgram.isEmpty()) {
+        ShowMessage(this, QMessageBox::Critical,
+                    QStringLiteral("找不到 qlxbs-cli 程序，无法开始。\n"
+                                   "批量配置需要 qlxbs-cli 与本程序放在同一文件夹。"));
+        return false;
+    }
+
+    m_profilePath = QFileInfo(profilePath).absoluteFilePath();
+    QSettings().setValue(QStringLiteral("production/profile"), profilePath);
+
+    // The model names a port by its short name, unless two share one.
+    std::vector<std::string> names;
+    std::map<std::string, QString> paths;
+    for (const SPortEntry* entry : chosen) {
+        std::string name = entry->info.comName.empty() ? entry->info.path : entry->info.comName;
+        if (paths.count(name))
+            name = entry->info.path;
+        names.push_back(name);
+        paths[name] = fromStd(entry->info.path);
+    }
+    for (auto& [name, worker] : m_workers)
+        worker->deleteLater();
+    m_workers.clear();
+    m_paths = paths;
+    m_run = std::make_unique<ProductionRun>(names, std::move(plan));
+    m_stopping = false;
+    m_ui->resultsTable->setRowCount(0);
+
+    QStringList shownNames;
+    for (const std::string& name : names)
+        shownNames << fromStd(name);
+    const QString overrides =
+        m_ui->channelRadio->isChecked()
+            ? QStringLiteral("频道从 %1 起，跳过 %2")
+                  .arg(m_ui->channelStartSpin->value())
+                  .arg(m_ui->skipEdit->text().trimmed().isEmpty() ? QStringLiteral("无")
+                                                                   : m_ui->skipEdit->text().trimmed())
+        : m_ui->planRadio->isChecked()
+            ? QStringLiteral("计划文件 %1").arg(QFileInfo(m_ui->planEdit->text().trimmed()).fileName())
+            : QStringLiteral("不覆盖");
+    LogPrint(kLogInfo, "%s",
+             QStringLiteral("批量配置开始：配置 %1，端口 %2，%3")
+                 .arg(QFileInfo(profilePath).fileName(), shownNames.join(QStringLiteral("、")),
+                      overrides)
+                 .toUtf8()
+                 .constData());
+
+    for (const std::string& name : names)
+        startWorker(name);
+    m_ui->summaryLabel->setText(fromStd(m_run->Summary()));
+    updatePortStatus();
+    applyState();
+    emit runningChanged(true);
+    return true;
+}
+
+void ProductionPage::startWorker(const std::string& name)
+{
+    const QString path = m_paths.at(name);
+    QStringList arguments;
+    const std::string logFolder = LogFolder();
+    if (!logFolder.empty())
+        arguments << QStringLiteral("--log-dir") << fromStd(logFolder);
+    arguments << m_options.workerOptions;
+    arguments << QStringLiteral("write") << QStringLiteral("--port") << path
+              << QStringLiteral("--profile") << m_profilePath << QStringLiteral("--verify")
+              << QStringLiteral("--events") << QStringLiteral("--repeat") << QStringLiteral("--plan")
+              << QStringLiteral("-");
+
+    const auto old = m_workers.find(name);
+    if (old != m_workers.end()) {
+        old->second->deleteLater();
+        m_workers.erase(old);
+    }
+    auto* worker = new ProductionWorker(fromStd(name), m_workerProgram, arguments, this);
+    connect(worker, &ProductionWorker::lineReceived, this, &ProductionPage::onLine);
+    connect(worker, &ProductionWorker::ended, this, &ProductionPage::onWorkerEnded);
+    m_workers[name] = worker;
+    m_run->WorkerStarted(name);
+    worker->start();
+}
+
+void ProductionPage::onLine(const QString& port, const QByteArray& line)
+{
+    if (!m_run)
+        return;
+    apply(m_run->OnLine(port.toStdString(), std::string_view(line.constData(), line.size())));
+    updatePortStatus();
+}
+
+void ProductionPage::onWorkerEnded(const QString& port, int exitCode, bool failedToStart)
+{
+    if (!m_run)
+        return;
+    const std::string name = port.toStdString();
+    const auto worker = m_workers.find(name);
+    const bool asked = m_stopping || (worker != m_workers.end() && worker->second->inputClosed());
+    const std::string time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    if (failedToStart) {
+        m_run->WorkerCouldNotStart(name, "无法启动 qlxbs-cli：" +
+                                             (worker != m_workers.end()
+                                                  ? worker->second->lastErrorText().toStdString()
+                                                  : std::string()));
+    } else {
+        const bool sawEnd = m_run->Port(name).sawEnd;
+        apply(m_run->OnWorkerEnded(name, asked, time));
+        if (!sawEnd)
+            LogPrint(kLogWarning, "Production run: the worker of %s ended without its end event (exit %d).",
+                     name.c_str(), exitCode);
+    }
+    if (m_run->ShouldRestart(name) && !m_stopping) {
+        ++m_restartsPending;
+        QTimer::singleShot(m_options.restartPauseMs, this, [this, name] {
+            --m_restartsPending;
+            if (m_run && !m_stopping && m_run->ShouldRestart(name))
+                startWorker(name);
+            updatePortStatus();
+            finishRunIfDone();
+        });
+    }
+    updatePortStatus();
+    finishRunIfDone();
+}
+
+void ProductionPage::apply(const SReaction& reaction)
+{
+    for (const SWorkerCommand& command : reaction.commands) {
+        const auto worker = m_workers.find(command.port);
+        if (worker == m_workers.end())
+            continue;
+        if (command.kind == SWorkerCommand::kSendLine)
+            worker->second->sendLine(command.line);
+        else
+            worker->second->closeInput();
+    }
+    if (reaction.finishedRow)
+        showRow(*reaction.finishedRow);
+    if (!reaction.problem.empty()) {
+        LogPrint(kLogWarning, "%s", reaction.problem.c_str());
+        m_ui->summaryLabel->setText(fromStd(reaction.problem));
+    }
+}
+
+void ProductionPage::showRow(size_t index)
+{
+    const SResultRow& row = m_run->Rows().at(index);
+    const int at = m_ui->resultsTable->rowCount();
+    m_ui->resultsTable->insertRow(at);
+    const QString cells[] = {
+        fromStd(row.time),
+        fromStd(row.port),
+        fromStd(row.family),
+        row.version > 0 ? QString::number(row.version) : QString(),
+        row.channel ? QString::number(*row.channel) : QString(),
+        fromStd(row.changes),
+        fromStd(row.verify),
+        row.ok ? QStringLiteral("成功") : fromStd(row.failure),
+    };
+    const QBrush background(row.ok ? kGreen : kRed);
+    for (int column = 0; column < static_cast<int>(std::size(cells)); ++column) {
+        auto* item = new QTableWidgetItem(cells[column]);
+        item->setBackground(background);
+        item->setForeground(QBrush(Qt::black));
+        item->setToolTip(cells[column]);
+        m_ui->resultsTable->setItem(at, column, item);
+    }
+    m_ui->resultsTable->scrollToBottom();
+    m_ui->summaryLabel->setText(fromStd(m_run->Summary()));
+    applyState();
+
+    // The technician looks at the stations, not at the screen: one beep says
+    // "done, swap", two say "look at this one".
+    QApplication::beep();
+    if (!row.ok)
+        QTimer::singleShot(kSecondBeepMs, this, [] { QApplication::beep(); });
+
+    const QString line =
+        QStringLiteral("批量配置 %1：%2 %3，频道 %4，%5；修改：%6；校验：%7")
+            .arg(fromStd(row.port), row.family.empty() ? QStringLiteral("型号未知") : fromStd(row.family),
+                 row.version > 0 ? QString::number(row.version) : QStringLiteral("-"),
+                 row.channel ? QString::number(*row.channel) : QStringLiteral("-"),
+                 row.ok ? QStringLiteral("成功") : QStringLiteral("失败（%1）").arg(fromStd(row.failure)),
+                 row.changes.empty() ? QStringLiteral("-") : fromStd(row.changes),
+                 row.verify.empty() ? QStringLiteral("-") : fromStd(row.verify));
+    LogPrint(row.ok ? kLogInfo : kLogWarning, "%s", line.toUtf8().constData());
+}
+
+void ProductionPage::finishRunIfDone()
+{
+    if (!m_run || running())
+        return;
+    const bool wasStopping = m_stopping;
+    m_stopping = false;
+    m_killTimer->stop();
+    const QString summary = fromStd(m_run->Summary());
+    m_ui->summaryLabel->setText(summary + QStringLiteral("。批量配置已结束。"));
+    LogPrint(kLogInfo, "%s",
+             QStringLiteral("批量配置结束%1：%2")
+                 .arg(wasStopping ? QStringLiteral("（已停止）") : QString(), summary)
+                 .toUtf8()
+                 .constData());
+    applyState();
+    emit runningChanged(false);
+}
+
+void ProductionPage::stop()
+{
+    if (!running())
+        return;
+    m_stopping = true;
+    for (auto& [name, worker] : m_workers)
+        worker->closeInput();
+    m_killTimer->start(kStopWaitMs);
+    applyState();
+}
+
+void ProductionPage::stopAndWait(int timeoutMs)
+{
+    if (!running())
+        return;
+    m_stopping = true;
+    for (auto& [name, worker] : m_workers)
+        worker->closeInput();
+    const QDeadlineTimer deadline(timeoutMs);
+    // Copied: ending workers report into the page while we wait.
+    std::vector<ProductionWorker*> workers;
+    for (auto& [name, worker] : m_workers)
+        workers.push_back(worker);
+    for (ProductionWorker* worker : workers)
+        worker->waitForEnd(static_cast<int>(std::max<qint64>(0, deadline.remainingTime())));
+    for (ProductionWorker* worker : workers) {
+        if (worker->running()) {
+            LogPrint(kLogWarning, "Production run: the worker of %s did not stop in time; killed.",
+                     worker->port().toUtf8().constData());
+            worker->kill();
+            worker->waitForEnd(2000);
+        }
+    }
+    m_restartsPending = 0;
+    finishRunIfDone();
+}
+
+bool ProductionPage::exportCsv(const QString& path)
+{
+    const std::string csv = ResultsCsv(m_run ? m_run->Rows() : std::vector<SResultRow>{});
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
+        !file.flush()) {
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("结果无法导出到 %1：%2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+void ProductionPage::onProfileButton()
+{
+    const QString path = m_chooseFile(this, EChooser::kProfile,
+                                      QSettings().value(kFolderKey).toString());
+    if (path.isEmpty())
+        return;
+    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+    m_ui->profileEdit->setText(path);
+    // Checked at once, so that a bad file is known before the stations are.
+    cli::SProfile profile;
+    const std::string problem = cli::LoadProfile(QFile::encodeName(path).toStdString(), &profile);
+    if (!problem.empty())
+        ShowMessage(this, QMessageBox::Warning,
+                    QStringLiteral("配置文件不能使用：\n\n%1").arg(fromStd(problem)));
+}
+
+void ProductionPage::onPlanButton()
+{
+    const QString path =
+        m_chooseFile(this, EChooser::kPlan, QSettings().value(kFolderKey).toString());
+    if (path.isEmpty())
+        return;
+    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+    m_ui->planEdit->setText(path);
+}
+
+void ProductionPage::onExportButton()
+{
+    const QString path =
+        m_chooseFile(this, EChooser::kExport, QSettings().value(kFolderKey).toString());
+    if (path.isEmpty())
+        return;
+    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+    exportCsv(path);
+}
+
+} // namespace qlx::ui

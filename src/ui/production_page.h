@@ -1,0 +1,147 @@
+// The production page (tab "批量配置"): one profile onto station after
+// station on several ports at once. Each chosen port is served by a qlxbs-cli
+// worker process of its own (`write --events --repeat --plan -`); the page
+// reads their event lines, hands out the channels or plan rows across all
+// ports, shows each port's state and a results table with a row per station,
+// green or red, and can export the table as CSV.
+#pragma once
+
+#include "link/port_discovery.h"
+#include "ui/model/production_model.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+class QTimer;
+
+namespace Ui
+{
+class ProductionPage;
+}
+
+namespace qlx::ui
+{
+
+class ProductionWorker;
+
+class ProductionPage : public QWidget
+{
+    Q_OBJECT
+
+public:
+    struct Options {
+        // Listed before the discovered ports (simulated stations, tests).
+        std::vector<SSerInfo> fixedPorts;
+        // Follow adapters plugged in or out.
+        bool watchPorts = true;
+        // The worker program; found by WorkerProgram() when empty.
+        QString workerProgram;
+        // Put before "write" (tests: "--fast-link").
+        QStringList workerOptions;
+        // Pause before a crashed worker is started again.
+        int restartPauseMs = 1000;
+    };
+
+    explicit ProductionPage(Options options, QWidget* parent = nullptr);
+    // Stops the workers in order (see stopAndWait) if they still run.
+    ~ProductionPage() override;
+
+    // The device path of the port the settings page holds open ("" when
+    // none): that port cannot take part in a run.
+    void setHeldPortQuery(std::function<QString()> query);
+    // The settings page opened or closed its port.
+    void heldPortChanged();
+
+    // True while any worker runs or waits to be restarted.
+    bool running() const;
+    // What 开始 does: checks the profile, the ports and the overrides, then
+    // starts one worker per chosen port. False when refused (a message box
+    // says why).
+    bool start();
+    // What 停止 does: every worker is asked to stop (its stdin is closed); one
+    // in a dialogue stops at the next step, with a red row if the station
+    // was not finished. Workers still running after kStopWaitMs are killed.
+    void stop();
+    // Window closing: asks every worker to stop, waits up to `timeoutMs` in
+    // all, kills what is left and delivers their last events.
+    void stopAndWait(int timeoutMs);
+
+    // Writes the results table as CSV; false when the file could not be
+    // written (a message says why).
+    bool exportCsv(const QString& path);
+
+    const ProductionRun* run() const { return m_run.get(); }
+    // The status column's text for the port opened by `path`.
+    QString portStatus(const QString& path) const;
+    // Checks the port opened by `path` in the list (tests and the operator).
+    bool choosePort(const QString& path, bool checked = true);
+    // The process id of the worker serving `path` (0 when none).
+    qint64 workerProcessId(const QString& path) const;
+
+    // File choosers, replaceable so that the tests need no dialog.
+    enum class EChooser { kProfile, kPlan, kExport };
+    using FileChooser = QString (*)(QWidget* parent, EChooser what, const QString& folder);
+    void setFileChooser(FileChooser chooser) { m_chooseFile = chooser; }
+
+    // Where the worker program is looked for: beside this program, then in
+    // the build tree's bin/, then on PATH. "" when not found.
+    static QString WorkerProgram();
+
+    // Longest wait for workers to stop before they are killed.
+    static constexpr int kStopWaitMs = 15000;
+    // Between the two beeps of a red row.
+    static constexpr int kSecondBeepMs = 250;
+
+signals:
+    void runningChanged(bool running);
+
+private:
+    struct SPortEntry {
+        SSerInfo info;
+        bool checked = false;
+    };
+
+    void fillPortList();
+    void onPortMonitor();
+    void applyState();
+    void updatePortStatus();
+    QString heldPort() const;
+
+    void startWorker(const std::string& name);
+    void onLine(const QString& port, const QByteArray& line);
+    void onWorkerEnded(const QString& port, int exitCode, bool failedToStart);
+    void apply(const SReaction& reaction);
+    void showRow(size_t index);
+    void finishRunIfDone();
+    bool buildPlan(PlanAllocator* plan);
+
+    void onProfileButton();
+    void onPlanButton();
+    void onExportButton();
+
+    std::unique_ptr<Ui::ProductionPage> m_ui;
+    Options m_options;
+    std::vector<SPortEntry> m_ports;
+    std::unique_ptr<PortMonitor> m_monitor;
+    QTimer* m_portSettle = nullptr;
+    std::function<QString()> m_heldPort;
+    FileChooser m_chooseFile = nullptr;
+
+    std::unique_ptr<ProductionRun> m_run;
+    // Model port name -> device path, and the worker serving it.
+    std::map<std::string, QString> m_paths;
+    std::map<std::string, ProductionWorker*> m_workers;
+    int m_restartsPending = 0;
+    bool m_stopping = false;
+    QString m_workerProgram;
+    QString m_profilePath;
+    QTimer* m_killTimer = nullptr;
+};
+
+} // namespace qlx::ui

@@ -11,9 +11,6 @@
 namespace qlx::cli
 {
 
-namespace
-{
-
 // Applies the changes to the record read back. A member the station does not
 // offer is left alone (the write-down would not send it anyway); asking for
 // a value there is worth a warning.
@@ -37,8 +34,9 @@ void ApplyChanges(const SWritePlan& plan, SBsSettings* record)
 // control of the page offers (a power level of 2147483647). Writing the record
 // back would send it to the station as if the operator had chosen it, so such
 // a value must be set by the operator or nothing is written. Returns the
-// number of such members, each named with its value.
-int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record)
+// number of such members, each named with its value (and in `names`).
+int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
+                             std::vector<std::string>* names)
 {
     int refused = 0;
     for (const SMemberInfo& member : SettingMembers()) {
@@ -53,13 +51,17 @@ int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record)
         ConsoleMessage(std::string("The station reports '") + member.name + "' as " +
                        std::to_string(value) + ", outside the values it can be set to; give " +
                        member.name + "=VALUE to write it.");
+        if (names != nullptr)
+            names->push_back(member.name);
         ++refused;
     }
     return refused;
 }
 
-// Members that the station holds differently from what was written.
-int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack)
+// Members that the station holds differently from what was written, each
+// told on stderr (and kept in `found`).
+int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack,
+                      std::vector<SDifference>* found)
 {
     int differences = 0;
     for (const SMemberInfo& member : SettingMembers()) {
@@ -71,10 +73,47 @@ int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack)
             ConsoleMessage(std::string("verify: '") + member.name + "' was written as " +
                            std::to_string(want) + " but the station reports " +
                            std::to_string(have));
+            if (found != nullptr)
+                found->push_back({&member, want, have});
             ++differences;
         }
     }
     return differences;
+}
+
+namespace
+{
+
+// The per-station overrides, checked in full (a plan file read and every row
+// checked) before the port is opened.
+std::string PrepareOverrides(const SWriteOptions& options, SWritePlan* plan)
+{
+    if (options.json && IsProductionRun(options))
+        return "--json prints one station's settings; a production run reports each station "
+               "with --events";
+    if (options.channelFrom != 0 && !options.planPath.empty())
+        return "give either --channel-from or --plan, not both";
+    if (!options.channelSkip.empty() && options.channelFrom == 0)
+        return "--channel-skip goes with --channel-from N";
+    if (options.channelFrom != 0) {
+        if (options.channelFrom < kPlanChannelMin || options.channelFrom > kPlanChannelMax)
+            return "--channel-from must be a channel from " + std::to_string(kPlanChannelMin) +
+                   " to " + std::to_string(kPlanChannelMax);
+        if (!options.channelSkip.empty())
+            if (std::string problem = ParseChannelList(options.channelSkip, &plan->channelSkip);
+                !problem.empty())
+                return problem;
+        if (!CChannelSequence(options.channelFrom, plan->channelSkip).Current())
+            return "--channel-skip leaves no channel from " +
+                   std::to_string(options.channelFrom) + " to " +
+                   std::to_string(kPlanChannelMax);
+        plan->channelFrom = options.channelFrom;
+    }
+    if (options.planPath == "-")
+        plan->planFromStdin = true;
+    else if (!options.planPath.empty())
+        return LoadPlanFile(options.planPath, &plan->planRows);
+    return {};
 }
 
 } // namespace
@@ -95,14 +134,25 @@ std::string PrepareWrite(const SWriteOptions& options, SWritePlan* plan)
             return problem;
         prepared.changes.push_back(change);
     }
-    if (options.profilePath.empty() && options.assignments.empty())
+    const bool overrides = options.channelFrom != 0 || !options.planPath.empty();
+    if (options.profilePath.empty() && options.assignments.empty() && !overrides)
         return "nothing to write: give --profile FILE and/or NAME=VALUE settings";
+    if (std::string problem = PrepareOverrides(options, &prepared); !problem.empty())
+        return problem;
     *plan = std::move(prepared);
     return {};
 }
 
+bool IsProductionRun(const SWriteOptions& options)
+{
+    return options.events || options.repeat || options.channelFrom != 0 ||
+           !options.planPath.empty();
+}
+
 int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
 {
+    if (IsProductionRun(options))
+        return RunProduction(options, plan);
     CStationSession session;
     if (int result = session.Connect(options.connect); result != kExitOk)
         return result;

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "cli/settings_report.h"
+#include "cli/station_plan.h"
 #include "cli/station_session.h"
 
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,13 +31,48 @@ struct SWriteOptions {
     std::vector<std::string> assignments; // NAME=VALUE, applied after the profile
     bool verify = false;                  // read back again and compare
     bool json = false;                    // print the settings written as JSON
+    // Production runs (station after station on one port):
+    bool events = false;      // JSON lines on stdout, nothing else there
+    bool repeat = false;      // serve the next station after each one, until stopped
+    int channelFrom = 0;      // >0: first station's channel, the next ones count up
+    std::string channelSkip;  // channels --channel-from leaves out: "5,7,20-25"
+    std::string planPath;     // rows CHANNEL[,PASSWORD] per station; "-" = from stdin
 };
+
+// True when the write is a production run (any of its options given).
+bool IsProductionRun(const SWriteOptions& options);
 
 // What a write will change, checked in full before anything is opened.
 struct SWritePlan {
     std::vector<SAssignment> changes; // profile first, then NAME=VALUE in order
     std::optional<int> profileFamily; // family the profile was read from
+    // Per-station overrides of a production run, applied after `changes`.
+    std::vector<SPlanRow> planRows;      // --plan FILE.csv
+    std::optional<int> channelFrom;      // --channel-from
+    std::set<int> channelSkip;           // --channel-skip
+    bool planFromStdin = false;          // --plan -
 };
+
+// A member the station holds differently from what was written.
+struct SDifference {
+    const SMemberInfo* member;
+    int32_t written;
+    int32_t read;
+};
+
+// The steps of a write that a production run shares with the single one:
+// applying the plan's changes to the record read back; refusing to write
+// back a value the station reported out of range that nothing set (count,
+// names in `names`); comparing the verify read-back (count, each in `found`).
+// Each tells the user on stderr.
+void ApplyChanges(const SWritePlan& plan, SBsSettings* record);
+int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
+                             std::vector<std::string>* names = nullptr);
+int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack,
+                      std::vector<SDifference>* found = nullptr);
+
+// `write` in a production run: the event stream, --repeat and the overrides.
+int RunProduction(const SWriteOptions& options, const SWritePlan& plan);
 
 // Reads the profile and checks every value. Returns "" with `plan` filled, or
 // a message naming what is wrong (the caller exits with kExitUsage).

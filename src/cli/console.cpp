@@ -27,7 +27,9 @@ void ClearProgressLocked()
     }
 }
 
-std::string TimeOfDay()
+} // namespace
+
+std::string ConsoleTimeOfDay()
 {
     std::time_t now = std::time(nullptr);
     std::tm local{};
@@ -36,8 +38,6 @@ std::string TimeOfDay()
     std::strftime(text, sizeof text, "%H:%M:%S", &local);
     return text;
 }
-
-} // namespace
 
 void ConsoleInit()
 {
@@ -66,7 +66,7 @@ void ConsoleSystemText(const std::string& text)
     std::string shown = NormaliseLineEnds(text);
     std::lock_guard lock(g_consoleLock);
     ClearProgressLocked();
-    std::string line = TimeOfDay() + " " + shown;
+    std::string line = ConsoleTimeOfDay() + " " + shown;
     std::fputs(line.c_str(), stderr);
     g_stderrMidLine = shown.empty() || shown.back() != '\n';
     std::fflush(stderr);

@@ -46,11 +46,12 @@ void CConsoleSink::Post(SNotification note)
     case WM_CFG_CONNECTED: {
         std::unique_lock lock(m_lock);
         int seen = ++m_connected;
+        const bool expected = m_expectRelogins;
         lock.unlock();
         m_changed.notify_all();
         // The front end reads the station once per run; a second login means
         // the station restarted, which the running dialogue will notice.
-        if (seen > 1)
+        if (seen > 1 && !expected)
             ConsoleMessage("The station logged in again (was it restarted?); "
                            "it is not read again.");
         break;

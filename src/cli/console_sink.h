@@ -40,12 +40,17 @@ public:
     // True once the link reported the device gone; `why` gets the reason.
     bool LinkLost(std::string* why = nullptr) const;
 
+    // A production run serves station after station on one port: a second
+    // login is the next station, not worth a warning.
+    void ExpectRelogins() { m_expectRelogins = true; }
+
     static constexpr int kStopPollMs = 100;
 
 private:
     mutable std::mutex m_lock;
     std::condition_variable m_changed;
     int m_connected = 0;
+    bool m_expectRelogins = false;
     bool m_lost = false;
     std::string m_lostWhy;
     int m_getFailures = 0;

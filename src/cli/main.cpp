@@ -95,6 +95,27 @@ int main(int argc, char** argv)
     write->add_flag("--verify", writeOptions.verify,
                     "read the settings back afterwards and report every difference");
     write->add_flag("--json", writeOptions.json, "print the settings written as JSON");
+    write->add_flag("--events", writeOptions.events,
+                    "production run: JSON lines on stdout, one per event (see docs/cli.md)");
+    write->add_flag("--repeat", writeOptions.repeat,
+                    "production run: after each station wait for the next one on the same "
+                    "port, until stopped (SIGINT, SIGTERM)");
+    CLI::Option* channelFrom =
+        write
+            ->add_option("--channel-from", writeOptions.channelFrom,
+                         "the first station's channel (2..90); each next station gets the "
+                         "next channel up")
+            ->type_name("N");
+    write
+        ->add_option("--channel-skip", writeOptions.channelSkip,
+                     "channels --channel-from leaves out, such as 5,7,20-25")
+        ->type_name("LIST");
+    write
+        ->add_option("--plan", writeOptions.planPath,
+                     "rows CHANNEL[,PASSWORD], one per station in order; - reads one row from "
+                     "stdin for each station")
+        ->type_name("FILE.csv")
+        ->excludes(channelFrom);
     write
         ->add_option("settings", writeOptions.assignments,
                      "NAME=VALUE, NAME a member such as channel, returnVolume, powerLevel")

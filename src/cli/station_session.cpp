@@ -86,14 +86,14 @@ std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out)
     return {};
 }
 
-CStationSession::CStationSession() = default;
+CStationSession::CStationSession(CConsoleSink* sink) : m_sink(sink != nullptr ? sink : &m_ownSink) {}
 
 CStationSession::~CStationSession()
 {
     Close();
 }
 
-int CStationSession::OpenPort(const SConnectOptions& options)
+int CStationSession::OpenPort(const SConnectOptions& options, std::string* why)
 {
     std::string portName = options.port;
     if (!options.simulate.empty()) {
@@ -109,6 +109,8 @@ int CStationSession::OpenPort(const SConnectOptions& options)
         std::string error;
         if (!m_sim->Start(&error)) {
             ConsoleMessage("Cannot start the simulated station: " + error);
+            if (why != nullptr)
+                *why = "模拟基站无法启动: " + error;
             m_sim.reset();
             return kExitPort;
         }
@@ -127,18 +129,37 @@ int CStationSession::OpenPort(const SConnectOptions& options)
         if (failure.cause == EPortFailure::kLineSettings && result == -2)
             reason += " (reading them failed)";
         ConsoleMessage("端口打开失败: cannot open " + m_portPath + ": " + reason);
+        if (why != nullptr)
+            *why = "端口打开失败: " + m_portPath + ": " + reason;
         return kExitPort;
     }
+    m_portName = portName;
     return kExitOk;
+}
+
+int CStationSession::Open(const SConnectOptions& options, std::string* why)
+{
+    NotifySetSink(m_sink);
+    m_sinkInstalled = true;
+    ProtocolAttach();
+    return OpenPort(options, why);
+}
+
+bool CStationSession::Reopen()
+{
+    SerialClose();
+    if (m_portName.empty())
+        return false;
+    if (SerialOpen(m_portName.c_str()) != 0)
+        return false;
+    LogPrint(kLogDebug, "Open %s", m_portPath.c_str());
+    return true;
 }
 
 int CStationSession::Connect(const SConnectOptions& options)
 {
-    NotifySetSink(&m_sink);
-    m_sinkInstalled = true;
-    ProtocolAttach();
     CInterruptWatch interruptWatch;
-    if (int result = OpenPort(options); result != kExitOk)
+    if (int result = Open(options); result != kExitOk)
         return result;
 
     std::string wait = FormatSeconds(options.waitSeconds);
@@ -152,7 +173,7 @@ int CStationSession::Connect(const SConnectOptions& options)
     auto deadline = std::chrono::steady_clock::now() +
                     std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                         std::chrono::duration<double>(options.waitSeconds));
-    switch (m_sink.WaitConnected(deadline, g_interrupted)) {
+    switch (m_sink->WaitConnected(deadline, g_interrupted)) {
     case CConsoleSink::EWait::kConnected:
         return kExitOk;
     case CConsoleSink::EWait::kLost:
@@ -176,26 +197,26 @@ int CStationSession::Connect(const SConnectOptions& options)
 
 bool CStationSession::ReadBack(SBsSettings* record)
 {
-    m_sink.ResetTally();
+    m_sink->ResetTally();
     int result = GetAllSettings(record);
-    return result == 0 && m_sink.GetFailures() == 0;
+    return result == 0 && m_sink->GetFailures() == 0;
 }
 
 bool CStationSession::WriteDown(SBsSettings* record)
 {
-    m_sink.ResetTally();
+    m_sink->ResetTally();
     int result = SetAllSettings(record);
-    return result == 0 && m_sink.SetFailures() == 0;
+    return result == 0 && m_sink->SetFailures() == 0;
 }
 
 int CStationSession::Import(const std::string& path)
 {
-    m_sink.ResetTally();
+    m_sink->ResetTally();
     std::vector<char> pathText(path.begin(), path.end());
     pathText.push_back('\0');
     if (ImportScript(pathText.data()) != 0)
         return -1;
-    return m_sink.ImportFailures() == 0 ? 0 : 1;
+    return m_sink->ImportFailures() == 0 ? 0 : 1;
 }
 
 void CStationSession::Close()

@@ -51,7 +51,9 @@ std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out);
 class CStationSession
 {
 public:
-    CStationSession();
+    // `sink` (kept by the caller, outliving the session) replaces the
+    // session's own: a production run reports more than the console does.
+    explicit CStationSession(CConsoleSink* sink = nullptr);
     ~CStationSession(); // Close()
     CStationSession(const CStationSession&) = delete;
     CStationSession& operator=(const CStationSession&) = delete;
@@ -61,6 +63,19 @@ public:
     // and waits for its login. Returns kExitOk, or kExitPort, kExitNoLogin or
     // kExitInterrupted after telling why on stderr.
     int Connect(const SConnectOptions& options);
+
+    // The first half of Connect: installs the sink, hooks the protocol onto
+    // the link and opens the port (or starts the simulated station). Returns
+    // kExitOk, or kExitPort or kExitUsage after telling why on stderr; the
+    // message is also left in *why when given.
+    int Open(const SConnectOptions& options, std::string* why = nullptr);
+
+    // Closes the port that went away and tries once to open the same port
+    // again. True when it is open again.
+    bool Reopen();
+
+    // The simulated station, nullptr when a real port is used.
+    sim::SimStation* Simulated() { return m_sim.get(); }
 
     // The read-back into `record`. True when it reached its end with no
     // failure result on the way (a read-back that went on past a failed step
@@ -80,15 +95,17 @@ public:
     void Close();
 
     // The tally of the last dialogue (script pairs reported).
-    const CConsoleSink& Sink() const { return m_sink; }
+    const CConsoleSink& Sink() const { return *m_sink; }
 
     // The port as opened ("/dev/ttyUSB0", the simulated station's pty).
     const std::string& PortPath() const { return m_portPath; }
 
 private:
-    int OpenPort(const SConnectOptions& options);
+    int OpenPort(const SConnectOptions& options, std::string* why);
 
-    CConsoleSink m_sink;
+    CConsoleSink m_ownSink;
+    CConsoleSink* m_sink;
+    std::string m_portName; // as given to SerialOpen
     std::unique_ptr<sim::SimStation> m_sim;
     std::string m_portPath;
     bool m_sinkInstalled = false;

@@ -10,7 +10,8 @@ source "$2"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir -p "$work/profiles"
-touch "$work/profiles/hall-a.json" "$work/profiles/notes.txt" "$work/script-a.txt"
+touch "$work/profiles/hall-a.json" "$work/profiles/notes.txt" "$work/script-a.txt" \
+  "$work/profiles/hall-a.csv"
 
 failed=0
 # expect "words typed, the last being completed" "expected COMPREPLY"
@@ -39,7 +40,12 @@ expect "--l" "--log-dir"
 expect "ports --" "--help --json"
 expect "read --s" "--simulate"
 expect "write --port ttyUSB0 --v" "--verify"
-expect "write --p" "--port --profile"
+expect "write --p" "--port --profile --plan"
+expect "write --ch" "--channel-from --channel-skip"
+expect "write --e" "--events"
+expect "write --plan profiles/" "profiles/hall-a.csv"
+expect "write --plan " "- profiles"
+expect "write --channel-from " ""
 expect "import --simulate Q" "QLX-BS:"
 expect "write returnV" "returnVolume="
 expect "write channel=33 power" "powerLevel="

@@ -8,6 +8,7 @@
 #include "ui/config_page.h"
 #include "ui/import_page.h"
 #include "ui/main_window.h"
+#include "ui/production_page.h"
 
 #include "diag/log.h"
 #include "link/serial.h"
@@ -21,7 +22,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
+#include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QSettings>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -29,6 +34,8 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+#include <vector>
 
 namespace
 {
@@ -104,11 +111,34 @@ int main(int argc, char** argv)
     entry.displayName = "模拟基站 QLX-BS";
     entry.deviceText = "模拟基站 QLX-BS 2334";
 
+    // Three more stations for the production tab; the third keeps its old
+    // values whatever it is told, so that the picture shows a red row too.
+    std::vector<std::unique_ptr<qlx::sim::SimStation>> line;
+    std::vector<qlx::SSerInfo> lineEntries;
+    for (int k = 0; k < 3; ++k) {
+        qlx::sim::SimOptions lineOptions = simOptions;
+        lineOptions.ignoreSets = k == 2;
+        line.push_back(std::make_unique<qlx::sim::SimStation>(lineOptions));
+        if (!line.back()->Start(&error)) {
+            std::fprintf(stderr, "simulated station: %s\n", error.c_str());
+            return 1;
+        }
+        qlx::SSerInfo lineEntry;
+        lineEntry.path = line.back()->DevicePath();
+        lineEntry.comName = "ttyUSB" + std::to_string(k);
+        lineEntry.displayName = "USB 串口 (ttyUSB" + std::to_string(k) + ")";
+        lineEntry.deviceText = "USB 串口";
+        lineEntries.push_back(lineEntry);
+    }
+
     int result = 0;
     {
         qlx::ui::MainWindow::Options options;
         options.configPage.fixedPorts.push_back(entry);
         options.configPage.watchPorts = false;
+        options.productionPage.fixedPorts = lineEntries;
+        options.productionPage.watchPorts = false;
+        options.productionPage.workerOptions = {QStringLiteral("--fast-link")};
         // The example script by a path relative to its folder's parent.
         const QFileInfo script(qlx::ui::DemoScriptPath());
         QDir::setCurrent(script.dir().absolutePath() + QStringLiteral("/.."));
@@ -149,6 +179,29 @@ int main(int argc, char** argv)
                    !window.configPage()->dialogueBusy();
         });
         if (!replayed || !save(&window, out + QStringLiteral("/import-page.png")))
+            result = 1;
+
+        // A production run: three stations, channels from 21 without 22; the
+        // profile named relative to the folder it lies in.
+        tabs->setCurrentIndex(2);
+        qlx::ui::ProductionPage* production = window.productionPage();
+        QDir::setCurrent(logFolder.path());
+        production->findChild<QLineEdit*>(QStringLiteral("profileEdit"))
+            ->setText(QStringLiteral("studio-b.json"));
+        production->findChild<QRadioButton*>(QStringLiteral("channelRadio"))->setChecked(true);
+        production->findChild<QSpinBox*>(QStringLiteral("channelStartSpin"))->setValue(21);
+        production->findChild<QLineEdit*>(QStringLiteral("skipEdit"))->setText(QStringLiteral("22"));
+        for (const qlx::SSerInfo& lineEntry : lineEntries)
+            production->choosePort(QString::fromStdString(lineEntry.path));
+        const bool ran = production->start() && waitFor([&] {
+            return production->run()->Rows().size() >= 3;
+        });
+        line[0]->Restart();
+        const bool second = ran && waitFor([&] { return production->run()->Rows().size() >= 4; });
+        production->stop();
+        const bool stopped = waitFor([&] { return !production->running(); });
+        if (!ran || !second || !stopped ||
+            !save(&window, out + QStringLiteral("/production-page.png")))
             result = 1;
         window.close();
     }

@@ -88,6 +88,8 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_ui->portTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_ui->portTable->horizontalHeader()->setStretchLastSection(true);
     m_ui->portTable->setWordWrap(false);
+    const int rowHeight = fontMetrics().height() + 8;
+    m_ui->portTable->verticalHeader()->setDefaultSectionSize(rowHeight);
 
     m_ui->resultsTable->setHorizontalHeaderLabels(
         {QStringLiteral("时间"), QStringLiteral("端口"), QStringLiteral("型号"),
@@ -103,6 +105,7 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     header->resizeSection(6, 90);
     header->setStretchLastSection(true);
     m_ui->resultsTable->setWordWrap(false);
+    m_ui->resultsTable->verticalHeader()->setDefaultSectionSize(rowHeight);
 
     m_ui->skipEdit->setToolTip(QStringLiteral("这些频道不分配给任何基站；逗号分隔，可写范围，例：5,7,20-25"));
     m_ui->planEdit->setToolTip(
@@ -202,7 +205,8 @@ void ProductionPage::fillPortList()
 {
     std::vector<SSerInfo> found;
     try {
-        ListComPorts(found);
+        if (m_options.listSystemPorts)
+            ListComPorts(found);
     } catch (const PortDiscoveryError& error) {
         LogPrint(kLogDebug, "%s", error.what());
     }
@@ -298,7 +302,7 @@ void ProductionPage::updatePortStatus()
                 const SPortRun& port = m_run->Port(name);
                 status = fromStd(port.status);
                 if (!port.lastResult.empty() && port.lastResult != port.status)
-                    status += QStringLiteral("（%1）").arg(fromStd(port.lastResult));
+                    tip = fromStd(port.lastResult);
                 const auto worker = m_workers.find(name);
                 if (worker != m_workers.end() && !worker->second->lastErrorText().isEmpty() &&
                     (port.state == EPortRun::kGaveUp || port.state == EPortRun::kEnded ||
@@ -311,7 +315,7 @@ void ProductionPage::updatePortStatus()
         QTableWidgetItem* item = m_ui->portTable->item(row, 1);
         if (item->text() != status)
             item->setText(status);
-        item->setToolTip(tip.isEmpty() ? status : tip);
+        item->setToolTip(tip.isEmpty() ? status : status + QLatin1Char('\n') + tip);
     }
 }
 

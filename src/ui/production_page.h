@@ -38,6 +38,8 @@ public:
     struct Options {
         // Listed before the discovered ports (simulated stations, tests).
         std::vector<SSerInfo> fixedPorts;
+        // List the machine's serial ports after the fixed ones.
+        bool listSystemPorts = true;
         // Follow adapters plugged in or out.
         bool watchPorts = true;
         // The worker program; found by WorkerProgram() when empty.

@@ -217,7 +217,7 @@ private slots:
         QCOMPARE(logLinesContaining(QStringLiteral("成功；修改：")), 3);
 
         // The next station on port 0 gets the next channel.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("请更换基站")),
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("请换下一台")),
                                  kStationWaitMs);
         rig.station(0)->Restart();
         QTRY_COMPARE_WITH_TIMEOUT(rig.rowCount(), 4, kStationWaitMs);
@@ -342,7 +342,7 @@ private slots:
         Rig rig({QuickStation()});
         rig.chooseAll();
         QVERIFY(rig.page()->start());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("请更换基站")),
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("请换下一台")),
                                  kStationWaitMs);
         const qint64 pid = rig.page()->workerProcessId(rig.path(0));
         AnswerQuestions(false);

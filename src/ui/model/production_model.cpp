@@ -479,6 +479,7 @@ size_t ProductionRun::addRow(const std::string& portName, SPortRun& run, bool ok
     row.ok = ok;
     row.failure = failure;
     m_rows.push_back(row);
+    run.lastOk = ok;
     run.lastResult = ok ? "上一台：成功" + (channel ? "，频道 " + std::to_string(*channel) : "")
                         : "上一台：失败，" + failure;
     run.inStation = false;
@@ -552,7 +553,12 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
     case EWorkerEvent::kOpen:
     case EWorkerEvent::kWaiting:
         run.state = EPortRun::kWaiting;
-        run.status = event.kind == EWorkerEvent::kOpen ? "等待基站开机" : "请更换基站，等待下一台开机";
+        // Short enough for the status column; the last result's details are
+        // in the results table.
+        if (event.kind == EWorkerEvent::kOpen || run.lastResult.empty())
+            run.status = "等待基站开机";
+        else
+            run.status = run.lastOk ? "成功，请换下一台基站" : "失败，请换下一台基站";
         break;
     case EWorkerEvent::kStation:
         run.state = EPortRun::kBusy;

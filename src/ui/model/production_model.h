@@ -171,6 +171,7 @@ struct SPortRun {
     EPortRun state = EPortRun::kIdle;
     std::string status;    // the status column's words
     std::string lastResult; // "上一台：成功，频道 5" / "上一台：失败，…"
+    bool lastOk = false;
     int crashesInRow = 0;
     bool sawEnd = false;
     bool planPending = false; // asked for a row that is not free yet

@@ -138,6 +138,7 @@ int main(int argc, char** argv)
         options.configPage.watchPorts = false;
         options.productionPage.fixedPorts = lineEntries;
         options.productionPage.watchPorts = false;
+        options.productionPage.listSystemPorts = false; // nothing of this machine
         options.productionPage.workerOptions = {QStringLiteral("--fast-link")};
         // The example script by a path relative to its folder's parent.
         const QFileInfo script(qlx::ui::DemoScriptPath());

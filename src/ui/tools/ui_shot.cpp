@@ -1,5 +1,6 @@
-// Renders both pages of the window, connected to the simulated station with
-// its settings read back and the example script replayed, into PNG files:
+// Renders the three pages of the window, connected to the simulated station
+// with its settings read back, the example script replayed and a production
+// run on three more simulated stations (qlxbs-cli beside it), into PNG files:
 //   qlxbs-ui-shot OUTPUT_FOLDER
 // Run on the offscreen platform (scripts/screenshot does).
 #include "ui/app_icon.h"

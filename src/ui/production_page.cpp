@@ -193,7 +193,7 @@ bool ProductionPage::running() const
         if (worker->running())
             return true;
     }
-    return m_restartsPending > 0;
+    return m_startsPending > 0;
 }
 
 void ProductionPage::onPortMonitor()
@@ -513,8 +513,21 @@ bool ProductionPage::start()
                  .toUtf8()
                  .constData());
 
-    for (const std::string& name : names)
-        startWorker(name);
+    // One process start per turn of the event loop: starting eight at once
+    // would hold the window up for the time of eight forks.
+    for (const std::string& name : names) {
+        m_run->WorkerStarted(name);
+        ++m_startsPending;
+        QTimer::singleShot(0, this, [this, name] {
+            if (m_startsPending == 0)
+                return;
+            --m_startsPending;
+            if (m_run && !m_stopping)
+                startWorker(name);
+            updatePortStatus();
+            finishRunIfDone();
+        });
+    }
     m_ui->summaryLabel->setText(fromStd(m_run->Summary()));
     updatePortStatus();
     applyState();
@@ -577,9 +590,11 @@ void ProductionPage::onWorkerEnded(const QString& port, int exitCode, bool faile
                      name.c_str(), exitCode);
     }
     if (m_run->ShouldRestart(name) && !m_stopping) {
-        ++m_restartsPending;
+        ++m_startsPending;
         QTimer::singleShot(m_options.restartPauseMs, this, [this, name] {
-            --m_restartsPending;
+            if (m_startsPending == 0)
+                return; // the run was ended while it waited
+            --m_startsPending;
             if (m_run && !m_stopping && m_run->ShouldRestart(name))
                 startWorker(name);
             updatePortStatus();
@@ -704,7 +719,7 @@ void ProductionPage::stopAndWait(int timeoutMs)
             worker->waitForEnd(2000);
         }
     }
-    m_restartsPending = 0;
+    m_startsPending = 0;
     finishRunIfDone();
 }
 

@@ -139,7 +139,7 @@ private:
     // Model port name -> device path, and the worker serving it.
     std::map<std::string, QString> m_paths;
     std::map<std::string, ProductionWorker*> m_workers;
-    int m_restartsPending = 0;
+    int m_startsPending = 0; // workers waiting to be started or restarted
     bool m_stopping = false;
     QString m_workerProgram;
     QString m_profilePath;

@@ -335,6 +335,25 @@ private slots:
         QVERIFY(rig.page()->workerProcessId(rig.path(0)) != pid);
     }
 
+    // 停止 in the middle of a write-down: the station stops at a step
+    // boundary and its red row says it may be partly written.
+    void stopMidWriteGivesRedRow()
+    {
+        sim::SimOptions slow = QuickStation();
+        slow.replyDelayMs = 150;
+        Rig rig({slow});
+        rig.chooseAll();
+        QVERIFY(rig.page()->start());
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("写入第")),
+                                 kStationWaitMs);
+        rig.child<QPushButton>("stopButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
+        QCOMPARE(rig.rowCount(), 1);
+        QVERIFY(!rig.row(0).ok);
+        QVERIFY2(rig.row(0).failure.find("部分") != std::string::npos, rig.row(0).failure.c_str());
+        QCOMPARE(rig.page()->portStatus(rig.path(0)), QStringLiteral("已停止"));
+    }
+
     // Closing the window asks first and, by default, keeps the run going;
     // confirmed, every worker is stopped and none is left behind.
     void closingAsksThenStopsEveryWorker()

@@ -48,6 +48,8 @@ struct SRound {
     bool done = false;
     double wallMs = 0;
     double longestStallMs = 0;
+    double longestStallAtMs = 0; // when it ended, from 开始
+    int stallsOver50Ms = 0;
     int green = 0;
 };
 
@@ -81,25 +83,29 @@ SRound round(const std::vector<std::unique_ptr<qlx::sim::SimStation>>& stations,
     QApplication::processEvents();
 
     SRound result;
+    Clock::time_point start = Clock::now();
     Clock::time_point lastTick = Clock::now();
     QTimer tick;
     tick.setTimerType(Qt::PreciseTimer);
     tick.setInterval(kTickMs);
     QObject::connect(&tick, &QTimer::timeout, [&] {
         const Clock::time_point now = Clock::now();
-        result.longestStallMs = std::max(
-            result.longestStallMs, std::chrono::duration<double, std::milli>(now - lastTick).count());
+        const double gapMs = std::chrono::duration<double, std::milli>(now - lastTick).count();
+        if (gapMs > result.longestStallMs) {
+            result.longestStallMs = gapMs;
+            result.longestStallAtMs = msSince(start);
+        }
+        result.stallsOver50Ms += gapMs >= 50 ? 1 : 0;
         lastTick = now;
     });
     tick.start();
     lastTick = Clock::now();
-    const Clock::time_point start = Clock::now();
+    start = Clock::now();
     if (!page->start())
         return result;
     QElapsedTimer guard;
     guard.start();
-    while (guard.elapsed() < kRoundWaitMs &&
-           static_cast<int>(page->run()->Rows().size()) < ports)
+    while (guard.elapsed() < kRoundWaitMs && static_cast<int>(page->run()->Rows().size()) < ports)
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
     result.wallMs = msSince(start);
     tick.stop();
@@ -153,8 +159,9 @@ int main(int argc, char** argv)
                 eight.done ? "done" : "NOT DONE", eight.wallMs, eight.green);
     std::printf("round of eight / single station     %.2f (target <= 1.2)\n",
                 single.wallMs > 0 ? eight.wallMs / single.wallMs : 0.0);
-    std::printf("longest UI stall, eight ports       %.1f ms (5 ms timer; target < 50 ms)\n",
-                eight.longestStallMs);
+    std::printf("longest UI stall, eight ports       %.1f ms (5 ms timer; target < 50 ms), "
+                "ended %.0f ms after the start; %d stalls of 50 ms or more\n",
+                eight.longestStallMs, eight.longestStallAtMs, eight.stallsOver50Ms);
     std::printf("longest UI stall, one port          %.1f ms\n", single.longestStallMs);
     qlx::LogClose();
     return single.done && eight.done ? 0 : 1;

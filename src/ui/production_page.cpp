@@ -45,9 +45,9 @@ QString chooseWithDialog(QWidget* parent, ProductionPage::EChooser what, const Q
     case ProductionPage::EChooser::kExport: {
         QString path = QFileDialog::getSaveFileName(
             parent, QStringLiteral("导出结果"),
-            QDir(folder).filePath(QStringLiteral("批量配置-%1.csv")
-                                      .arg(QDateTime::currentDateTime().toString(
-                                          QStringLiteral("yyyyMMdd-HHmm")))),
+            QDir(folder).filePath(
+                QStringLiteral("批量配置-%1.csv")
+                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")))),
             QStringLiteral("CSV (*.csv)"));
         if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
             path += QStringLiteral(".csv");
@@ -62,10 +62,10 @@ QString devicePath(const QString& name)
 {
     if (name.isEmpty())
         return {};
-    const QString path =
-        name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) || name.contains(QLatin1Char(':'))
-            ? name
-            : QStringLiteral("/dev/") + name;
+    const QString path = name.startsWith(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+                                 name.contains(QLatin1Char(':'))
+                             ? name
+                             : QStringLiteral("/dev/") + name;
     const QString canonical = QFileInfo(path).canonicalFilePath();
     return canonical.isEmpty() ? path : canonical;
 }
@@ -107,7 +107,8 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_ui->resultsTable->setWordWrap(false);
     m_ui->resultsTable->verticalHeader()->setDefaultSectionSize(rowHeight);
 
-    m_ui->skipEdit->setToolTip(QStringLiteral("这些频道不分配给任何基站；逗号分隔，可写范围，例：5,7,20-25"));
+    m_ui->skipEdit->setToolTip(
+        QStringLiteral("这些频道不分配给任何基站；逗号分隔，可写范围，例：5,7,20-25"));
     m_ui->planEdit->setToolTip(
         QStringLiteral("每台基站一行“频道,密码”，按顺序分配；第一行可为标题 channel,password；"
                        "任一项可留空（保持配置文件的值）"));
@@ -141,7 +142,8 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
         // left. Each killed worker leaves a red row for its station.
         for (auto& [name, worker] : m_workers) {
             if (worker->running()) {
-                LogPrint(kLogWarning, "Production run: the worker of %s did not stop in time; killed.",
+                LogPrint(kLogWarning,
+                         "Production run: the worker of %s did not stop in time; killed.",
                          name.c_str());
                 worker->kill();
             }
@@ -193,7 +195,7 @@ bool ProductionPage::running() const
         if (worker->running())
             return true;
     }
-    return m_startsPending > 0;
+    return m_startsPending > 0 || !m_startQueue.empty();
 }
 
 void ProductionPage::onPortMonitor()
@@ -233,7 +235,8 @@ void ProductionPage::fillPortList()
     for (const SPortEntry& old : m_ports) {
         for (const auto& [name, path] : m_paths) {
             const auto worker = m_workers.find(name);
-            if (path == fromStd(old.info.path) && worker != m_workers.end() && worker->second->running())
+            if (path == fromStd(old.info.path) && worker != m_workers.end() &&
+                worker->second->running())
                 add(old.info);
         }
     }
@@ -243,9 +246,8 @@ void ProductionPage::fillPortList()
     m_ui->portTable->setRowCount(static_cast<int>(m_ports.size()));
     for (size_t k = 0; k < m_ports.size(); ++k) {
         const SPortEntry& entry = m_ports[k];
-        auto* item = new QTableWidgetItem(fromStd(entry.info.displayName.empty()
-                                                      ? entry.info.path
-                                                      : entry.info.displayName));
+        auto* item = new QTableWidgetItem(
+            fromStd(entry.info.displayName.empty() ? entry.info.path : entry.info.displayName));
         item->setData(Qt::UserRole, fromStd(entry.info.path));
         item->setToolTip(fromStd(entry.info.path));
         item->setCheckState(entry.checked ? Qt::Checked : Qt::Unchecked);
@@ -338,11 +340,10 @@ void ProductionPage::applyState()
             item->setFlags(flags);
         }
     }
-    for (QWidget* widget : {static_cast<QWidget*>(m_ui->profileEdit),
-                            static_cast<QWidget*>(m_ui->profileButton),
-                            static_cast<QWidget*>(m_ui->noOverrideRadio),
-                            static_cast<QWidget*>(m_ui->channelRadio),
-                            static_cast<QWidget*>(m_ui->planRadio)})
+    for (QWidget* widget :
+         {static_cast<QWidget*>(m_ui->profileEdit), static_cast<QWidget*>(m_ui->profileButton),
+          static_cast<QWidget*>(m_ui->noOverrideRadio), static_cast<QWidget*>(m_ui->channelRadio),
+          static_cast<QWidget*>(m_ui->planRadio)})
         widget->setEnabled(!busy);
     const bool channel = m_ui->channelRadio->isChecked();
     const bool plan = m_ui->planRadio->isChecked();
@@ -464,8 +465,7 @@ bool ProductionPage::start()
     if (!buildPlan(&plan))
         return false;
 
-    m_workerProgram =
-        m_options.workerProgram.isEmpty() ? WorkerProgram() : m_options.workerProgram;
+    m_workerProgram = m_options.workerProgram.isEmpty() ? WorkerProgram() : m_options.workerProgram;
     if (m_workerProgram.isEmpty()) {
         ShowMessage(this, QMessageBox::Critical,
                     QStringLiteral("找不到 qlxbs-cli 程序，无法开始。\n"
@@ -497,15 +497,16 @@ bool ProductionPage::start()
     QStringList shownNames;
     for (const std::string& name : names)
         shownNames << fromStd(name);
-    const QString overrides =
-        m_ui->channelRadio->isChecked()
-            ? QStringLiteral("频道从 %1 起，跳过 %2")
-                  .arg(m_ui->channelStartSpin->value())
-                  .arg(m_ui->skipEdit->text().trimmed().isEmpty() ? QStringLiteral("无")
-                                                                   : m_ui->skipEdit->text().trimmed())
-        : m_ui->planRadio->isChecked()
-            ? QStringLiteral("计划文件 %1").arg(QFileInfo(m_ui->planEdit->text().trimmed()).fileName())
-            : QStringLiteral("不覆盖");
+    const QString overrides = m_ui->channelRadio->isChecked()
+                                  ? QStringLiteral("频道从 %1 起，跳过 %2")
+                                        .arg(m_ui->channelStartSpin->value())
+                                        .arg(m_ui->skipEdit->text().trimmed().isEmpty()
+                                                 ? QStringLiteral("无")
+                                                 : m_ui->skipEdit->text().trimmed())
+                              : m_ui->planRadio->isChecked()
+                                  ? QStringLiteral("计划文件 %1")
+                                        .arg(QFileInfo(m_ui->planEdit->text().trimmed()).fileName())
+                                  : QStringLiteral("不覆盖");
     LogPrint(kLogInfo, "%s",
              QStringLiteral("批量配置开始：配置 %1，端口 %2，%3")
                  .arg(QFileInfo(profilePath).fileName(), shownNames.join(QStringLiteral("、")),
@@ -513,26 +514,32 @@ bool ProductionPage::start()
                  .toUtf8()
                  .constData());
 
-    // One process start per turn of the event loop: starting eight at once
-    // would hold the window up for the time of eight forks.
-    for (const std::string& name : names) {
+    // One process start per turn of the event loop, each queued after the
+    // last has run: starting eight at once would hold the window up for the
+    // time of eight process starts.
+    m_startQueue.assign(names.begin(), names.end());
+    for (const std::string& name : names)
         m_run->WorkerStarted(name);
-        ++m_startsPending;
-        QTimer::singleShot(0, this, [this, name] {
-            if (m_startsPending == 0)
-                return;
-            --m_startsPending;
-            if (m_run && !m_stopping)
-                startWorker(name);
-            updatePortStatus();
-            finishRunIfDone();
-        });
-    }
+    QTimer::singleShot(0, this, &ProductionPage::startNextQueued);
     m_ui->summaryLabel->setText(fromStd(m_run->Summary()));
     updatePortStatus();
     applyState();
     emit runningChanged(true);
     return true;
+}
+
+void ProductionPage::startNextQueued()
+{
+    if (m_startQueue.empty())
+        return;
+    const std::string name = m_startQueue.front();
+    m_startQueue.pop_front();
+    if (m_run && !m_stopping)
+        startWorker(name);
+    if (!m_startQueue.empty())
+        QTimer::singleShot(0, this, &ProductionPage::startNextQueued);
+    updatePortStatus();
+    finishRunIfDone();
 }
 
 void ProductionPage::startWorker(const std::string& name)
@@ -545,8 +552,8 @@ void ProductionPage::startWorker(const std::string& name)
     arguments << m_options.workerOptions;
     arguments << QStringLiteral("write") << QStringLiteral("--port") << path
               << QStringLiteral("--profile") << m_profilePath << QStringLiteral("--verify")
-              << QStringLiteral("--events") << QStringLiteral("--repeat") << QStringLiteral("--plan")
-              << QStringLiteral("-");
+              << QStringLiteral("--events") << QStringLiteral("--repeat")
+              << QStringLiteral("--plan") << QStringLiteral("-");
 
     const auto old = m_workers.find(name);
     if (old != m_workers.end()) {
@@ -576,7 +583,8 @@ void ProductionPage::onWorkerEnded(const QString& port, int exitCode, bool faile
     const std::string name = port.toStdString();
     const auto worker = m_workers.find(name);
     const bool asked = m_stopping || (worker != m_workers.end() && worker->second->inputClosed());
-    const std::string time = QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
+    const std::string time =
+        QTime::currentTime().toString(QStringLiteral("HH:mm:ss")).toStdString();
     if (failedToStart) {
         m_run->WorkerCouldNotStart(name, "无法启动 qlxbs-cli：" +
                                              (worker != m_workers.end()
@@ -586,7 +594,8 @@ void ProductionPage::onWorkerEnded(const QString& port, int exitCode, bool faile
         const bool sawEnd = m_run->Port(name).sawEnd;
         apply(m_run->OnWorkerEnded(name, asked, time));
         if (!sawEnd)
-            LogPrint(kLogWarning, "Production run: the worker of %s ended without its end event (exit %d).",
+            LogPrint(kLogWarning,
+                     "Production run: the worker of %s ended without its end event (exit %d).",
                      name.c_str(), exitCode);
     }
     if (m_run->ShouldRestart(name) && !m_stopping) {
@@ -659,10 +668,12 @@ void ProductionPage::showRow(size_t index)
 
     const QString line =
         QStringLiteral("批量配置 %1：%2 %3，频道 %4，%5；修改：%6；校验：%7")
-            .arg(fromStd(row.port), row.family.empty() ? QStringLiteral("型号未知") : fromStd(row.family),
+            .arg(fromStd(row.port),
+                 row.family.empty() ? QStringLiteral("型号未知") : fromStd(row.family),
                  row.version > 0 ? QString::number(row.version) : QStringLiteral("-"),
                  row.channel ? QString::number(*row.channel) : QStringLiteral("-"),
-                 row.ok ? QStringLiteral("成功") : QStringLiteral("失败（%1）").arg(fromStd(row.failure)),
+                 row.ok ? QStringLiteral("成功")
+                        : QStringLiteral("失败（%1）").arg(fromStd(row.failure)),
                  row.changes.empty() ? QStringLiteral("-") : fromStd(row.changes),
                  row.verify.empty() ? QStringLiteral("-") : fromStd(row.verify));
     LogPrint(row.ok ? kLogInfo : kLogWarning, "%s", line.toUtf8().constData());
@@ -691,9 +702,11 @@ void ProductionPage::stop()
     if (!running())
         return;
     m_stopping = true;
+    m_startQueue.clear();
     for (auto& [name, worker] : m_workers)
         worker->closeInput();
     m_killTimer->start(kStopWaitMs);
+    finishRunIfDone();
     applyState();
 }
 
@@ -702,6 +715,7 @@ void ProductionPage::stopAndWait(int timeoutMs)
     if (!running())
         return;
     m_stopping = true;
+    m_startQueue.clear();
     for (auto& [name, worker] : m_workers)
         worker->closeInput();
     const QDeadlineTimer deadline(timeoutMs);
@@ -728,7 +742,8 @@ bool ProductionPage::exportCsv(const QString& path)
     const std::string csv = ResultsCsv(m_run ? m_run->Rows() : std::vector<SResultRow>{});
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
-        file.write(csv.data(), static_cast<qint64>(csv.size())) != static_cast<qint64>(csv.size()) ||
+        file.write(csv.data(), static_cast<qint64>(csv.size())) !=
+            static_cast<qint64>(csv.size()) ||
         !file.flush()) {
         ShowMessage(this, QMessageBox::Warning,
                     QStringLiteral("结果无法导出到 %1：%2").arg(path, file.errorString()));
@@ -739,8 +754,8 @@ bool ProductionPage::exportCsv(const QString& path)
 
 void ProductionPage::onProfileButton()
 {
-    const QString path = m_chooseFile(this, EChooser::kProfile,
-                                      QSettings().value(kFolderKey).toString());
+    const QString path =
+        m_chooseFile(this, EChooser::kProfile, QSettings().value(kFolderKey).toString());
     if (path.isEmpty())
         return;
     QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());

@@ -13,6 +13,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -115,6 +116,7 @@ private:
     void updatePortStatus();
     QString heldPort() const;
 
+    void startNextQueued();
     void startWorker(const std::string& name);
     void onLine(const QString& port, const QByteArray& line);
     void onWorkerEnded(const QString& port, int exitCode, bool failedToStart);
@@ -139,7 +141,8 @@ private:
     // Model port name -> device path, and the worker serving it.
     std::map<std::string, QString> m_paths;
     std::map<std::string, ProductionWorker*> m_workers;
-    int m_startsPending = 0; // workers waiting to be started or restarted
+    std::deque<std::string> m_startQueue; // ports whose first worker is not started yet
+    int m_startsPending = 0;              // crashed workers waiting to be restarted
     bool m_stopping = false;
     QString m_workerProgram;
     QString m_profilePath;

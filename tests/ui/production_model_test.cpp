@@ -103,11 +103,15 @@ TEST(ProductionOverrides, PlanFileRowsAndTheRowAtFault)
         const char* problem;
     } cases[] = {
         {"header, blank lines, empty fields, Excel's BOM and CR LF",
-         "\xEF\xBB\xBF" "Channel,Password\r\n5,888888\r\n\r\n6\r\n,777\r\n7,\r\n",
+         "\xEF\xBB\xBF"
+         "Channel,Password\r\n5,888888\r\n\r\n6\r\n,777\r\n7,\r\n",
          {"5,888888", "6", ",777", "7"},
          ""},
         {"no header", "33\n34,1\n", {"33", "34,1"}, ""},
-        {"channel out of range names its line", "channel,password\n5\n91\n", {}, "第 3 行：频道“91”"},
+        {"channel out of range names its line",
+         "channel,password\n5\n91\n",
+         {},
+         "第 3 行：频道“91”"},
         {"password out of range", "5,0\n", {}, "第 1 行：密码“0”"},
         {"password too long", "5,1000000000\n", {}, "密码“1000000000”"},
         {"not a number", "5\n\nfive\n", {}, "第 3 行：频道“five”"},

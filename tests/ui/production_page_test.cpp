@@ -10,11 +10,11 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QPushButton>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -138,10 +138,16 @@ public:
     }
 
     // Rows of the results table so far.
-    int rowCount() const { return static_cast<int>(m_window->productionPage()->run()
-                                                        ? m_window->productionPage()->run()->Rows().size()
-                                                        : 0); }
-    const ui::SResultRow& row(int k) const { return m_window->productionPage()->run()->Rows().at(k); }
+    int rowCount() const
+    {
+        return static_cast<int>(m_window->productionPage()->run()
+                                    ? m_window->productionPage()->run()->Rows().size()
+                                    : 0);
+    }
+    const ui::SResultRow& row(int k) const
+    {
+        return m_window->productionPage()->run()->Rows().at(k);
+    }
     // The rows of the port opened by path k.
     std::vector<ui::SResultRow> rowsOf(size_t k) const
     {
@@ -217,8 +223,9 @@ private slots:
         QCOMPARE(logLinesContaining(QStringLiteral("成功；修改：")), 3);
 
         // The next station on port 0 gets the next channel.
-        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("请换下一台")),
-                                 kStationWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("请换下一台")),
+            kStationWaitMs);
         rig.station(0)->Restart();
         QTRY_COMPARE_WITH_TIMEOUT(rig.rowCount(), 4, kStationWaitMs);
         QCOMPARE(rig.row(3).channel, std::optional<int>(9));
@@ -228,8 +235,10 @@ private slots:
         QFile csv(csvPath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
-        QVERIFY(bytes.startsWith("\xEF\xBB\xBF时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"));
-        const QStringList lines = QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QVERIFY(bytes.startsWith(
+            "\xEF\xBB\xBF时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"));
+        const QStringList lines =
+            QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
         // The swapped-in station is the first one again: only its channel changes.
         QVERIFY2(lines[4].contains(QStringLiteral(",QLX-BS,2334,9,频道 ")), qPrintable(lines[4]));
@@ -243,7 +252,8 @@ private slots:
         QCOMPARE(rig.rowCount(), 4); // waiting workers stop without a row
         for (qint64 pid : pids)
             QVERIFY(processGone(pid));
-        QVERIFY(rig.child<QLabel>("summaryLabel")->text().contains(QStringLiteral("批量配置已结束")));
+        QVERIFY(
+            rig.child<QLabel>("summaryLabel")->text().contains(QStringLiteral("批量配置已结束")));
     }
 
     // A station that acknowledges sets but keeps its values turns red with the
@@ -316,8 +326,8 @@ private slots:
         rig.channelsFrom(30);
         rig.chooseAll();
         QVERIFY(rig.page()->start());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("写入第")),
-                                 kStationWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("写入第")), kStationWaitMs);
         const qint64 pid = rig.page()->workerProcessId(rig.path(0));
         QVERIFY(pid > 0);
         QCOMPARE(::kill(static_cast<pid_t>(pid), SIGKILL), 0);
@@ -344,8 +354,8 @@ private slots:
         Rig rig({slow});
         rig.chooseAll();
         QVERIFY(rig.page()->start());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("写入第")),
-                                 kStationWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("写入第")), kStationWaitMs);
         rig.child<QPushButton>("stopButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
         QCOMPARE(rig.rowCount(), 1);
@@ -361,8 +371,9 @@ private slots:
         Rig rig({QuickStation()});
         rig.chooseAll();
         QVERIFY(rig.page()->start());
-        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("请换下一台")),
-                                 kStationWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("请换下一台")),
+            kStationWaitMs);
         const qint64 pid = rig.page()->workerProcessId(rig.path(0));
         AnswerQuestions(false);
         QVERIFY(!rig.window().close());
@@ -393,11 +404,11 @@ private slots:
         QTest::newRow("port open on the settings page")
             << QStringLiteral("{}") << 0 << QString() << true << true
             << QStringLiteral("正在“常规设置”页打开");
-        QTest::newRow("bad skip list") << QStringLiteral("{}") << 1 << QStringLiteral("5,x")
-                                       << true << false << QStringLiteral("“x”");
+        QTest::newRow("bad skip list") << QStringLiteral("{}") << 1 << QStringLiteral("5,x") << true
+                                       << false << QStringLiteral("“x”");
         QTest::newRow("plan row at fault")
-            << QStringLiteral("{}") << 2 << QStringLiteral("channel,password\n5,1\n6,abc\n")
-            << true << false << QStringLiteral("第 3 行：密码“abc”");
+            << QStringLiteral("{}") << 2 << QStringLiteral("channel,password\n5,1\n6,abc\n") << true
+            << false << QStringLiteral("第 3 行：密码“abc”");
     }
 
     void startRefusesWithTheReason()
@@ -423,8 +434,14 @@ private slots:
         if (choose)
             rig.chooseAll();
         if (holdInSettings) {
-            rig.window().configPage()->findChild<QComboBox*>(QStringLiteral("portCombo"))->setCurrentIndex(0);
-            rig.window().configPage()->findChild<QPushButton*>(QStringLiteral("openButton"))->click();
+            rig.window()
+                .configPage()
+                ->findChild<QComboBox*>(QStringLiteral("portCombo"))
+                ->setCurrentIndex(0);
+            rig.window()
+                .configPage()
+                ->findChild<QPushButton*>(QStringLiteral("openButton"))
+                ->click();
             QVERIFY(rig.window().configPage()->portOpen());
             QVERIFY(rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("常规设置")));
         }

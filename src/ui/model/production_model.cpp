@@ -100,23 +100,17 @@ std::string dialogueWords(const std::string& dialogue)
 std::string causeWords(const std::string& cause)
 {
     static const std::map<std::string, std::string> words = {
-        {"no-answer", "基站无应答"},
-        {"unexpected-answer", "基站应答不符"},
-        {"not-logged-in", "未登录基站"},
-        {"port-lost", "端口已断开"},
-        {"stopped", "已按要求停止"},
-        {"restarted", "基站在通信中重新启动"},
-        {"verify", "校验发现不一致"},
-        {"out-of-range", "基站的值超出可设置范围，未写入"},
-        {"plan", "计划行格式错误，未写入"},
-        {"read-failed", "读取失败"},
+        {"no-answer", "基站无应答"},        {"unexpected-answer", "基站应答不符"},
+        {"not-logged-in", "未登录基站"},    {"port-lost", "端口已断开"},
+        {"stopped", "已按要求停止"},        {"restarted", "基站在通信中重新启动"},
+        {"verify", "校验发现不一致"},       {"out-of-range", "基站的值超出可设置范围，未写入"},
+        {"plan", "计划行格式错误，未写入"}, {"read-failed", "读取失败"},
     };
     const auto found = words.find(cause);
     return found != words.end() ? found->second : cause;
 }
 
-template <typename T>
-T value(const nlohmann::json& object, const char* key, T fallback)
+template <typename T> T value(const nlohmann::json& object, const char* key, T fallback)
 {
     const auto found = object.find(key);
     if (found == object.end())
@@ -183,8 +177,8 @@ std::string ParsePlanCsv(std::string_view text, std::vector<SPlanRow>* out)
         if (line.empty())
             continue;
         const std::string header = lower(line);
-        if (first && (header == "channel,password" || header == "channel" ||
-                      line == "频道,密码" || line == "频道")) {
+        if (first && (header == "channel,password" || header == "channel" || line == "频道,密码" ||
+                      line == "频道")) {
             first = false;
             continue;
         }
@@ -308,12 +302,18 @@ SWorkerEvent ParseWorkerEvent(std::string_view line)
     }
     event.name = object["event"].get<std::string>();
     static const std::map<std::string, EWorkerEvent> kinds = {
-        {"open", EWorkerEvent::kOpen},           {"station", EWorkerEvent::kStation},
-        {"login", EWorkerEvent::kLogin},         {"step", EWorkerEvent::kStep},
-        {"read", EWorkerEvent::kRead},           {"plan-wanted", EWorkerEvent::kPlanWanted},
-        {"written", EWorkerEvent::kWritten},     {"verify", EWorkerEvent::kVerify},
-        {"result", EWorkerEvent::kResult},       {"waiting", EWorkerEvent::kWaiting},
-        {"port-lost", EWorkerEvent::kPortLost},  {"error", EWorkerEvent::kError},
+        {"open", EWorkerEvent::kOpen},
+        {"station", EWorkerEvent::kStation},
+        {"login", EWorkerEvent::kLogin},
+        {"step", EWorkerEvent::kStep},
+        {"read", EWorkerEvent::kRead},
+        {"plan-wanted", EWorkerEvent::kPlanWanted},
+        {"written", EWorkerEvent::kWritten},
+        {"verify", EWorkerEvent::kVerify},
+        {"result", EWorkerEvent::kResult},
+        {"waiting", EWorkerEvent::kWaiting},
+        {"port-lost", EWorkerEvent::kPortLost},
+        {"error", EWorkerEvent::kError},
         {"end", EWorkerEvent::kEnd},
     };
     const auto kind = kinds.find(event.name);
@@ -337,7 +337,8 @@ SWorkerEvent ParseWorkerEvent(std::string_view line)
     event.reason = value<std::string>(object, "reason", "");
     event.served = value<int>(object, "served", 0);
     event.failed = value<int>(object, "failed", 0);
-    if (const auto changes = object.find("changes"); changes != object.end() && changes->is_array()) {
+    if (const auto changes = object.find("changes");
+        changes != object.end() && changes->is_array()) {
         for (const nlohmann::json& change : *changes) {
             if (!change.is_object())
                 continue;
@@ -607,8 +608,7 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
             run.verify = event.cause == "verify" ? "不一致" : (run.changes.empty() ? "" : "未校验");
         run.crashesInRow = 0;
         run.planPending = false;
-        reaction.finishedRow =
-            addRow(name, run, event.ok, channel, failure, event.time);
+        reaction.finishedRow = addRow(name, run, event.ok, channel, failure, event.time);
         m_plan.Finish(name, event.ok);
         run.status = run.lastResult;
         answerWaitingPorts(&reaction);
@@ -652,7 +652,8 @@ SReaction ProductionRun::OnWorkerEnded(const std::string& name, bool stopping,
             std::optional<int> channel;
             if (const std::optional<SPlanRow> held = m_plan.Held(name))
                 channel = held->channel;
-            reaction.finishedRow = addRow(name, run, false, channel, CrashWords(run.writeBegun), time);
+            reaction.finishedRow =
+                addRow(name, run, false, channel, CrashWords(run.writeBegun), time);
         }
         ++run.crashesInRow;
         if (stopping) {
@@ -660,8 +661,8 @@ SReaction ProductionRun::OnWorkerEnded(const std::string& name, bool stopping,
             run.status = "已停止（工作进程被强制结束）";
         } else if (run.crashesInRow >= kMaxCrashesInRow) {
             run.state = EPortRun::kGaveUp;
-            run.status = "工作进程连续 " + std::to_string(run.crashesInRow) +
-                         " 次意外退出，已放弃该端口";
+            run.status =
+                "工作进程连续 " + std::to_string(run.crashesInRow) + " 次意外退出，已放弃该端口";
         } else {
             run.state = EPortRun::kCrashed;
             run.status = "工作进程意外退出，稍后重新启动";

@@ -114,27 +114,27 @@ struct SVerifyDifference {
 // defaults below; unknown keys are ignored.
 struct SWorkerEvent {
     EWorkerEvent kind = EWorkerEvent::kUnknown;
-    std::string name;    // the "event" as written
-    std::string time;    // "HH:MM:SS"
+    std::string name; // the "event" as written
+    std::string time; // "HH:MM:SS"
     int station = 0;
-    std::string port;    // open
-    std::string family;  // station
-    int version = 0;     // station
+    std::string port;     // open
+    std::string family;   // station
+    int version = 0;      // station
     std::string dialogue; // step: read, write, verify
     int step = 0;
     int steps = 0;
-    std::string setting; // step
-    std::vector<SSettingChange> changes;         // written
-    bool ok = false;                             // verify, result
-    std::vector<SVerifyDifference> differences;  // verify
-    std::optional<int> channel;                  // result
-    std::string cause;                           // result, error
-    std::string message;                         // result, port-lost, error
-    bool partlyWritten = false;                  // result
-    std::string reason;                          // end
-    int served = 0;                              // end
-    int failed = 0;                              // end
-    std::string raw; // the line itself (kNotJson: what to show)
+    std::string setting;                        // step
+    std::vector<SSettingChange> changes;        // written
+    bool ok = false;                            // verify, result
+    std::vector<SVerifyDifference> differences; // verify
+    std::optional<int> channel;                 // result
+    std::string cause;                          // result, error
+    std::string message;                        // result, port-lost, error
+    bool partlyWritten = false;                 // result
+    std::string reason;                         // end
+    int served = 0;                             // end
+    int failed = 0;                             // end
+    std::string raw;                            // the line itself (kNotJson: what to show)
 };
 
 // Never throws, whatever the bytes.
@@ -144,10 +144,10 @@ SWorkerEvent ParseWorkerEvent(std::string_view line);
 
 // One station served, as the results table shows it.
 struct SResultRow {
-    std::string time;    // HH:MM:SS
+    std::string time; // HH:MM:SS
     std::string port;
-    std::string family;  // "QLX-BS"; "" when no banner was seen
-    int version = 0;     // 0: unknown
+    std::string family; // "QLX-BS"; "" when no banner was seen
+    int version = 0;    // 0: unknown
     std::optional<int> channel;
     std::string changes; // "频道 12→5, 通信密码 123456→888888"
     std::string verify;  // "通过", "不一致：…", "未校验"
@@ -156,20 +156,20 @@ struct SResultRow {
 };
 
 enum class EPortRun {
-    kIdle,      // not part of the run
-    kStarting,  // worker started, port not open yet
-    kWaiting,   // waiting for a station to power on
-    kBusy,      // serving a station
-    kLost,      // the port went away; the worker tries to open it again
-    kCrashed,   // the worker ended unexpectedly; restarted after a pause
-    kGaveUp,    // crashed too often in a row
-    kEnded,     // the worker ended (stop, plan used up, error)
+    kIdle,     // not part of the run
+    kStarting, // worker started, port not open yet
+    kWaiting,  // waiting for a station to power on
+    kBusy,     // serving a station
+    kLost,     // the port went away; the worker tries to open it again
+    kCrashed,  // the worker ended unexpectedly; restarted after a pause
+    kGaveUp,   // crashed too often in a row
+    kEnded,    // the worker ended (stop, plan used up, error)
 };
 
 // One port's part of the run.
 struct SPortRun {
     EPortRun state = EPortRun::kIdle;
-    std::string status;    // the status column's words
+    std::string status;     // the status column's words
     std::string lastResult; // "上一台：成功，频道 5" / "上一台：失败，…"
     bool lastOk = false;
     int crashesInRow = 0;

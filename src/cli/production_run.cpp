@@ -419,17 +419,22 @@ public:
     }
 
     // Reads the station back, writes the profile with the station's
-    // overrides and verifies. `banners` is the banner count the station
-    // logged in under: a later one means it restarted.
-    SOutcome Serve(int station, unsigned banners)
+    // overrides and verifies.
+    SOutcome Serve(int station)
     {
         m_station = station;
-        m_banners = banners;
+        // The core counts a banner as soon as it sees it (the sink hears of
+        // it only after the login line went): a later count means the
+        // station restarted under this station's dialogues.
+        m_banners = BannerCount();
         SOutcome out;
         m_sink.BeginStation(station);
         const int family = g_linkState.family.load();
         const int version = g_linkState.version.load();
 
+        // A station that fails before its row is known (stdin) was given none.
+        if (!m_rows.FromStdin())
+            out.channel = m_rows.Current().channel;
         SBsSettings record;
         m_sink.SetPhase("read");
         if (!m_session.ReadBack(&record))
@@ -534,7 +539,18 @@ private:
     SOutcome& DialogueFailed(int kind, SOutcome& out)
     {
         std::optional<SNotification> failure = m_sink.Failure();
-        if (m_sink.Facts().banners != m_banners) {
+        // A station that restarts answers the line under way with its boot
+        // chatter, or not at all; its banner may come a moment after the
+        // dialogue gave up. The technician must hear "restarted", not a
+        // puzzling wrong answer, so the banner gets one take's wait.
+        if (failure && (failure->cause == kCauseNoAnswer ||
+                        failure->cause == kCauseUnexpectedAnswer)) {
+            const auto until =
+                Clock::now() + std::chrono::milliseconds(SerialTimings().takeWaitMs);
+            while (BannerCount() == m_banners && Clock::now() < until && !StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (BannerCount() != m_banners) {
             out.cause = "restarted";
             out.message = std::string(DialogueWords(kind)) + "失败：基站中途重新启动";
         } else if (failure) {
@@ -688,7 +704,7 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             handled = announced;
             loggedIn = true;
             events.Emit("login", Json{{"station", station}});
-            SOutcome outcome = stationRun.Serve(station, announced);
+            SOutcome outcome = stationRun.Serve(station);
             ++served;
             if (outcome.ok)
                 rows.UseUp();
@@ -719,6 +735,10 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             }
             if (simulated)
                 simulatedSwap = Clock::now() + kSimulatedSwap;
+            // A port that went away under the station is told next, and its
+            // `open` again stands for the wait.
+            if (sink.Facts().losses > losses)
+                continue;
             events.Emit("waiting");
             ConsoleMessage("请更换基站… Swap in the next station and power it on.");
             continue;

@@ -134,7 +134,8 @@ void CCliProcess::Signal(int signal)
 bool CCliProcess::WriteStdin(const std::string& text)
 {
     std::signal(SIGPIPE, SIG_IGN); // a worker that ended must not end the test
-    return m_inFd >= 0 && write(m_inFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return m_inFd >= 0 &&
+           write(m_inFd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
 }
 
 void CCliProcess::CloseStdin()

@@ -87,8 +87,7 @@ std::function<bool(const std::string&)> Seen(const std::string& kind, int count 
     const std::string needle = "{\"event\":\"" + kind + "\"";
     return [needle, count](const std::string& out) {
         int found = 0;
-        for (size_t at = out.find(needle); at != std::string::npos;
-             at = out.find(needle, at + 1))
+        for (size_t at = out.find(needle); at != std::string::npos; at = out.find(needle, at + 1))
             ++found;
         return found >= count;
     };
@@ -105,8 +104,8 @@ protected:
         if (fast)
             args.push_back("--fast-link");
         const std::string profile = WriteFile("profile.json", R"({"sceneLevel": 3})");
-        for (std::string arg : {"write", "--port", port.c_str(), "--profile", profile.c_str(),
-                                "--events"})
+        for (std::string arg :
+             {"write", "--port", port.c_str(), "--profile", profile.c_str(), "--events"})
             args.push_back(arg);
         args.insert(args.end(), more.begin(), more.end());
         return args;
@@ -117,8 +116,8 @@ TEST_F(CliProductionTest, GoodStationGivesTheDocumentedSequenceAndStdinEndStops)
 {
     auto station = StartStation();
     CCliProcess worker;
-    ASSERT_TRUE(worker.Start(RunArgs(station->DevicePath(), {"--verify", "--repeat", "--plan", "-"}),
-                             "", true));
+    ASSERT_TRUE(worker.Start(
+        RunArgs(station->DevicePath(), {"--verify", "--repeat", "--plan", "-"}), "", true));
     ASSERT_TRUE(worker.WaitOutput(Seen("plan-wanted"), kFastRunTimeoutMs)) << worker.OutSoFar();
     worker.WriteStdin("7,4444\n");
     ASSERT_TRUE(worker.WaitOutput(Seen("waiting"), kFastRunTimeoutMs)) << worker.OutSoFar();
@@ -128,9 +127,9 @@ TEST_F(CliProductionTest, GoodStationGivesTheDocumentedSequenceAndStdinEndStops)
 
     std::vector<Json> events = ParseEvents(run.out);
     const std::vector<std::string> expected = {
-        "open",        "station",      "login",   "step×12 read", "read",
+        "open",        "station",       "login",   "step×12 read",   "read",
         "plan-wanted", "step×12 write", "written", "step×12 verify", "verify",
-        "result",      "waiting",      "end"};
+        "result",      "waiting",       "end"};
     EXPECT_EQ(Sequence(events), expected) << run.out;
     ASSERT_EQ(events.size(), 3u + 12 + 2 + 12 + 1 + 12 + 4);
 
@@ -142,9 +141,10 @@ TEST_F(CliProductionTest, GoodStationGivesTheDocumentedSequenceAndStdinEndStops)
     EXPECT_EQ(events[15]["settings"]["channel"], 12); // read: the station's own values
     const Json written = OfKind(events, "written").at(0);
     EXPECT_EQ(written["settings"]["channel"], 7);
-    const Json changes = Json::array({{{"setting", "channel"}, {"before", 12}, {"after", 7}},
-                                      {{"setting", "sceneLevel"}, {"before", 1}, {"after", 3}},
-                                      {{"setting", "password"}, {"before", 123456}, {"after", 4444}}});
+    const Json changes =
+        Json::array({{{"setting", "channel"}, {"before", 12}, {"after", 7}},
+                     {{"setting", "sceneLevel"}, {"before", 1}, {"after", 3}},
+                     {{"setting", "password"}, {"before", 123456}, {"after", 4444}}});
     EXPECT_EQ(written["changes"].size(), 3u);
     for (const Json& change : changes)
         EXPECT_NE(std::find(written["changes"].begin(), written["changes"].end(), change),
@@ -152,10 +152,14 @@ TEST_F(CliProductionTest, GoodStationGivesTheDocumentedSequenceAndStdinEndStops)
             << change;
     EXPECT_EQ(OfKind(events, "verify").at(0)["ok"], true);
     const Json result = OfKind(events, "result").at(0);
-    EXPECT_EQ(result,
-              (Json{{"event", "result"}, {"time", result["time"]}, {"station", 1}, {"ok", true},
-                    {"channel", 7}, {"cause", nullptr}, {"message", nullptr},
-                    {"partlyWritten", false}}));
+    EXPECT_EQ(result, (Json{{"event", "result"},
+                            {"time", result["time"]},
+                            {"station", 1},
+                            {"ok", true},
+                            {"channel", 7},
+                            {"cause", nullptr},
+                            {"message", nullptr},
+                            {"partlyWritten", false}}));
     const Json end = events.back();
     EXPECT_EQ(end["reason"], "stopped");
     EXPECT_EQ(end["served"], 1);
@@ -171,9 +175,8 @@ TEST_F(CliProductionTest, RepeatServesStationAfterStationWithConsecutiveChannels
 {
     auto station = StartStation();
     CCliProcess worker;
-    ASSERT_TRUE(worker.Start(RunArgs(station->DevicePath(),
-                                     {"--repeat", "--channel-from", "5", "--channel-skip", "6"},
-                                     false)));
+    ASSERT_TRUE(worker.Start(RunArgs(
+        station->DevicePath(), {"--repeat", "--channel-from", "5", "--channel-skip", "6"}, false)));
     ASSERT_TRUE(worker.WaitOutput(Seen("waiting"), kRealRunTimeoutMs)) << worker.OutSoFar();
     EXPECT_EQ(station->Values().channel, 5);
     station->Restart();
@@ -209,12 +212,20 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
 {
     std::vector<SFailureCase> cases;
     {
-        SFailureCase c{"sets acknowledged, old values kept", {}, "verify", true, "校验不符：频道 写入 5，读回 12"};
+        SFailureCase c{"sets acknowledged, old values kept",
+                       {},
+                       "verify",
+                       true,
+                       "校验不符：频道 写入 5，读回 12"};
         c.station.ignoreSets = true;
         cases.push_back(c);
     }
     {
-        SFailureCase c{"no answer to the scene level's set", {}, "no-answer", true, "写入失败：第 3/12 步（场景声等级）"};
+        SFailureCase c{"no answer to the scene level's set",
+                       {},
+                       "no-answer",
+                       true,
+                       "写入失败：第 3/12 步（场景声等级）"};
         c.station.silentParams = {12};
         c.station.customReplies = {{"get 12", "scene level is 1\r\n"}};
         cases.push_back(c);
@@ -225,7 +236,8 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
         cases.push_back(c);
     }
     {
-        SFailureCase c{"reports a value it cannot be set to", {}, "out-of-range", false, "发射功率 9"};
+        SFailureCase c{
+            "reports a value it cannot be set to", {}, "out-of-range", false, "发射功率 9"};
         c.station.values.powerLevel = 9;
         cases.push_back(c);
     }
@@ -266,8 +278,8 @@ TEST_F(CliProductionTest, SigtermMidWriteDownStopsAtAStepBoundary)
 {
     auto station = StartStation();
     CCliProcess worker;
-    ASSERT_TRUE(worker.Start(RunArgs(station->DevicePath(), {"--repeat", "--channel-from", "5"},
-                                     false)));
+    ASSERT_TRUE(
+        worker.Start(RunArgs(station->DevicePath(), {"--repeat", "--channel-from", "5"}, false)));
     ASSERT_TRUE(worker.WaitOutput(
         [](const std::string& out) {
             return out.find("\"dialogue\":\"write\",\"step\":3,") != std::string::npos;
@@ -304,8 +316,8 @@ TEST_F(CliProductionTest, MalformedPlanIsRefusedBeforeAnythingIsSent)
 {
     auto station = StartStation();
     const std::string plan = WriteFile("plan.csv", "Channel,Password\n5,1111\n\n91,2222\n");
-    SCliRun run = RunCli(RunArgs(station->DevicePath(), {"--repeat", "--plan", plan}),
-                         kFastRunTimeoutMs);
+    SCliRun run =
+        RunCli(RunArgs(station->DevicePath(), {"--repeat", "--plan", plan}), kFastRunTimeoutMs);
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_NE(run.err.find("plan.csv"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("line 4"), std::string::npos) << run.err;
@@ -342,8 +354,8 @@ TEST_F(CliProductionTest, FailedStationGivesItsRowBackAndAUsedUpPlanEndsTheRun)
     options.powerOnDelayMs = 100;
     auto station = StartStation(options);
     const std::string plan = WriteFile("plan.csv", "5,1111\n");
-    SCliRun run = RunCli(RunArgs(station->DevicePath(), {"--repeat", "--plan", plan}),
-                         kFastRunTimeoutMs);
+    SCliRun run =
+        RunCli(RunArgs(station->DevicePath(), {"--repeat", "--plan", plan}), kFastRunTimeoutMs);
     EXPECT_EQ(run.exitCode, 1) << run.err; // one station was red
     std::vector<Json> events = ParseEvents(run.out);
     std::vector<Json> results = OfKind(events, "result");

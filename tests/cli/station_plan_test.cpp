@@ -57,8 +57,9 @@ TEST(StationPlan, RowsAreTwoWholeNumbersInRangeEitherMayBeEmpty)
 TEST(StationPlan, PlanFilesTakeAHeaderBlankLinesAndSpreadsheetBytesAndNameTheBadLine)
 {
     std::vector<SPlanRow> rows;
-    ASSERT_EQ(ParsePlanText("\xEF\xBB\xBF" "CHANNEL,Password\r\n5,1111\r\n\r\n,2222\r\n7", "p.csv",
-                            &rows),
+    ASSERT_EQ(ParsePlanText("\xEF\xBB\xBF"
+                            "CHANNEL,Password\r\n5,1111\r\n\r\n,2222\r\n7",
+                            "p.csv", &rows),
               "");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].channel, 5);

@@ -104,9 +104,8 @@ std::string PrepareOverrides(const SWriteOptions& options, SWritePlan* plan)
                 !problem.empty())
                 return problem;
         if (!CChannelSequence(options.channelFrom, plan->channelSkip).Current())
-            return "--channel-skip leaves no channel from " +
-                   std::to_string(options.channelFrom) + " to " +
-                   std::to_string(kPlanChannelMax);
+            return "--channel-skip leaves no channel from " + std::to_string(options.channelFrom) +
+                   " to " + std::to_string(kPlanChannelMax);
         plan->channelFrom = options.channelFrom;
     }
     if (options.planPath == "-")

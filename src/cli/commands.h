@@ -32,11 +32,11 @@ struct SWriteOptions {
     bool verify = false;                  // read back again and compare
     bool json = false;                    // print the settings written as JSON
     // Production runs (station after station on one port):
-    bool events = false;      // JSON lines on stdout, nothing else there
-    bool repeat = false;      // serve the next station after each one, until stopped
-    int channelFrom = 0;      // >0: first station's channel, the next ones count up
-    std::string channelSkip;  // channels --channel-from leaves out: "5,7,20-25"
-    std::string planPath;     // rows CHANNEL[,PASSWORD] per station; "-" = from stdin
+    bool events = false;     // JSON lines on stdout, nothing else there
+    bool repeat = false;     // serve the next station after each one, until stopped
+    int channelFrom = 0;     // >0: first station's channel, the next ones count up
+    std::string channelSkip; // channels --channel-from leaves out: "5,7,20-25"
+    std::string planPath;    // rows CHANNEL[,PASSWORD] per station; "-" = from stdin
 };
 
 // True when the write is a production run (any of its options given).
@@ -47,10 +47,10 @@ struct SWritePlan {
     std::vector<SAssignment> changes; // profile first, then NAME=VALUE in order
     std::optional<int> profileFamily; // family the profile was read from
     // Per-station overrides of a production run, applied after `changes`.
-    std::vector<SPlanRow> planRows;      // --plan FILE.csv
-    std::optional<int> channelFrom;      // --channel-from
-    std::set<int> channelSkip;           // --channel-skip
-    bool planFromStdin = false;          // --plan -
+    std::vector<SPlanRow> planRows; // --plan FILE.csv
+    std::optional<int> channelFrom; // --channel-from
+    std::set<int> channelSkip;      // --channel-skip
+    bool planFromStdin = false;     // --plan -
 };
 
 // A member the station holds differently from what was written.

@@ -14,6 +14,7 @@
 #include "cli/exit_codes.h"
 #include "diag/log.h"
 #include "link/serial.h"
+#include "platform/platform.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/link_state.h"
@@ -80,9 +81,7 @@ public:
         DialogueClearStop();
         m_oldInt = std::signal(SIGINT, OnStopSignal);
         m_oldTerm = std::signal(SIGTERM, OnStopSignal);
-#ifdef SIGPIPE
-        std::signal(SIGPIPE, SIG_IGN);
-#endif
+        UseStdoutForLines();
     }
     ~CStopSignals()
     {
@@ -328,8 +327,7 @@ private:
 class CRows
 {
 public:
-    explicit CRows(const SWritePlan& plan)
-        : m_rows(plan.planRows), m_fromStdin(plan.planFromStdin)
+    explicit CRows(const SWritePlan& plan) : m_rows(plan.planRows), m_fromStdin(plan.planFromStdin)
     {
         if (plan.channelFrom)
             m_sequence.emplace(*plan.channelFrom, plan.channelSkip);
@@ -419,17 +417,22 @@ public:
     }
 
     // Reads the station back, writes the profile with the station's
-    // overrides and verifies. `banners` is the banner count the station
-    // logged in under: a later one means it restarted.
-    SOutcome Serve(int station, unsigned banners)
+    // overrides and verifies.
+    SOutcome Serve(int station)
     {
         m_station = station;
-        m_banners = banners;
+        // The core counts a banner as soon as it sees it (the sink hears of
+        // it only after the login line went): a later count means the
+        // station restarted under this station's dialogues.
+        m_banners = BannerCount();
         SOutcome out;
         m_sink.BeginStation(station);
         const int family = g_linkState.family.load();
         const int version = g_linkState.version.load();
 
+        // A station that fails before its row is known (stdin) was given none.
+        if (!m_rows.FromStdin())
+            out.channel = m_rows.Current().channel;
         SBsSettings record;
         m_sink.SetPhase("read");
         if (!m_session.ReadBack(&record))
@@ -443,8 +446,8 @@ public:
             std::optional<std::string> line = WaitStdinLine();
             if (!line) {
                 out.cause = "stopped";
-                out.message = std::string(DialogueWords(kDialogueWriteDown)) +
-                              "已停止：未发送任何内容";
+                out.message =
+                    std::string(DialogueWords(kDialogueWriteDown)) + "已停止：未发送任何内容";
                 return out;
             }
             row = SPlanRow{};
@@ -515,9 +518,9 @@ public:
                                 std::to_string(difference.written) + "，读回 " +
                                 std::to_string(difference.read));
             }
-            m_events.Emit("verify", Json{{"station", station},
-                                         {"ok", found.empty()},
-                                         {"differences", differences}});
+            m_events.Emit(
+                "verify",
+                Json{{"station", station}, {"ok", found.empty()}, {"differences", differences}});
             if (!found.empty()) {
                 out.cause = "verify";
                 out.message = "校验不符：" + Joined(words, "；");
@@ -534,13 +537,23 @@ private:
     SOutcome& DialogueFailed(int kind, SOutcome& out)
     {
         std::optional<SNotification> failure = m_sink.Failure();
-        if (m_sink.Facts().banners != m_banners) {
+        // A station that restarts answers the line under way with its boot
+        // chatter, or not at all; its banner may come a moment after the
+        // dialogue gave up. The technician must hear "restarted", not a
+        // puzzling wrong answer, so the banner gets one take's wait.
+        if (failure &&
+            (failure->cause == kCauseNoAnswer || failure->cause == kCauseUnexpectedAnswer)) {
+            const auto until = Clock::now() + std::chrono::milliseconds(SerialTimings().takeWaitMs);
+            while (BannerCount() == m_banners && Clock::now() < until && !StopRequested())
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (BannerCount() != m_banners) {
             out.cause = "restarted";
             out.message = std::string(DialogueWords(kind)) + "失败：基站中途重新启动";
         } else if (failure) {
             out.cause = CauseName(failure->cause);
-            out.message = FailureWords(failure->flag, failure->step, failure->steps,
-                                       failure->text, failure->cause);
+            out.message = FailureWords(failure->flag, failure->step, failure->steps, failure->text,
+                                       failure->cause);
         } else {
             out.cause = "read-failed";
             out.message = std::string(DialogueWords(kind)) + "失败：基站应答不全";
@@ -688,7 +701,7 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             handled = announced;
             loggedIn = true;
             events.Emit("login", Json{{"station", station}});
-            SOutcome outcome = stationRun.Serve(station, announced);
+            SOutcome outcome = stationRun.Serve(station);
             ++served;
             if (outcome.ok)
                 rows.UseUp();
@@ -719,6 +732,10 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             }
             if (simulated)
                 simulatedSwap = Clock::now() + kSimulatedSwap;
+            // A port that went away under the station is told next, and its
+            // `open` again stands for the wait.
+            if (sink.Facts().losses > losses)
+                continue;
             events.Emit("waiting");
             ConsoleMessage("请更换基站… Swap in the next station and power it on.");
             continue;
@@ -730,9 +747,8 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
         }
         if (deadline && Clock::now() >= *deadline) {
             const std::string wait = std::to_string(static_cast<int>(options.connect.waitSeconds));
-            std::string message = facts.banners > 0
-                                      ? "基站已启动，但未在 " + wait + " 秒内确认登录"
-                                      : "未在 " + wait + " 秒内检测到基站启动";
+            std::string message = facts.banners > 0 ? "基站已启动，但未在 " + wait + " 秒内确认登录"
+                                                    : "未在 " + wait + " 秒内检测到基站启动";
             ConsoleMessage(facts.banners > 0 ? "The station started but did not confirm the login."
                                              : "No station started on " + session.PortPath() +
                                                    ": is it connected and powered on?");

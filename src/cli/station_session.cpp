@@ -86,7 +86,9 @@ std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out)
     return {};
 }
 
-CStationSession::CStationSession(CConsoleSink* sink) : m_sink(sink != nullptr ? sink : &m_ownSink) {}
+CStationSession::CStationSession(CConsoleSink* sink) : m_sink(sink != nullptr ? sink : &m_ownSink)
+{
+}
 
 CStationSession::~CStationSession()
 {
@@ -98,7 +100,8 @@ int CStationSession::OpenPort(const SConnectOptions& options, std::string* why)
     std::string portName = options.port;
     if (!options.simulate.empty()) {
         SSimulateTarget target;
-        if (std::string problem = ParseSimulateTarget(options.simulate, &target); !problem.empty()) {
+        if (std::string problem = ParseSimulateTarget(options.simulate, &target);
+            !problem.empty()) {
             ConsoleMessage(problem); // checked before; kept for callers that did not
             return kExitUsage;
         }

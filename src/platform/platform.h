@@ -71,6 +71,11 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv);
 // code page). Nothing to do elsewhere.
 void UseUtf8Console();
 
+// Makes stdout carry lines for a program that reads them: "\n" stays "\n"
+// (Windows: binary mode, no "\r\n"), and a reader that went away makes a
+// write fail instead of ending the process (POSIX: SIGPIPE ignored).
+void UseStdoutForLines();
+
 // True when the stream writes to a terminal or console window.
 bool IsTerminal(std::FILE* stream);
 

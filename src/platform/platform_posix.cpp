@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <iconv.h>
@@ -175,6 +176,11 @@ std::vector<std::string> Utf8Arguments(int argc, char** argv)
 }
 
 void UseUtf8Console() {}
+
+void UseStdoutForLines()
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 bool IsTerminal(std::FILE* stream)
 {

@@ -3,6 +3,8 @@
 #include "platform/win_text.h"
 
 #include <cstdlib>
+#include <cstdio>
+#include <fcntl.h>
 #include <io.h>
 
 // windows.h first: the others build on it.
@@ -219,6 +221,12 @@ void UseUtf8Console()
 {
     SetConsoleOutputCP(CP_UTF8);
     SetConsoleCP(CP_UTF8);
+}
+
+void UseStdoutForLines()
+{
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
 }
 
 bool IsTerminal(std::FILE* stream)

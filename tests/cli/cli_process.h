@@ -2,6 +2,7 @@
 // or a test rig does, and collects what it printed and how it ended.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <sys/types.h>
 #include <vector>
@@ -25,15 +26,31 @@ public:
     CCliProcess(const CCliProcess&) = delete;
     CCliProcess& operator=(const CCliProcess&) = delete;
 
-    // Starts `program` (the path of qlxbs-cli by default) with `args`.
-    bool Start(const std::vector<std::string>& args, const std::string& program = "");
+    // Starts `program` (the path of qlxbs-cli by default) with `args`. With
+    // `pipeStdin` its stdin is a pipe the test writes (WriteStdin) and closes
+    // (CloseStdin); otherwise it inherits the test's stdin.
+    bool Start(const std::vector<std::string>& args, const std::string& program = "",
+               bool pipeStdin = false);
+    // Collects what it prints while it runs until `ready` holds for stdout
+    // so far; false when `timeoutMs` passed first or the process ended.
+    bool WaitOutput(const std::function<bool(const std::string&)>& ready, int timeoutMs);
+    const std::string& OutSoFar() const { return m_out; }
+    void Signal(int signal);
+    bool WriteStdin(const std::string& text);
+    void CloseStdin();
     // Collects its output until it ends; kills it after `timeoutMs`.
     SCliRun Finish(int timeoutMs);
 
 private:
+    // Reads what is there within `timeoutMs`; false once both pipes ended.
+    bool Collect(int timeoutMs);
+
     pid_t m_pid = -1;
     int m_outFd = -1;
     int m_errFd = -1;
+    int m_inFd = -1;
+    std::string m_out;
+    std::string m_err;
     double m_startSeconds = 0;
 };
 

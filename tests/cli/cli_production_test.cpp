@@ -1,0 +1,425 @@
+// qlxbs-cli write in production runs: the event stream the window's batch
+// page reads, station after station on one port, stops at step boundaries,
+// plans and their rows, and a port that goes away and comes back.
+#include "cli_test_support.h"
+
+#include <csignal>
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <unistd.h>
+
+namespace qlx::clitest
+{
+namespace
+{
+
+using Json = nlohmann::json;
+
+// Every stdout line must be one JSON object whose first keys are "event" and
+// "time" ("HH:MM:SS"); returns them in order.
+std::vector<Json> ParseEvents(const std::string& out)
+{
+    std::vector<Json> events;
+    size_t start = 0;
+    while (start < out.size()) {
+        size_t end = out.find('\n', start);
+        EXPECT_NE(end, std::string::npos) << "unterminated last line: " << out.substr(start);
+        if (end == std::string::npos)
+            break;
+        const std::string line = out.substr(start, end - start);
+        start = end + 1;
+        nlohmann::ordered_json event = nlohmann::ordered_json::parse(line, nullptr, false);
+        EXPECT_TRUE(event.is_object()) << line;
+        if (!event.is_object())
+            continue;
+        auto key = event.begin();
+        EXPECT_EQ(key.key(), "event") << line;
+        ++key;
+        EXPECT_TRUE(key != event.end() && key.key() == "time" && key->is_string() &&
+                    key->get<std::string>().size() == 8)
+            << line;
+        events.push_back(Json::parse(line));
+    }
+    return events;
+}
+
+// The event names, a step counted as "step×N" per run of steps of one dialogue.
+std::vector<std::string> Sequence(const std::vector<Json>& events)
+{
+    std::vector<std::string> names;
+    int steps = 0;
+    std::string dialogue;
+    auto flush = [&] {
+        if (steps > 0)
+            names.push_back("step×" + std::to_string(steps) + " " + dialogue);
+        steps = 0;
+    };
+    for (const Json& event : events) {
+        if (event["event"] == "step" && (steps == 0 || event["dialogue"] == dialogue)) {
+            dialogue = event["dialogue"];
+            ++steps;
+            continue;
+        }
+        flush();
+        if (event["event"] == "step") {
+            dialogue = event["dialogue"];
+            steps = 1;
+            continue;
+        }
+        names.push_back(event["event"]);
+    }
+    flush();
+    return names;
+}
+
+std::vector<Json> OfKind(const std::vector<Json>& events, const std::string& kind)
+{
+    std::vector<Json> found;
+    for (const Json& event : events)
+        if (event["event"] == kind)
+            found.push_back(event);
+    return found;
+}
+
+// True once stdout holds `count` events of `kind`.
+std::function<bool(const std::string&)> Seen(const std::string& kind, int count = 1)
+{
+    const std::string needle = "{\"event\":\"" + kind + "\"";
+    return [needle, count](const std::string& out) {
+        int found = 0;
+        for (size_t at = out.find(needle); at != std::string::npos; at = out.find(needle, at + 1))
+            ++found;
+        return found >= count;
+    };
+}
+
+class CliProductionTest : public CliTest
+{
+protected:
+    // "--log-dir <tmp> [--fast-link] write --port <port> --profile <p> --events", then `more`.
+    std::vector<std::string> RunArgs(const std::string& port, const std::vector<std::string>& more,
+                                     bool fast = true)
+    {
+        std::vector<std::string> args = {"--log-dir", m_dir};
+        if (fast)
+            args.push_back("--fast-link");
+        const std::string profile = WriteFile("profile.json", R"({"sceneLevel": 3})");
+        for (std::string arg :
+             {"write", "--port", port.c_str(), "--profile", profile.c_str(), "--events"})
+            args.push_back(arg);
+        args.insert(args.end(), more.begin(), more.end());
+        return args;
+    }
+};
+
+TEST_F(CliProductionTest, GoodStationGivesTheDocumentedSequenceAndStdinEndStops)
+{
+    auto station = StartStation();
+    CCliProcess worker;
+    ASSERT_TRUE(worker.Start(
+        RunArgs(station->DevicePath(), {"--verify", "--repeat", "--plan", "-"}), "", true));
+    ASSERT_TRUE(worker.WaitOutput(Seen("plan-wanted"), kFastRunTimeoutMs)) << worker.OutSoFar();
+    worker.WriteStdin("7,4444\n");
+    ASSERT_TRUE(worker.WaitOutput(Seen("waiting"), kFastRunTimeoutMs)) << worker.OutSoFar();
+    worker.CloseStdin(); // the window went away: the waiting worker ends at once
+    SCliRun run = worker.Finish(kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    std::vector<Json> events = ParseEvents(run.out);
+    const std::vector<std::string> expected = {
+        "open",        "station",       "login",   "step×12 read",   "read",
+        "plan-wanted", "step×12 write", "written", "step×12 verify", "verify",
+        "result",      "waiting",       "end"};
+    EXPECT_EQ(Sequence(events), expected) << run.out;
+    ASSERT_EQ(events.size(), 3u + 12 + 2 + 12 + 1 + 12 + 4);
+
+    EXPECT_EQ(events[0]["port"], station->DevicePath());
+    EXPECT_EQ(events[1]["family"], "QLX-BS");
+    EXPECT_EQ(events[1]["version"], 2334);
+    EXPECT_EQ(events[3]["setting"], "channel");
+    EXPECT_EQ(events[3]["steps"], 12);
+    EXPECT_EQ(events[15]["settings"]["channel"], 12); // read: the station's own values
+    const Json written = OfKind(events, "written").at(0);
+    EXPECT_EQ(written["settings"]["channel"], 7);
+    const Json changes =
+        Json::array({{{"setting", "channel"}, {"before", 12}, {"after", 7}},
+                     {{"setting", "sceneLevel"}, {"before", 1}, {"after", 3}},
+                     {{"setting", "password"}, {"before", 123456}, {"after", 4444}}});
+    EXPECT_EQ(written["changes"].size(), 3u);
+    for (const Json& change : changes)
+        EXPECT_NE(std::find(written["changes"].begin(), written["changes"].end(), change),
+                  written["changes"].end())
+            << change;
+    EXPECT_EQ(OfKind(events, "verify").at(0)["ok"], true);
+    const Json result = OfKind(events, "result").at(0);
+    EXPECT_EQ(result, (Json{{"event", "result"},
+                            {"time", result["time"]},
+                            {"station", 1},
+                            {"ok", true},
+                            {"channel", 7},
+                            {"cause", nullptr},
+                            {"message", nullptr},
+                            {"partlyWritten", false}}));
+    const Json end = events.back();
+    EXPECT_EQ(end["reason"], "stopped");
+    EXPECT_EQ(end["served"], 1);
+    EXPECT_EQ(end["failed"], 0);
+    EXPECT_EQ(station->Values().channel, 7);
+    EXPECT_EQ(station->Values().password, 4444);
+}
+
+// Two stations one after the other on one port, at the real link timings:
+// the technician swaps the station (a restart of the simulated one) after
+// the first result.
+TEST_F(CliProductionTest, RepeatServesStationAfterStationWithConsecutiveChannels)
+{
+    auto station = StartStation();
+    CCliProcess worker;
+    ASSERT_TRUE(worker.Start(RunArgs(
+        station->DevicePath(), {"--repeat", "--channel-from", "5", "--channel-skip", "6"}, false)));
+    ASSERT_TRUE(worker.WaitOutput(Seen("waiting"), kRealRunTimeoutMs)) << worker.OutSoFar();
+    EXPECT_EQ(station->Values().channel, 5);
+    station->Restart();
+    ASSERT_TRUE(worker.WaitOutput(Seen("waiting", 2), kRealRunTimeoutMs)) << worker.OutSoFar();
+    worker.Signal(SIGTERM);
+    SCliRun run = worker.Finish(kRealRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    std::vector<Json> events = ParseEvents(run.out);
+    std::vector<Json> results = OfKind(events, "result");
+    ASSERT_EQ(results.size(), 2u) << run.out;
+    EXPECT_EQ(results[0]["station"], 1);
+    EXPECT_EQ(results[0]["channel"], 5);
+    EXPECT_EQ(results[1]["station"], 2);
+    EXPECT_EQ(results[1]["channel"], 7); // 6 is skipped
+    EXPECT_EQ(OfKind(events, "station").size(), 2u);
+    EXPECT_EQ(OfKind(events, "open").size(), 1u);
+    EXPECT_EQ(events.back()["reason"], "stopped");
+    EXPECT_EQ(events.back()["served"], 2);
+    EXPECT_EQ(station->Values().channel, 7);
+}
+
+struct SFailureCase {
+    const char* what;
+    sim::SimOptions station;
+    std::string cause;
+    bool partlyWritten;
+    std::string messageHas;
+};
+
+// How a red station is reported, one failing station each.
+TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
+{
+    std::vector<SFailureCase> cases;
+    {
+        SFailureCase c{"sets acknowledged, old values kept",
+                       {},
+                       "verify",
+                       true,
+                       "校验不符：频道 写入 5，读回 12"};
+        c.station.ignoreSets = true;
+        cases.push_back(c);
+    }
+    {
+        SFailureCase c{"no answer to the scene level's set",
+                       {},
+                       "no-answer",
+                       true,
+                       "写入失败：第 3/12 步（场景声等级）"};
+        c.station.silentParams = {12};
+        c.station.customReplies = {{"get 12", "scene level is 1\r\n"}};
+        cases.push_back(c);
+    }
+    {
+        SFailureCase c{"hangs up mid write-down", {}, "port-lost", true, "端口已断开"};
+        c.station.hangUpAfterCommands = 15;
+        cases.push_back(c);
+    }
+    {
+        SFailureCase c{
+            "reports a value it cannot be set to", {}, "out-of-range", false, "发射功率 9"};
+        c.station.values.powerLevel = 9;
+        cases.push_back(c);
+    }
+    for (const SFailureCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto station = StartStation(c.station);
+        SCliRun run = RunCli(RunArgs(station->DevicePath(), {"--verify", "--channel-from", "5"}),
+                             kFastRunTimeoutMs);
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        std::vector<Json> events = ParseEvents(run.out);
+        std::vector<Json> results = OfKind(events, "result");
+        ASSERT_EQ(results.size(), 1u) << run.out;
+        EXPECT_EQ(results[0]["ok"], false);
+        EXPECT_EQ(results[0]["cause"], c.cause) << run.out;
+        EXPECT_EQ(results[0]["partlyWritten"], c.partlyWritten) << run.out;
+        EXPECT_NE(results[0]["message"].get<std::string>().find(c.messageHas), std::string::npos)
+            << results[0]["message"];
+        EXPECT_EQ(results[0]["channel"], 5);
+        EXPECT_EQ(events.back()["event"], "end");
+        EXPECT_EQ(events.back()["failed"], 1);
+        if (c.cause == "verify") {
+            const Json verify = OfKind(events, "verify").at(0);
+            EXPECT_EQ(verify["ok"], false);
+            EXPECT_NE(std::find(verify["differences"].begin(), verify["differences"].end(),
+                                Json{{"setting", "channel"}, {"written", 5}, {"read", 12}}),
+                      verify["differences"].end())
+                << verify;
+        }
+        if (!c.partlyWritten) {
+            EXPECT_FALSE(HasSetLine(*station));
+        }
+    }
+}
+
+// SIGTERM mid write-down, at the real timings: the line under way is
+// answered, no further line goes, the station is reported partly written.
+TEST_F(CliProductionTest, SigtermMidWriteDownStopsAtAStepBoundary)
+{
+    auto station = StartStation();
+    CCliProcess worker;
+    ASSERT_TRUE(
+        worker.Start(RunArgs(station->DevicePath(), {"--repeat", "--channel-from", "5"}, false)));
+    ASSERT_TRUE(worker.WaitOutput(
+        [](const std::string& out) {
+            return out.find("\"dialogue\":\"write\",\"step\":3,") != std::string::npos;
+        },
+        kRealRunTimeoutMs))
+        << worker.OutSoFar();
+    worker.Signal(SIGTERM);
+    SCliRun run = worker.Finish(kRealRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+
+    std::vector<Json> events = ParseEvents(run.out);
+    std::vector<Json> results = OfKind(events, "result");
+    ASSERT_EQ(results.size(), 1u) << run.out;
+    EXPECT_EQ(results[0]["cause"], "stopped");
+    EXPECT_EQ(results[0]["partlyWritten"], true);
+    EXPECT_EQ(events.back()["reason"], "stopped");
+    EXPECT_TRUE(OfKind(events, "written").empty());
+
+    int lastStep = 0;
+    for (const Json& step : OfKind(events, "step"))
+        if (step["dialogue"] == "write")
+            lastStep = step["step"];
+    int setLines = 0;
+    for (const sim::SimLine& line : station->ReceivedLines())
+        setLines += line.text.rfind("set ", 0) == 0 ? 1 : 0;
+    EXPECT_GE(lastStep, 3);
+    EXPECT_EQ(setLines, lastStep); // every step announced was sent, nothing after
+    const std::string bytes = station->ReceivedBytes();
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.back(), '\n'); // never half a line
+}
+
+TEST_F(CliProductionTest, MalformedPlanIsRefusedBeforeAnythingIsSent)
+{
+    auto station = StartStation();
+    const std::string plan = WriteFile("plan.csv", "Channel,Password\n5,1111\n\n91,2222\n");
+    SCliRun run =
+        RunCli(RunArgs(station->DevicePath(), {"--repeat", "--plan", plan}), kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    EXPECT_NE(run.err.find("plan.csv"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 4"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(station->ReceivedBytes(), ""); // the port was never opened
+}
+
+TEST_F(CliProductionTest, MalformedStdinRowFailsThatStationAndEndsWithStatus2)
+{
+    auto station = StartStation();
+    CCliProcess worker;
+    ASSERT_TRUE(
+        worker.Start(RunArgs(station->DevicePath(), {"--repeat", "--plan", "-"}), "", true));
+    ASSERT_TRUE(worker.WaitOutput(Seen("plan-wanted"), kFastRunTimeoutMs)) << worker.OutSoFar();
+    worker.WriteStdin("5,6,7\n");
+    SCliRun run = worker.Finish(kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    std::vector<Json> events = ParseEvents(run.out);
+    std::vector<Json> results = OfKind(events, "result");
+    ASSERT_EQ(results.size(), 1u) << run.out;
+    EXPECT_EQ(results[0]["cause"], "plan");
+    EXPECT_EQ(results[0]["partlyWritten"], false);
+    EXPECT_EQ(events.back()["reason"], "error");
+    EXPECT_FALSE(HasSetLine(*station));
+}
+
+// A station that restarts mid write-down gives its row back: the restarted
+// station (the next one) gets the same row; the plan's one row used up by a
+// green station ends the run.
+TEST_F(CliProductionTest, FailedStationGivesItsRowBackAndAUsedUpPlanEndsTheRun)
+{
+    sim::SimOptions options;
+    options.restartAfterCommands = 14; // two set lines into the first write-down
+    options.powerOnDelayMs = 100;
+    auto station = StartStation(options);
+    const std::string plan = WriteFile("plan.csv", "5,1111\n");
+    SCliRun run =
+        RunCli(RunArgs(station->DevicePath(), {"--repeat", "--plan", plan}), kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err; // one station was red
+    std::vector<Json> events = ParseEvents(run.out);
+    std::vector<Json> results = OfKind(events, "result");
+    ASSERT_EQ(results.size(), 2u) << run.out;
+    EXPECT_EQ(results[0]["ok"], false);
+    EXPECT_EQ(results[0]["cause"], "restarted");
+    EXPECT_EQ(results[0]["channel"], 5);
+    EXPECT_EQ(results[1]["ok"], true);
+    EXPECT_EQ(results[1]["station"], 2);
+    EXPECT_EQ(results[1]["channel"], 5);
+    EXPECT_EQ(events.back()["reason"], "plan-used-up");
+    EXPECT_EQ(events.back()["served"], 2);
+    EXPECT_EQ(station->Values().password, 1111);
+}
+
+// The port goes away under --repeat (the adapter is pulled: the station hangs
+// up) and comes back as another pseudo-terminal behind the same name.
+TEST_F(CliProductionTest, LostPortIsOpenedAgainAndTheRunGoesOn)
+{
+    sim::SimOptions gone;
+    gone.hangUpAfterCommands = 3;
+    auto first = StartStation(gone);
+    const std::string link = m_dir + "/ttyQLX";
+    ASSERT_EQ(symlink(first->DevicePath().c_str(), link.c_str()), 0);
+    CCliProcess worker;
+    ASSERT_TRUE(worker.Start(RunArgs(link, {"--repeat", "--channel-from", "5"})));
+    ASSERT_TRUE(worker.WaitOutput(Seen("port-lost"), kFastRunTimeoutMs)) << worker.OutSoFar();
+
+    auto second = StartStation();
+    const std::string tmp = link + ".new";
+    ASSERT_EQ(symlink(second->DevicePath().c_str(), tmp.c_str()), 0);
+    std::filesystem::rename(tmp, link);
+    ASSERT_TRUE(worker.WaitOutput(Seen("result", 2), kFastRunTimeoutMs)) << worker.OutSoFar();
+    worker.Signal(SIGINT);
+    SCliRun run = worker.Finish(kFastRunTimeoutMs);
+
+    std::vector<Json> events = ParseEvents(run.out);
+    std::vector<Json> results = OfKind(events, "result");
+    ASSERT_EQ(results.size(), 2u) << run.out;
+    EXPECT_EQ(results[0]["cause"], "port-lost");
+    EXPECT_EQ(results[1]["ok"], true);
+    EXPECT_EQ(results[1]["channel"], 5); // the lost station's channel went to the next one
+    EXPECT_EQ(OfKind(events, "open").size(), 2u);
+    EXPECT_EQ(events.back()["reason"], "stopped");
+    EXPECT_EQ(second->Values().channel, 5);
+}
+
+// A production run without hardware: the simulated station powers on again
+// after each result; the channels run out past 90.
+TEST_F(CliProductionTest, SimulatedStationsFollowOneAnotherUntilTheChannelsRunOut)
+{
+    const std::string profile = WriteFile("profile.json", R"({"sceneLevel": 3})");
+    SCliRun run = RunCli({"--log-dir", m_dir, "--fast-link", "write", "--simulate", "QLX-BS:2334",
+                          "--repeat", "--channel-from", "89", "--events", "--profile", profile},
+                         kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<Json> events = ParseEvents(run.out);
+    std::vector<Json> results = OfKind(events, "result");
+    ASSERT_EQ(results.size(), 2u) << run.out;
+    EXPECT_EQ(results[0]["channel"], 89);
+    EXPECT_EQ(results[1]["channel"], 90);
+    EXPECT_EQ(results[1]["ok"], true);
+    EXPECT_EQ(events.back()["reason"], "plan-used-up");
+}
+
+} // namespace
+} // namespace qlx::clitest

@@ -1,0 +1,113 @@
+// The syntax of production plans: rows, plan files, skip lists and the
+// channel sequence, on valid and hostile text.
+#include "cli/station_plan.h"
+
+#include <gtest/gtest.h>
+
+namespace qlx::cli
+{
+namespace
+{
+
+struct SRowCase {
+    std::string line;
+    bool ok;
+    std::optional<int> channel;
+    std::optional<int> password;
+};
+
+TEST(StationPlan, RowsAreTwoWholeNumbersInRangeEitherMayBeEmpty)
+{
+    const std::vector<SRowCase> cases = {
+        {"5", true, 5, std::nullopt},
+        {"5,1111", true, 5, 1111},
+        {" 90 , 999999999 \r", true, 90, 999999999},
+        {",4444", true, std::nullopt, 4444},
+        {"7,", true, 7, std::nullopt},
+        {"", true, std::nullopt, std::nullopt},
+        {",", true, std::nullopt, std::nullopt},
+        {"2", true, 2, std::nullopt},
+        {"1", false, {}, {}},
+        {"91", false, {}, {}},
+        {"5,0", false, {}, {}},
+        {"5,1000000000", false, {}, {}},
+        {"5,99999999999999999999", false, {}, {}},
+        {"+5", false, {}, {}},
+        {"-5", false, {}, {}},
+        {"5.0", false, {}, {}},
+        {"0x10", false, {}, {}},
+        {"5 6", false, {}, {}},
+        {"5,6,7", false, {}, {}},
+        {"five", false, {}, {}},
+        {"5;1111", false, {}, {}},
+        {std::string("5\0", 2), false, {}, {}},
+    };
+    for (const SRowCase& c : cases) {
+        SCOPED_TRACE("row '" + c.line + "'");
+        SPlanRow row;
+        std::string problem = ParsePlanRow(c.line, &row);
+        EXPECT_EQ(problem.empty(), c.ok) << problem;
+        if (c.ok) {
+            EXPECT_EQ(row.channel, c.channel);
+            EXPECT_EQ(row.password, c.password);
+        }
+    }
+}
+
+TEST(StationPlan, PlanFilesTakeAHeaderBlankLinesAndSpreadsheetBytesAndNameTheBadLine)
+{
+    std::vector<SPlanRow> rows;
+    ASSERT_EQ(ParsePlanText("\xEF\xBB\xBF"
+                            "CHANNEL,Password\r\n5,1111\r\n\r\n,2222\r\n7",
+                            "p.csv", &rows),
+              "");
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_EQ(rows[0].channel, 5);
+    EXPECT_EQ(rows[0].line, 2);
+    EXPECT_EQ(rows[1].channel, std::nullopt);
+    EXPECT_EQ(rows[1].password, 2222);
+    EXPECT_EQ(rows[2].line, 5);
+
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {"5\n6\nchannel,password\n", "line 3"}, // a header only comes first
+        {"5\n\n\n200\n", "line 4"},
+        {"channel,password\n", "no rows"},
+        {"", "no rows"},
+    };
+    for (const auto& [text, says] : refused) {
+        SCOPED_TRACE(text);
+        std::string problem = ParsePlanText(text, "hall/p.csv", &rows);
+        EXPECT_NE(problem.find("hall/p.csv"), std::string::npos) << problem;
+        EXPECT_NE(problem.find(says), std::string::npos) << problem;
+    }
+    EXPECT_NE(LoadPlanFile("/nonexistent/p.csv", &rows).find("cannot read"), std::string::npos);
+}
+
+TEST(StationPlan, SkipListsAndTheChannelSequence)
+{
+    std::set<int> skip;
+    ASSERT_EQ(ParseChannelList("5,7,20-25, 30 - 31", &skip), "");
+    EXPECT_EQ(skip, (std::set<int>{5, 7, 20, 21, 22, 23, 24, 25, 30, 31}));
+    for (const char* bad : {"", "1", "91", "5,", "25-20", "5-", "-5", "a", "5,,7", "2-91"}) {
+        SCOPED_TRACE(bad);
+        std::set<int> out = {99};
+        EXPECT_NE(ParseChannelList(bad, &out), "");
+        EXPECT_EQ(out, std::set<int>{99}); // untouched
+    }
+
+    CChannelSequence sequence(5, {5, 7, 8, 90});
+    std::vector<int> given;
+    while (sequence.Current() && given.size() < 100) {
+        given.push_back(*sequence.Current());
+        sequence.Advance();
+    }
+    ASSERT_GE(given.size(), 3u);
+    EXPECT_EQ(given[0], 6);
+    EXPECT_EQ(given[1], 9);
+    EXPECT_EQ(given.back(), 89); // past 90 the plan is used up
+    EXPECT_EQ(given.size(), 89u - 9 + 1 + 1);
+    EXPECT_FALSE(CChannelSequence(89, {89, 90}).Current());
+}
+
+} // namespace
+} // namespace qlx::cli

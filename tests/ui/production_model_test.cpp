@@ -328,6 +328,18 @@ TEST(ProductionRunModel, CrashedWorker)
     EXPECT_FALSE(ended.ShouldRestart("A"));
 }
 
+TEST(ProductionRunModel, PortErrorEndsThePortWithoutRestart)
+{
+    ProductionRun run({"A"}, PlanAllocator());
+    run.WorkerStarted("A");
+    feed(run, "A",
+         {R"x({"event":"error","cause":"port","message":"端口打开失败: ttyUSB9: 没有这个端口 (is the name right? `qlxbs-cli ports` lists the ports)"})x",
+          R"x({"event":"end","reason":"error","served":0,"failed":0})x"});
+    EXPECT_FALSE(run.OnWorkerEnded("A", false, "").finishedRow);
+    EXPECT_FALSE(run.ShouldRestart("A"));
+    EXPECT_EQ(run.Port("A").status, "出错：端口打开失败: ttyUSB9: 没有这个端口");
+}
+
 TEST(ProductionRunModel, ProblemLineIsShownNotFatal)
 {
     ProductionRun run({"A"}, PlanAllocator());

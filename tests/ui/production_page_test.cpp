@@ -364,6 +364,27 @@ private slots:
         QCOMPARE(rig.page()->portStatus(rig.path(0)), QStringLiteral("已停止"));
     }
 
+    // A port that cannot be opened at the start ends that port, saying why,
+    // without a row and without restarting; the other port is served.
+    void portThatCannotOpenEndsWithItsReason()
+    {
+        QTemporaryDir links;
+        const QString missing = links.filePath(QStringLiteral("ttyGONE"));
+        Rig rig({QuickStation(), QuickStation()}, {QString(), missing});
+        QVERIFY(QFile::remove(missing)); // the link pointed at the second station
+        rig.chooseAll();
+        QVERIFY(rig.page()->start());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.rowCount(), 1, kStationWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(rig.page()->portStatus(missing).startsWith(QStringLiteral("出错")),
+                                 kStationWaitMs);
+        QVERIFY(rig.page()->running()); // the first port goes on
+        QCOMPARE(rig.page()->workerProcessId(missing), qint64(0));
+        QCOMPARE(rig.rowsOf(1).size(), size_t(0));
+        rig.page()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
+        QVERIFY(rig.page()->portStatus(missing).startsWith(QStringLiteral("出错")));
+    }
+
     // Closing the window asks first and, by default, keeps the run going;
     // confirmed, every worker is stopped and none is left behind.
     void closingAsksThenStopsEveryWorker()

@@ -619,10 +619,17 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
         run.status = "端口已断开" + (event.message.empty() ? "" : "（" + event.message + "）") +
                      "，正在等待端口重新出现";
         break;
-    case EWorkerEvent::kError:
-        run.status = "出错：" + (event.message.empty() ? causeWords(event.cause) : event.message);
+    case EWorkerEvent::kError: {
+        // The command line's advice on its own commands means nothing to
+        // someone at the window.
+        std::string message = event.message;
+        const size_t advice = message.rfind(" (");
+        if (advice != std::string::npos && message.find("qlxbs-cli", advice) != std::string::npos)
+            message.erase(advice);
+        run.status = "出错：" + (message.empty() ? causeWords(event.cause) : message);
         run.lastResult = run.status;
         break;
+    }
     case EWorkerEvent::kEnd:
         run.sawEnd = true;
         run.state = EPortRun::kEnded;

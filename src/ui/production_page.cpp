@@ -99,11 +99,11 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     QHeaderView* header = m_ui->resultsTable->horizontalHeader();
     for (int column = 0; column < 5; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    header->setSectionResizeMode(5, QHeaderView::Interactive);
+    // What changed and why a row is red share the room that is left.
+    header->setSectionResizeMode(5, QHeaderView::Stretch);
     header->setSectionResizeMode(6, QHeaderView::Interactive);
-    header->resizeSection(5, 200);
-    header->resizeSection(6, 90);
-    header->setStretchLastSection(true);
+    header->resizeSection(6, 110);
+    header->setSectionResizeMode(7, QHeaderView::Stretch);
     m_ui->resultsTable->setWordWrap(false);
     m_ui->resultsTable->verticalHeader()->setDefaultSectionSize(rowHeight);
 

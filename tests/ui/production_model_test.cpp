@@ -171,7 +171,7 @@ TEST(ProductionEvents, ParseIsTolerant)
 
     const SWorkerEvent verify = ParseWorkerEvent(
         R"({"event":"verify","ok":false,"differences":[{"setting":"channel","written":5,"read":12}]})");
-    EXPECT_EQ(VerifyWords(verify.ok, verify.differences), "不一致：频道 写入 5，读回 12");
+    EXPECT_EQ(VerifyWords(verify.ok, verify.differences), "不一致 1 项：频道 写入 5，读回 12");
 
     struct SCase {
         std::string line;

@@ -270,7 +270,7 @@ private slots:
         const std::vector<ui::SResultRow> red = rig.rowsOf(0);
         QCOMPARE(red.size(), size_t(1));
         QVERIFY(!red[0].ok);
-        QVERIFY2(red[0].verify.find("不一致：") != std::string::npos, red[0].verify.c_str());
+        QVERIFY2(red[0].verify.find("不一致 ") != std::string::npos, red[0].verify.c_str());
         QVERIFY2(red[0].verify.find("场景声等级 写入 2，读回 1") != std::string::npos,
                  red[0].verify.c_str());
         QVERIFY(!red[0].failure.empty());

@@ -378,7 +378,8 @@ std::string VerifyWords(bool ok, const std::vector<SVerifyDifference>& differenc
 {
     if (ok && differences.empty())
         return "通过";
-    std::string words = "不一致：";
+    // The count first: a narrow column still says how bad it is.
+    std::string words = "不一致 " + std::to_string(differences.size()) + " 项：";
     for (size_t k = 0; k < differences.size(); ++k) {
         const SVerifyDifference& difference = differences[k];
         if (k > 0)

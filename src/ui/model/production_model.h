@@ -150,7 +150,7 @@ struct SResultRow {
     int version = 0;    // 0: unknown
     std::optional<int> channel;
     std::string changes; // "频道 12→5, 通信密码 123456→888888"
-    std::string verify;  // "通过", "不一致：…", "未校验"
+    std::string verify;  // "通过", "不一致 1 项：…", "未校验"
     bool ok = false;
     std::string failure; // why it is red; "" when green
 };
@@ -245,7 +245,7 @@ private:
 
 // "频道 12→5, 通信密码 123456→888888" with the page's setting names.
 std::string ChangesWords(const std::vector<SSettingChange>& changes);
-// "通过" or "不一致：场景声等级 写入 2，读回 1; …".
+// "通过" or "不一致 2 项：场景声等级 写入 2，读回 1; …".
 std::string VerifyWords(bool ok, const std::vector<SVerifyDifference>& differences);
 
 // The results table as CSV: UTF-8 with a byte-order mark (so that Excel on a

@@ -59,7 +59,8 @@ class Rig
 public:
     // One station per option; the port of station k is `paths[k]` when given
     // (a link), else its pseudo-terminal.
-    explicit Rig(const std::vector<sim::SimOptions>& stations, std::vector<QString> paths = {})
+    explicit Rig(const std::vector<sim::SimOptions>& stations, std::vector<QString> paths = {},
+                 const QString& workerProgram = {})
     {
         ForgetRememberedSettings();
         AnswerQuestions(false);
@@ -70,6 +71,7 @@ public:
         options.productionPage.watchPorts = false;
         options.productionPage.workerOptions = {QStringLiteral("--fast-link")};
         options.productionPage.restartPauseMs = 200;
+        options.productionPage.workerProgram = workerProgram;
         for (size_t k = 0; k < stations.size(); ++k) {
             auto station = std::make_unique<sim::SimStation>(stations[k]);
             std::string error;
@@ -383,6 +385,19 @@ private slots:
         rig.page()->stop();
         QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
         QVERIFY(rig.page()->portStatus(missing).startsWith(QStringLiteral("出错")));
+    }
+
+    // A worker that keeps dying is started again a few times, then its port
+    // is given up, saying so.
+    void workerThatKeepsCrashingIsGivenUp()
+    {
+        Rig rig({QuickStation()}, {}, QStringLiteral("/bin/false"));
+        rig.chooseAll();
+        QVERIFY(rig.page()->start());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
+        QCOMPARE(rig.page()->portStatus(rig.path(0)),
+                 QStringLiteral("工作进程连续 3 次意外退出，已放弃该端口"));
+        QCOMPARE(rig.rowCount(), 0); // it never served a station
     }
 
     // Closing the window asks first and, by default, keeps the run going;

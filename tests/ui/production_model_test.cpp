@@ -324,7 +324,9 @@ TEST(ProductionRunModel, CrashedWorker)
     EXPECT_FALSE(ended.OnWorkerEnded("A", false, "").finishedRow);
     EXPECT_FALSE(ended.ShouldRestart("A"));
     ended.WorkerStarted("A");
-    ended.OnWorkerEnded("A", true, "");
+    feed(ended, "A", {stationUpToPlan(1)[0]});
+    ASSERT_TRUE(ended.OnWorkerEnded("A", true, "").finishedRow);
+    EXPECT_EQ(ended.Rows().back().failure, "工作进程没有按时停止，已被强制结束，这台基站未写入");
     EXPECT_FALSE(ended.ShouldRestart("A"));
 }
 

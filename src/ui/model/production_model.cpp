@@ -390,8 +390,12 @@ std::string VerifyWords(bool ok, const std::vector<SVerifyDifference>& differenc
     return differences.empty() ? "不一致" : words;
 }
 
-std::string CrashWords(bool writeBegun)
+std::string CrashWords(bool writeBegun, bool stopping)
 {
+    if (stopping)
+        return writeBegun ? "工作进程没有按时停止，已被强制结束，基站可能只写入了一部分，请重新配置"
+                            "这台基站"
+                          : "工作进程没有按时停止，已被强制结束，这台基站未写入";
     return writeBegun ? "工作进程意外退出，基站可能只写入了一部分，请重新配置这台基站"
                       : "工作进程意外退出，这台基站未写入，请重新配置";
 }
@@ -661,7 +665,7 @@ SReaction ProductionRun::OnWorkerEnded(const std::string& name, bool stopping,
             if (const std::optional<SPlanRow> held = m_plan.Held(name))
                 channel = held->channel;
             reaction.finishedRow =
-                addRow(name, run, false, channel, CrashWords(run.writeBegun), time);
+                addRow(name, run, false, channel, CrashWords(run.writeBegun, stopping), time);
         }
         ++run.crashesInRow;
         if (stopping) {

@@ -254,7 +254,7 @@ std::string VerifyWords(bool ok, const std::vector<SVerifyDifference>& differenc
 std::string ResultsCsv(const std::vector<SResultRow>& rows);
 
 // The words for a failure of a worker that ended without saying how its
-// station ended.
-std::string CrashWords(bool writeBegun);
+// station ended; `stopping`: it was killed after it did not stop in time.
+std::string CrashWords(bool writeBegun, bool stopping = false);
 
 } // namespace qlx::ui

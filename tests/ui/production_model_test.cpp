@@ -3,6 +3,8 @@
 // CSV export.
 #include "ui/model/production_model.h"
 
+#include "cli/station_plan.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,7 +70,9 @@ TEST(ProductionOverrides, ChannelSkipList)
         const char* problem; // a word the message must hold; "" when accepted
     } cases[] = {
         {"", {}, ""},
-        {"5,7, 20-22 ,", {5, 7, 20, 21, 22}, ""},
+        {"5,7, 20-22", {5, 7, 20, 21, 22}, ""},
+        {"5,,7", {}, "空项"},
+        {"5,", {}, "空项"},
         {"90", {90}, ""},
         {"1", {}, "“1”不在 2 至 90"},
         {"5-91", {}, "“5-91”不在"},
@@ -80,6 +84,11 @@ TEST(ProductionOverrides, ChannelSkipList)
     for (const SCase& c : cases) {
         std::set<int> out;
         const std::string problem = ParseChannelSkip(c.text, &out);
+        std::set<int> cliOut;
+        if (*c.text != '\0') { // an empty field is no skip list at all
+            EXPECT_EQ(qlx::cli::ParseChannelList(c.text, &cliOut).empty(), problem.empty())
+                << c.text;
+        }
         if (*c.problem == '\0') {
             EXPECT_EQ(problem, "") << c.text;
             EXPECT_EQ(out, c.channels) << c.text;
@@ -118,6 +127,8 @@ TEST(ProductionOverrides, PlanFileRowsAndTheRowAtFault)
         {"three fields", "5,6,7\n", {}, "多于两项"},
         {"a header later is a bad row", "5\nchannel,password\n", {}, "第 2 行"},
         {"nothing in it", "channel,password\n\n", {}, "没有任何一行"},
+        {"Chinese header is not one", "频道,密码\n5\n", {}, "第 1 行"},
+        {"blanks around fields", " 5 , 6 \n", {"5,6"}, ""},
     };
     for (const SCase& c : cases) {
         std::vector<SPlanRow> rows;
@@ -130,6 +141,17 @@ TEST(ProductionOverrides, PlanFileRowsAndTheRowAtFault)
             EXPECT_EQ(lines, c.lines) << c.name;
         } else {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
+        }
+        // A plan file works the same in the window and on the command line.
+        std::vector<qlx::cli::SPlanRow> cliRows;
+        EXPECT_EQ(qlx::cli::ParsePlanText(c.text, "p.csv", &cliRows).empty(), problem.empty())
+            << c.name;
+        if (problem.empty()) {
+            ASSERT_EQ(cliRows.size(), rows.size()) << c.name;
+            for (size_t k = 0; k < rows.size(); ++k) {
+                EXPECT_EQ(cliRows[k].channel, rows[k].channel) << c.name;
+                EXPECT_EQ(cliRows[k].password, rows[k].password) << c.name;
+            }
         }
     }
 }
@@ -334,9 +356,10 @@ TEST(ProductionRunModel, PortErrorEndsThePortWithoutRestart)
 {
     ProductionRun run({"A"}, PlanAllocator());
     run.WorkerStarted("A");
-    feed(run, "A",
-         {R"x({"event":"error","cause":"port","message":"端口打开失败: ttyUSB9: 没有这个端口 (is the name right? `qlxbs-cli ports` lists the ports)"})x",
-          R"x({"event":"end","reason":"error","served":0,"failed":0})x"});
+    feed(
+        run, "A",
+        {R"x({"event":"error","cause":"port","message":"端口打开失败: ttyUSB9: 没有这个端口 (is the name right? `qlxbs-cli ports` lists the ports)"})x",
+         R"x({"event":"end","reason":"error","served":0,"failed":0})x"});
     EXPECT_FALSE(run.OnWorkerEnded("A", false, "").finishedRow);
     EXPECT_FALSE(run.ShouldRestart("A"));
     EXPECT_EQ(run.Port("A").status, "出错：端口打开失败: ttyUSB9: 没有这个端口");

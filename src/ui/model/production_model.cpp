@@ -141,9 +141,10 @@ std::string ParseChannelSkip(std::string_view text, std::set<int>* out)
         const std::string_view part = trim(text.substr(start, end - start));
         start = end + 1;
         if (part.empty()) {
-            if (end == text.size())
-                break;
-            continue; // "5,,7" and a trailing comma are harmless
+            if (trim(text).empty())
+                break; // nothing skipped
+            // As the command line refuses it: "5,,7" may be a typing slip.
+            return "跳过的频道中有空项（多余的逗号）";
         }
         const size_t dash = part.find('-');
         long long from = 0, to = 0;
@@ -176,9 +177,9 @@ std::string ParsePlanCsv(std::string_view text, std::vector<SPlanRow>* out)
         line = trim(line);
         if (line.empty())
             continue;
-        const std::string header = lower(line);
-        if (first && (header == "channel,password" || header == "channel" || line == "频道,密码" ||
-                      line == "频道")) {
+        // The same header the command line takes, so that a plan file
+        // works in both.
+        if (first && lower(line) == "channel,password") {
             first = false;
             continue;
         }

@@ -254,6 +254,7 @@ TEST(ProductionRunModel, ChannelsAcrossPortsAndRows)
     EXPECT_EQ(row.failure, "");
 
     feed(run, "A", {ev("\"waiting\"")});
+    EXPECT_EQ(run.Port("A").status, "成功（频道 5），请换下一台");
     EXPECT_EQ(feed(run, "A", stationUpToPlan(2))[0].line, "7") << "B's failure gave 7 back";
     EXPECT_EQ(run.Summary(), "已完成 2 台：成功 1 台，失败 1 台；计划剩余 84 行");
 }

@@ -487,6 +487,7 @@ size_t ProductionRun::addRow(const std::string& portName, SPortRun& run, bool ok
     row.failure = failure;
     m_rows.push_back(row);
     run.lastOk = ok;
+    run.lastChannel = channel;
     run.lastResult = ok ? "上一台：成功" + (channel ? "，频道 " + std::to_string(*channel) : "")
                         : "上一台：失败，" + failure;
     run.inStation = false;
@@ -565,7 +566,11 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
         if (event.kind == EWorkerEvent::kOpen || run.lastResult.empty())
             run.status = "等待基站开机";
         else
-            run.status = run.lastOk ? "成功，请换下一台基站" : "失败，请换下一台基站";
+            // The channel goes on the station's label before it is put away.
+            run.status = !run.lastOk ? "失败，请换下一台基站"
+                         : run.lastChannel
+                             ? "成功（频道 " + std::to_string(*run.lastChannel) + "），请换下一台"
+                             : "成功，请换下一台基站";
         break;
     case EWorkerEvent::kStation:
         run.state = EPortRun::kBusy;

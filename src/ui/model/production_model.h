@@ -172,6 +172,7 @@ struct SPortRun {
     std::string status;     // the status column's words
     std::string lastResult; // "上一台：成功，频道 5" / "上一台：失败，…"
     bool lastOk = false;
+    std::optional<int> lastChannel;
     int crashesInRow = 0;
     bool sawEnd = false;
     bool planPending = false; // asked for a row that is not free yet

@@ -199,11 +199,17 @@ int main(int argc, char** argv)
             return production->run()->Rows().size() >= 3;
         });
         line[0]->Restart();
-        const bool second = ran && waitFor([&] { return production->run()->Rows().size() >= 4; });
+        const bool second = ran && waitFor([&] {
+            return production->run()->Rows().size() >= 4 &&
+                   production->portStatus(QString::fromStdString(lineEntries[0].path))
+                       .contains(QStringLiteral("请换下一台"));
+        });
+        // Taken while the ports wait for the next stations: their states
+        // show the last result.
+        const bool shot = second && save(&window, out + QStringLiteral("/production-page.png"));
         production->stop();
         const bool stopped = waitFor([&] { return !production->running(); });
-        if (!ran || !second || !stopped ||
-            !save(&window, out + QStringLiteral("/production-page.png")))
+        if (!shot || !stopped)
             result = 1;
         window.close();
     }

@@ -619,9 +619,10 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
         return failed > 0 ? static_cast<int>(kExitFailed) : static_cast<int>(kExitOk);
     };
 
-    std::string why;
+    SOpenProblem why;
     if (int result = session.Open(options.connect, &why); result != kExitOk) {
-        events.Emit("error", Json{{"cause", "port"}, {"message", why}});
+        events.Emit("error",
+                    Json{{"cause", "port"}, {"message", why.words}, {"failure", why.failure}});
         return end("error", result);
     }
     events.Emit("open", Json{{"port", session.PortPath()}});

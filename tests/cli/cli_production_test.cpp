@@ -325,6 +325,20 @@ TEST_F(CliProductionTest, MalformedPlanIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(station->ReceivedBytes(), ""); // the port was never opened
 }
 
+TEST_F(CliProductionTest, PortThatCannotBeOpenedIsAnErrorEventInTheWindowsWords)
+{
+    SCliRun run = RunCli(RunArgs("/dev/ttyQLXBS-absent", {"--repeat", "--channel-from", "5"}),
+                         kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    std::vector<Json> events = ParseEvents(run.out);
+    ASSERT_EQ(Sequence(events), (std::vector<std::string>{"error", "end"})) << run.out;
+    EXPECT_EQ(events[0]["cause"], "port");
+    EXPECT_EQ(events[0]["failure"], "no-such-port");
+    EXPECT_EQ(events[0]["message"], "端口打开失败：/dev/ttyQLXBS-absent：没有这个端口");
+    EXPECT_EQ(events[1]["reason"], "error");
+    EXPECT_NE(run.err.find("qlxbs-cli ports"), std::string::npos) << run.err; // advice: stderr
+}
+
 TEST_F(CliProductionTest, MalformedStdinRowFailsThatStationAndEndsWithStatus2)
 {
     auto station = StartStation();

@@ -503,6 +503,8 @@ public:
             SBsSettings check;
             if (!m_session.ReadBack(&check)) {
                 DialogueFailed(kDialogueReadBack, out);
+                // The station is written; it is the check that failed.
+                out.message = "校验" + out.message;
                 out.partlyWritten = true;
                 return out;
             }

@@ -241,6 +241,16 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
         c.station.values.powerLevel = 9;
         cases.push_back(c);
     }
+    {
+        // The verify's read-back: the station is written, the check failed.
+        SFailureCase c{"hangs up when the verify begins",
+                       {},
+                       "port-lost",
+                       true,
+                       "校验读取失败：第 1/12 步（频道），端口已断开"};
+        c.station.hangUpAfterCommands = 24; // 12 get and 12 set lines answered
+        cases.push_back(c);
+    }
     for (const SFailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         auto station = StartStation(c.station);

@@ -503,6 +503,8 @@ public:
             SBsSettings check;
             if (!m_session.ReadBack(&check)) {
                 DialogueFailed(kDialogueReadBack, out);
+                // The station is written; it is the check that failed.
+                out.message = "校验" + out.message;
                 out.partlyWritten = true;
                 return out;
             }
@@ -619,9 +621,10 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
         return failed > 0 ? static_cast<int>(kExitFailed) : static_cast<int>(kExitOk);
     };
 
-    std::string why;
+    SOpenProblem why;
     if (int result = session.Open(options.connect, &why); result != kExitOk) {
-        events.Emit("error", Json{{"cause", "port"}, {"message", why}});
+        events.Emit("error",
+                    Json{{"cause", "port"}, {"message", why.words}, {"failure", why.failure}});
         return end("error", result);
     }
     events.Emit("open", Json{{"port", session.PortPath()}});

@@ -95,7 +95,7 @@ CStationSession::~CStationSession()
     Close();
 }
 
-int CStationSession::OpenPort(const SConnectOptions& options, std::string* why)
+int CStationSession::OpenPort(const SConnectOptions& options, SOpenProblem* why)
 {
     std::string portName = options.port;
     if (!options.simulate.empty()) {
@@ -113,7 +113,7 @@ int CStationSession::OpenPort(const SConnectOptions& options, std::string* why)
         if (!m_sim->Start(&error)) {
             ConsoleMessage("Cannot start the simulated station: " + error);
             if (why != nullptr)
-                *why = "模拟基站无法启动: " + error;
+                *why = {"模拟基站无法启动：" + error, PortFailureName(EPortFailure::kOther)};
             m_sim.reset();
             return kExitPort;
         }
@@ -132,15 +132,18 @@ int CStationSession::OpenPort(const SConnectOptions& options, std::string* why)
         if (failure.cause == EPortFailure::kLineSettings && result == -2)
             reason += " (reading them failed)";
         ConsoleMessage("端口打开失败: cannot open " + m_portPath + ": " + reason);
-        if (why != nullptr)
-            *why = "端口打开失败: " + m_portPath + ": " + reason;
+        if (why != nullptr) {
+            // The Chinese words lead the text; what follows is for a shell.
+            const std::string words = reason.substr(0, reason.find(": "));
+            *why = {"端口打开失败：" + m_portPath + "：" + words, PortFailureName(failure.cause)};
+        }
         return kExitPort;
     }
     m_portName = portName;
     return kExitOk;
 }
 
-int CStationSession::Open(const SConnectOptions& options, std::string* why)
+int CStationSession::Open(const SConnectOptions& options, SOpenProblem* why)
 {
     NotifySetSink(m_sink);
     m_sinkInstalled = true;

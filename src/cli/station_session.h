@@ -48,6 +48,13 @@ struct SSimulateTarget {
 // login code is built from them as hexadecimal). Returns "" or a message.
 std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out);
 
+// Why the port could not be opened, for a window that shows it: its own
+// words, without the command line's advice on commands and groups.
+struct SOpenProblem {
+    std::string words;   // "端口打开失败：/dev/ttyUSB9：没有这个端口"
+    std::string failure; // PortFailureName: "no-such-port", "busy", "permission", …
+};
+
 class CStationSession
 {
 public:
@@ -67,8 +74,8 @@ public:
     // The first half of Connect: installs the sink, hooks the protocol onto
     // the link and opens the port (or starts the simulated station). Returns
     // kExitOk, or kExitPort or kExitUsage after telling why on stderr; the
-    // message is also left in *why when given.
-    int Open(const SConnectOptions& options, std::string* why = nullptr);
+    // reason is also left in *why when given.
+    int Open(const SConnectOptions& options, SOpenProblem* why = nullptr);
 
     // Closes the port that went away and tries once to open the same port
     // again. True when it is open again.
@@ -101,7 +108,7 @@ public:
     const std::string& PortPath() const { return m_portPath; }
 
 private:
-    int OpenPort(const SConnectOptions& options, std::string* why);
+    int OpenPort(const SConnectOptions& options, SOpenProblem* why);
 
     CConsoleSink m_ownSink;
     CConsoleSink* m_sink;

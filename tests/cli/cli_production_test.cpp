@@ -241,6 +241,16 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
         c.station.values.powerLevel = 9;
         cases.push_back(c);
     }
+    {
+        // The verify's read-back: the station is written, the check failed.
+        SFailureCase c{"hangs up when the verify begins",
+                       {},
+                       "port-lost",
+                       true,
+                       "校验读取失败：第 1/12 步（频道），端口已断开"};
+        c.station.hangUpAfterCommands = 24; // 12 get and 12 set lines answered
+        cases.push_back(c);
+    }
     for (const SFailureCase& c : cases) {
         SCOPED_TRACE(c.what);
         auto station = StartStation(c.station);
@@ -323,6 +333,20 @@ TEST_F(CliProductionTest, MalformedPlanIsRefusedBeforeAnythingIsSent)
     EXPECT_NE(run.err.find("line 4"), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(station->ReceivedBytes(), ""); // the port was never opened
+}
+
+TEST_F(CliProductionTest, PortThatCannotBeOpenedIsAnErrorEventInTheWindowsWords)
+{
+    SCliRun run = RunCli(RunArgs("/dev/ttyQLXBS-absent", {"--repeat", "--channel-from", "5"}),
+                         kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 3) << run.err;
+    std::vector<Json> events = ParseEvents(run.out);
+    ASSERT_EQ(Sequence(events), (std::vector<std::string>{"error", "end"})) << run.out;
+    EXPECT_EQ(events[0]["cause"], "port");
+    EXPECT_EQ(events[0]["failure"], "no-such-port");
+    EXPECT_EQ(events[0]["message"], "端口打开失败：/dev/ttyQLXBS-absent：没有这个端口");
+    EXPECT_EQ(events[1]["reason"], "error");
+    EXPECT_NE(run.err.find("qlxbs-cli ports"), std::string::npos) << run.err; // advice: stderr
 }
 
 TEST_F(CliProductionTest, MalformedStdinRowFailsThatStationAndEndsWithStatus2)

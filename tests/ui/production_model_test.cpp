@@ -117,6 +117,8 @@ TEST(ProductionOverrides, PlanFileRowsAndTheRowAtFault)
          {"5,888888", "6", ",777", "7"},
          ""},
         {"no header", "33\n34,1\n", {"33", "34,1"}, ""},
+        {"header of the channel alone", "channel\n33\n", {"33"}, ""},
+        {"header with blanks", " Channel , Password \n33,2\n", {"33,2"}, ""},
         {"channel out of range names its line",
          "channel,password\n5\n91\n",
          {},

@@ -1,11 +1,11 @@
 #include "ui/model/production_model.h"
 
+#include "cli/station_plan.h"
 #include "protocol/dialogue_words.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <charconv>
 
 namespace qlx::ui
@@ -57,14 +57,6 @@ std::string shown(std::string_view text, size_t maxBytes = 40)
             --cut;
         out = out.substr(0, cut) + "…";
     }
-    return out;
-}
-
-std::string lower(std::string_view text)
-{
-    std::string out(text);
-    for (char& c : out)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
 
@@ -179,7 +171,7 @@ std::string ParsePlanCsv(std::string_view text, std::vector<SPlanRow>* out)
             continue;
         // The same header the command line takes, so that a plan file
         // works in both.
-        if (first && lower(line) == "channel,password") {
+        if (first && cli::IsPlanHeader(line)) {
             first = false;
             continue;
         }

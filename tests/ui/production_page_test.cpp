@@ -400,6 +400,39 @@ private slots:
         QCOMPARE(rig.rowCount(), 0); // it never served a station
     }
 
+    // A plan of one row on two ports: one station gets it, the other is
+    // stopped unwritten (red), and the run ends by itself.
+    void usedUpPlanEndsTheRun()
+    {
+        Rig rig({QuickStation(), QuickStation()});
+        QFile plan(rig.file(QStringLiteral("plan.csv")));
+        QVERIFY(plan.open(QIODevice::WriteOnly));
+        plan.write("channel,password\r\n40,4242\r\n");
+        plan.close();
+        rig.child<QRadioButton>("planRadio")->setChecked(true);
+        rig.edit("planEdit")->setText(plan.fileName());
+        rig.chooseAll();
+        QVERIFY(rig.page()->start());
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
+        int green = 0;
+        for (int k = 0; k < rig.rowCount(); ++k) {
+            if (rig.row(k).ok) {
+                ++green;
+                QCOMPARE(rig.row(k).channel, std::optional<int>(40));
+            } else {
+                QVERIFY2(rig.row(k).changes.empty(), "the other station was not written");
+            }
+        }
+        QCOMPARE(green, 1);
+        int written = 0;
+        for (size_t k = 0; k < 2; ++k) {
+            written += rig.station(k)->Values().password == 4242 ? 1 : 0;
+            QCOMPARE(rig.page()->portStatus(rig.path(k)), QStringLiteral("计划已用完，已结束"));
+        }
+        QCOMPARE(written, 1);
+        QVERIFY(rig.child<QLabel>("summaryLabel")->text().contains(QStringLiteral("计划已用完")));
+    }
+
     // Closing the window asks first and, by default, keeps the run going;
     // confirmed, every worker is stopped and none is left behind.
     void closingAsksThenStopsEveryWorker()

@@ -511,7 +511,7 @@ void ProductionRun::answerPlan(const std::string& name, SReaction* reaction)
     // Every row left is held by a station on another port: if one fails, its
     // row comes back and goes to this station.
     run.planPending = true;
-    run.status = "等待可用的计划行（其他端口的基站正在使用）";
+    run.status = "等待其他端口退回频道";
 }
 
 void ProductionRun::answerWaitingPorts(SReaction* reaction)

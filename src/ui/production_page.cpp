@@ -752,13 +752,21 @@ bool ProductionPage::exportCsv(const QString& path)
     return true;
 }
 
+QString ProductionPage::chooseInRememberedFolder(EChooser kind)
+{
+    // The profile, the plan and the exported results usually sit together in
+    // the job's folder, so the three choosers share the folder last used.
+    const QString path = m_chooseFile(this, kind, QSettings().value(kFolderKey).toString());
+    if (!path.isEmpty())
+        QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
+    return path;
+}
+
 void ProductionPage::onProfileButton()
 {
-    const QString path =
-        m_chooseFile(this, EChooser::kProfile, QSettings().value(kFolderKey).toString());
+    const QString path = chooseInRememberedFolder(EChooser::kProfile);
     if (path.isEmpty())
         return;
-    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
     m_ui->profileEdit->setText(path);
     // Checked at once, so that a bad file is known before the stations are.
     cli::SProfile profile;
@@ -770,21 +778,17 @@ void ProductionPage::onProfileButton()
 
 void ProductionPage::onPlanButton()
 {
-    const QString path =
-        m_chooseFile(this, EChooser::kPlan, QSettings().value(kFolderKey).toString());
+    const QString path = chooseInRememberedFolder(EChooser::kPlan);
     if (path.isEmpty())
         return;
-    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
     m_ui->planEdit->setText(path);
 }
 
 void ProductionPage::onExportButton()
 {
-    const QString path =
-        m_chooseFile(this, EChooser::kExport, QSettings().value(kFolderKey).toString());
+    const QString path = chooseInRememberedFolder(EChooser::kExport);
     if (path.isEmpty())
         return;
-    QSettings().setValue(kFolderKey, QFileInfo(path).absolutePath());
     exportCsv(path);
 }
 

@@ -125,6 +125,8 @@ private:
     void finishRunIfDone();
     bool buildPlan(PlanAllocator* plan);
 
+    // The file chosen ("" when cancelled); its folder is remembered.
+    QString chooseInRememberedFolder(EChooser kind);
     void onProfileButton();
     void onPlanButton();
     void onExportButton();

@@ -697,14 +697,21 @@ void ProductionPage::finishRunIfDone()
     emit runningChanged(false);
 }
 
-void ProductionPage::stop()
+void ProductionPage::askWorkersToStop()
 {
-    if (!running())
-        return;
+    // A closed stdin is the one stop request a worker gets on every platform;
+    // it ends at a step boundary and reports the station it was serving.
     m_stopping = true;
     m_startQueue.clear();
     for (auto& [name, worker] : m_workers)
         worker->closeInput();
+}
+
+void ProductionPage::stop()
+{
+    if (!running())
+        return;
+    askWorkersToStop();
     m_killTimer->start(kStopWaitMs);
     finishRunIfDone();
     applyState();
@@ -714,10 +721,7 @@ void ProductionPage::stopAndWait(int timeoutMs)
 {
     if (!running())
         return;
-    m_stopping = true;
-    m_startQueue.clear();
-    for (auto& [name, worker] : m_workers)
-        worker->closeInput();
+    askWorkersToStop();
     const QDeadlineTimer deadline(timeoutMs);
     // Copied: ending workers report into the page while we wait.
     std::vector<ProductionWorker*> workers;

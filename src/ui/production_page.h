@@ -125,6 +125,7 @@ private:
     void finishRunIfDone();
     bool buildPlan(PlanAllocator* plan);
 
+    void askWorkersToStop();
     // The file chosen ("" when cancelled); its folder is remembered.
     QString chooseInRememberedFolder(EChooser kind);
     void onProfileButton();

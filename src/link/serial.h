@@ -1,6 +1,8 @@
 // The serial channel to the base station: one per process.
 //
-// 115200 baud, 8 data bits, no parity, one stop bit, raw, no flow control.
+// 115200 baud, 8 data bits, no parity, one stop bit. On Linux the line is
+// raw without flow control; on Windows every other setting of the line
+// (handshake, DTR and RTS, XON/XOFF) stays as the port's driver has it.
 // A receive thread reads the line in cycles (see SLinkTimings): a cycle ends
 // readCycleMs after it began, interByteGapMs after the last byte once one has
 // arrived, or when 2048 bytes arrived. A cycle of 0 or 2048 bytes is dropped

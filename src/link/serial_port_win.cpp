@@ -1,8 +1,9 @@
 // The serial port on Windows: CreateFile with share mode 0 and overlapped
-// I/O, a DCB of 115200 8N1 without flow control, COMMTIMEOUTS under which a
-// read completes as soon as a byte is there, and every read, write and pause
-// waited together with a wake event that the close sets. The channel above
-// keeps the cycle and gap deadlines, as on every platform.
+// I/O, the driver's DCB changed to 115200 8N1 and in nothing else,
+// COMMTIMEOUTS under which a read completes as soon as a byte is there, and
+// every read, write and pause waited together with a wake event that the
+// close sets. The channel above keeps the cycle and gap deadlines, as on
+// every platform.
 #include "link/serial_port.h"
 #include "platform/win_text.h"
 
@@ -214,8 +215,10 @@ SPortOpen OpenDevicePort(const std::string& name)
     }
     SetupComm(port, 2048, 512);
 
-    // 115200 baud, 8 data bits, no parity, one stop bit, raw bytes, no
-    // hardware or software flow control: the station knows no handshake.
+    // 115200 baud, 8 data bits, no parity, one stop bit, and nothing else:
+    // handshake, DTR and RTS, XON/XOFF and binary mode keep what the driver
+    // reports. Some adapters need DTR or RTS held as their driver sets them,
+    // and some stations are wired to rely on those lines.
     DCB dcb{};
     dcb.DCBlength = sizeof dcb;
     if (!GetCommState(port, &dcb))
@@ -224,17 +227,6 @@ SPortOpen OpenDevicePort(const std::string& name)
     dcb.ByteSize = 8;
     dcb.Parity = NOPARITY;
     dcb.StopBits = ONESTOPBIT;
-    dcb.fBinary = TRUE;
-    dcb.fParity = FALSE;
-    dcb.fOutxCtsFlow = FALSE;
-    dcb.fOutxDsrFlow = FALSE;
-    dcb.fDtrControl = DTR_CONTROL_ENABLE;
-    dcb.fRtsControl = RTS_CONTROL_ENABLE;
-    dcb.fDsrSensitivity = FALSE;
-    dcb.fOutX = FALSE;
-    dcb.fInX = FALSE;
-    dcb.fNull = FALSE;
-    dcb.fAbortOnError = FALSE;
     if (!SetCommState(port, &dcb))
         return FailOpen(-3, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);
 

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <ctime>
 #include <mutex>
+#include <string>
+#include <string_view>
 
 namespace qlx
 {
@@ -66,9 +68,8 @@ bool OpenLocked(const char* name)
         g_file = nullptr;
         g_path.clear();
     }
-    const std::string path =
-        detail::ResolveLogFolder(g_folderOverride, ProgramFolder()) + PathSeparator() + name +
-                             "_" + LocalStamp().day + ".log";
+    const std::string path = detail::ResolveLogFolder(g_folderOverride, ProgramFolder()) +
+                             PathSeparator() + name + "_" + LocalStamp().day + ".log";
     // Appended to, never truncated: two runs on one day share the file.
     FILE* file = OpenAppendFile(path);
     if (file == nullptr)
@@ -118,23 +119,26 @@ void LogPrint(int level, const char* format, ...)
             CutAtCharacter(message);
     }
 
+    char line[sizeof prefix + sizeof message + 4];
+    const int length = std::snprintf(line, sizeof line, "%s: %s\n", prefix, message);
+    if (length <= 0)
+        return;
+    const size_t total = std::min(static_cast<size_t>(length), sizeof line - 1);
+    // The line as the platform's text files hold it: on Windows in GBK, and
+    // every line feed, one inside the message too, as CR LF.
+    const std::string bytes = TextFileBytes(std::string_view(line, total));
+
     // The whole line goes out in one write on an O_APPEND file: several
     // programs sharing the day's file (the window and command-line runs)
     // never interleave within a line, and nothing waits in a buffer, so the
     // log survives a crash.
-    char line[sizeof prefix + sizeof message + 4];
-    const int length = std::snprintf(line, sizeof line, "%s: %s%s", prefix, message, TextLineEnd());
-    if (length <= 0)
-        return;
-
     std::lock_guard<std::mutex> lock(g_mutex);
     if (g_file == nullptr && !OpenLocked("log"))
         return; // the tool works the same without its log
     if (level < kLogThreshold)
         return;
-    const size_t total = std::min(static_cast<size_t>(length), sizeof line - 1);
     // Errors of writing are not the tool's concern: the line is lost.
-    AppendWhole(g_file, line, total);
+    AppendWhole(g_file, bytes.data(), bytes.size());
 }
 
 void LogClose()

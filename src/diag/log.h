@@ -3,9 +3,13 @@
 // One file per run in the log folder, named "<name>_MM-DD-YY.log" after the
 // date on which it was opened, appended to and never truncated. Every line is
 //   MM/DD/YY HH:MM:SS [LEVELNAM]: message
-// ended by the platform's own line end ("\n" on Linux, "\r\n" on Windows),
-// and is flushed at once so that the log survives an abnormal end. Lines are
-// UTF-8 (a "\n" inside a message is stored as "\n").
+// followed by a line feed, and is flushed at once so that the log survives an
+// abnormal end. The file is a text file of its platform:
+//  - Linux: UTF-8, every line feed stored as "\n";
+//  - Windows: GBK (code page 936), every line feed stored as "\r\n", one
+//    inside a message too, so that Chinese Windows and its editors read it;
+//    a message that ends in "\r\n" therefore gives "\r\r\n\r\n".
+// The message is written as it stands otherwise.
 //
 // Log folder: "log" next to the running program when that folder can be
 // created and written, otherwise $XDG_STATE_HOME/qlxbs/log

@@ -19,9 +19,12 @@ namespace qlx
 // The platform's separator of folders in a path ('/' or '\\').
 char PathSeparator();
 
-// The line end of text files written for people on this platform: the log
-// writes "\n" on Linux and "\r\n" on Windows.
-const char* TextLineEnd();
+// `text` (UTF-8, lines ended by "\n") as a text file written for people on
+// this platform holds it: unchanged on Linux; on Windows in GBK (code page
+// 936, what a Chinese Windows and its editors read) with every "\n" stored
+// as "\r\n", one inside a line too, as a text-mode file of the system stores
+// it. Any thread.
+std::string TextFileBytes(std::string_view text);
 
 // Full path of the running program; "" when it cannot be found.
 std::string ProgramPath();
@@ -62,6 +65,10 @@ bool LocalTime(std::time_t t, std::tm* out);
 // GBK (code page 936) text to UTF-8; a byte sequence that is not GBK becomes
 // U+FFFD. The converter is made once per process. Any thread.
 std::string ConvertGbkToUtf8(std::string_view text);
+
+// UTF-8 text to GBK (code page 936). A character that GBK lacks, and a byte
+// sequence that is not UTF-8, becomes "?". Any thread.
+std::string ConvertUtf8ToGbk(std::string_view text);
 
 // The command line's arguments as UTF-8 (on Windows read again from the wide
 // command line: narrow arguments come in the ANSI code page).

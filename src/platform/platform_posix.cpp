@@ -41,19 +41,67 @@ std::string HomeFolder()
     return {};
 }
 
-// One GBK converter for the process: making one reads the system's tables,
-// which a catalogue of many names would otherwise pay for every name. iconv
-// keeps state per converter, hence the lock.
-struct SGbkConverter {
+// One converter per direction for the process: making one reads the
+// system's tables, which a catalogue of many names would otherwise pay for
+// every name. iconv keeps state per converter, hence the lock.
+struct SConverter {
+    SConverter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
     std::mutex mutex;
-    iconv_t cd = iconv_open("UTF-8", "GBK");
+    iconv_t cd;
     bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
-SGbkConverter& GbkConverter()
+SConverter& GbkConverter()
 {
-    static SGbkConverter converter; // lives to the process's end
+    static SConverter converter("UTF-8", "GBK"); // lives to the process's end
     return converter;
+}
+
+SConverter& ToGbkConverter()
+{
+    static SConverter converter("GBK", "UTF-8"); // lives to the process's end
+    return converter;
+}
+
+// Bytes of the UTF-8 character at the start of `rest` that iconv refused:
+// the lead byte and the continuation bytes that follow it, so that a
+// character GBK lacks gives one "?" and a broken one loses no ASCII after it.
+std::size_t RefusedUtf8Length(std::string_view rest)
+{
+    const auto lead = static_cast<unsigned char>(rest[0]);
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    std::size_t n = 1;
+    while (n < length && n < rest.size() && (static_cast<unsigned char>(rest[n]) & 0xC0) == 0x80)
+        ++n;
+    return n;
+}
+
+// Runs `text` through `converter`; at a sequence it refuses, appends
+// `replacement` and goes on after `skip(rest)` bytes.
+std::string Convert(SConverter& converter, std::string_view text, std::string_view replacement,
+                    std::size_t (*skip)(std::string_view rest))
+{
+    std::string out;
+    out.reserve(text.size() * 3 / 2 + 4);
+    std::lock_guard<std::mutex> lock(converter.mutex);
+    iconv(converter.cd, nullptr, nullptr, nullptr, nullptr); // a fresh start
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char buffer[256];
+    while (inLeft > 0) {
+        char* outPtr = buffer;
+        std::size_t outLeft = sizeof buffer;
+        const std::size_t rc = iconv(converter.cd, &in, &inLeft, &outPtr, &outLeft);
+        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
+        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
+            // EILSEQ or EINVAL: mark the sequence and read on after it.
+            out += replacement;
+            const std::size_t n = skip(std::string_view(in, inLeft));
+            in += n;
+            inLeft -= n;
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -63,9 +111,10 @@ char PathSeparator()
     return '/';
 }
 
-const char* TextLineEnd()
+std::string TextFileBytes(std::string_view text)
 {
-    return "\n";
+    // Linux text files are UTF-8 with "\n", the program's own form.
+    return std::string(text);
 }
 
 std::string ProgramPath()
@@ -140,34 +189,35 @@ bool LocalTime(std::time_t t, std::tm* out)
 
 std::string ConvertGbkToUtf8(std::string_view text)
 {
-    std::string out;
-    out.reserve(text.size() * 3 / 2 + 4);
-    SGbkConverter& converter = GbkConverter();
+    SConverter& converter = GbkConverter();
     if (!converter.ok()) {
         // Without the system's GBK tables only ASCII can be read safely.
+        std::string out;
         for (const char c : text)
             out +=
                 static_cast<unsigned char>(c) < 0x80 ? std::string_view(&c, 1) : kReplacementChar;
         return out;
     }
-    std::lock_guard<std::mutex> lock(converter.mutex);
-    iconv(converter.cd, nullptr, nullptr, nullptr, nullptr); // a fresh start
-    char* in = const_cast<char*>(text.data());
-    std::size_t inLeft = text.size();
-    char buffer[256];
-    while (inLeft > 0) {
-        char* outPtr = buffer;
-        std::size_t outLeft = sizeof buffer;
-        const std::size_t rc = iconv(converter.cd, &in, &inLeft, &outPtr, &outLeft);
-        out.append(buffer, static_cast<std::size_t>(outPtr - buffer));
-        if (rc == static_cast<std::size_t>(-1) && errno != E2BIG) {
-            // EILSEQ or EINVAL: one undecodable byte; mark it and read on.
-            out += kReplacementChar;
-            ++in;
-            --inLeft;
+    // One undecodable byte at a time becomes U+FFFD, as on Windows.
+    return Convert(converter, text, kReplacementChar,
+                   [](std::string_view) -> std::size_t { return 1; });
+}
+
+std::string ConvertUtf8ToGbk(std::string_view text)
+{
+    SConverter& converter = ToGbkConverter();
+    if (!converter.ok()) {
+        // Without the system's GBK tables only ASCII can be written safely.
+        std::string out;
+        for (std::size_t i = 0; i < text.size();) {
+            const auto lead = static_cast<unsigned char>(text[i]);
+            const std::size_t n = lead < 0x80 ? 1 : RefusedUtf8Length(text.substr(i));
+            out += lead < 0x80 ? static_cast<char>(lead) : '?';
+            i += n;
         }
+        return out;
     }
-    return out;
+    return Convert(converter, text, "?", RefusedUtf8Length);
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv)

@@ -2,8 +2,8 @@
 #include "platform/platform.h"
 #include "platform/win_text.h"
 
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <io.h>
 
@@ -80,9 +80,20 @@ char PathSeparator()
     return '\\';
 }
 
-const char* TextLineEnd()
+std::string TextFileBytes(std::string_view text)
 {
-    return "\r\n";
+    // Converted first: a GBK byte below 0x80 is always that ASCII character
+    // (trail bytes start at 0x40, above the line feed), so every line feed
+    // of the result is a line end of the text.
+    const std::string gbk = ConvertUtf8ToGbk(text);
+    std::string out;
+    out.reserve(gbk.size() + gbk.size() / 16 + 4);
+    for (const char c : gbk) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
 }
 
 std::string ProgramPath()
@@ -138,7 +149,8 @@ std::string UserLogFolder()
 
 std::FILE* OpenAppendFile(const std::string& path)
 {
-    // "N": not inherited by child processes.
+    // "b": the bytes written are already the file's own (TextFileBytes made
+    // the line ends); "N": not inherited by child processes.
     return _wfopen(WideFromUtf8(path).c_str(), L"abN");
 }
 
@@ -197,6 +209,24 @@ std::string ConvertGbkToUtf8(std::string_view text)
         ++i;
     }
     return out;
+}
+
+std::string ConvertUtf8ToGbk(std::string_view text)
+{
+    // Through UTF-16, where a byte sequence that is not UTF-8 has become
+    // U+FFFD, which GBK lacks like any other character it has no form for:
+    // both come out as "?". No best fit: a look-alike would say something
+    // the text did not.
+    if (text.empty())
+        return {};
+    const std::wstring wide = WideFromUtf8(std::string(text));
+    BOOL defaulted = FALSE;
+    const int n = WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                      static_cast<int>(wide.size()), nullptr, 0, "?", &defaulted);
+    std::string gbk(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(kGbkCodePage, WC_NO_BEST_FIT_CHARS, wide.data(),
+                        static_cast<int>(wide.size()), gbk.data(), n, "?", &defaulted);
+    return gbk;
 }
 
 std::vector<std::string> Utf8Arguments(int argc, char** argv)

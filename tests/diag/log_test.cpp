@@ -3,6 +3,7 @@
 #include "diag/log_folder.h"
 #include "diag/program_folder.h"
 #include "platform/platform.h"
+#include "support/log_text.h"
 #include "support/temp_folder.h"
 
 #include <gtest/gtest.h>
@@ -39,25 +40,25 @@ std::string Join(const std::string& folder, const std::string& name)
     return folder + PathSeparator() + name;
 }
 
-// The pieces of `text` between the platform's line ends, as the log's lines
-// are told apart; an empty piece after the last line end is no line.
+// The pieces of the log's text between its line feeds, as the log's lines
+// are told apart; an empty piece after the last line feed is no line.
 std::vector<std::string> SplitLines(const std::string& text)
 {
-    const std::string end = TextLineEnd();
     std::vector<std::string> lines;
     size_t from = 0;
-    for (size_t at = text.find(end); at != std::string::npos; at = text.find(end, from)) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', from)) {
         lines.push_back(text.substr(from, at - from));
-        from = at + end.size();
+        from = at + 1;
     }
     if (from < text.size())
         lines.push_back(text.substr(from));
     return lines;
 }
 
+// The file's bytes as they are on the disk.
 std::string ReadFile(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(PathFromUtf8(path), std::ios::binary);
     std::stringstream all;
     all << in.rdbuf();
     return all.str();
@@ -103,7 +104,7 @@ protected:
     std::vector<std::string> Messages(const std::string& path)
     {
         std::vector<std::string> out;
-        for (const std::string& line : SplitLines(ReadFile(path)))
+        for (const std::string& line : SplitLines(test::ReadLogText(path)))
             out.push_back(line.size() >= 30 ? line.substr(30) : line);
         return out;
     }
@@ -113,7 +114,8 @@ protected:
 TEST_F(LogTest, FileIsNamedAfterTheProgramAndTodayInTheCreatedFolder)
 {
     ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);
-    EXPECT_EQ(LogFilePath(), Join(Join(m_dir, "log"), "QlxBsUserCfg_" + Today("%m-%d-%y") + ".log"));
+    EXPECT_EQ(LogFilePath(),
+              Join(Join(m_dir, "log"), "QlxBsUserCfg_" + Today("%m-%d-%y") + ".log"));
     EXPECT_TRUE(fs::is_regular_file(LogFilePath()));
 }
 
@@ -123,10 +125,10 @@ TEST_F(LogTest, EveryLevelWritesItsNameInTheLine)
     ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);
     for (int level = 0; level <= 4; ++level)
         LogPrint(level, "%s", "get 4\n");
-    const std::string text = ReadFile(LogFilePath());
-    // The message's own line feed, then the platform's line end.
-    const std::regex line(R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) \[([A-Z ]{8})\]: get 4\n)" +
-                          std::string(TextLineEnd()));
+    const std::string text = test::ReadLogText(LogFilePath());
+    // The message's own line feed, then the line's.
+    const std::regex line(
+        R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) \[([A-Z ]{8})\]: get 4\n\n)");
     auto it = std::sregex_iterator(text.begin(), text.end(), line);
     int level = 0;
     size_t covered = 0;
@@ -146,10 +148,30 @@ TEST_F(LogTest, MessageIsFormattedAndAReadyMadeTextKeepsItsPercent)
     ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);
     LogPrint(kLogInfo, "get %d -> %s", 110, "2");
     LogPrint(kLogDebug, "%s", "100% done %d %s\r\n");
-    std::vector<std::string> expected{"get 110 -> 2"};
-    for (const std::string& piece : SplitLines(std::string("100% done %d %s\r\n") + TextLineEnd()))
-        expected.push_back(piece);
-    EXPECT_EQ(Messages(LogFilePath()), expected);
+    EXPECT_EQ(Messages(LogFilePath()),
+              (std::vector<std::string>{"get 110 -> 2", "100% done %d %s\r", ""}));
+}
+
+// What reaches the disk for a command line, and for a Chinese result text
+// that ends in its own CR LF: Linux keeps the program's UTF-8 and line feeds;
+// Windows stores GBK and turns every line feed into CR LF, the one inside the
+// message too.
+TEST_F(LogTest, FileHoldsThePlatformsOwnTextBytes)
+{
+    ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);
+    LogPrint(kLogInfo, "%s", "get 4\n");
+    LogPrint(kLogInfo, "%s", "频道是----12\r\n");
+    const bool windows = PathSeparator() == '\\';
+    const std::vector<std::string> expected =
+        windows
+            ? std::vector<std::string>{"get 4\r\n\r\n", "\xC6\xB5\xB5\xC0\xCA\xC7----12\r\r\n\r\n"}
+            : std::vector<std::string>{"get 4\n\n", "频道是----12\r\n\n"};
+    const std::string raw = ReadFile(LogFilePath());
+    constexpr size_t kPrefix = 30; // "MM/DD/YY HH:MM:SS [INFOR   ]: "
+    ASSERT_EQ(raw.size(), 2 * kPrefix + expected[0].size() + expected[1].size()) << raw;
+    EXPECT_EQ(raw.substr(kPrefix - 12, 12), "[INFOR   ]: ");
+    EXPECT_EQ(raw.substr(kPrefix, expected[0].size()), expected[0]);
+    EXPECT_EQ(raw.substr(2 * kPrefix + expected[0].size()), expected[1]);
 }
 
 TEST_F(LogTest, LongMessageIsCutAtACharacterBoundary)
@@ -232,10 +254,34 @@ TEST_F(LogTest, CloseWhileOthersLogNeverLosesTheFileMidLine)
         LogClose(); // each later line opens the log again under "log"
     a.join();
     b.join();
-    const std::vector<std::string> got = Messages(Join(Join(m_dir, "log"), "log_" + Today("%m-%d-%y") + ".log"));
+    const std::vector<std::string> got =
+        Messages(Join(Join(m_dir, "log"), "log_" + Today("%m-%d-%y") + ".log"));
     EXPECT_EQ(got.size(), 2u * kLines);
     for (const std::string& m : got)
         ASSERT_EQ(m, "steady line");
+}
+
+// The conversion behind the log's bytes on Windows gives the same on both
+// systems (iconv on Linux, code page 936 on Windows): GBK for what GBK has,
+// one "?" for each character it lacks or that is broken.
+TEST(Utf8ToGbkTest, GivesGbkAndAQuestionMarkForWhatGbkLacks)
+{
+    const struct {
+        const char* utf8;
+        const char* gbk;
+    } cases[] = {
+        {"get 4\n", "get 4\n"},
+        {"频道是----12\r\n", "\xC6\xB5\xB5\xC0\xCA\xC7----12\r\n"},
+        {"连接成功！", "\xC1\xAC\xBD\xD3\xB3\xC9\xB9\xA6\xA3\xA1"},
+        {"\xE0\xB8\x81 x", "? x"}, // a Thai letter: GBK has none
+        {"\xE9\xA2-", "?-"},       // a character cut short
+        {"a\x80"
+         "b",
+         "a?b"}, // a stray continuation byte
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ConvertUtf8ToGbk(c.utf8), c.gbk) << c.utf8;
+    EXPECT_EQ(ConvertGbkToUtf8(ConvertUtf8ToGbk("切换台 频道")), "切换台 频道");
 }
 
 TEST(ProgramFolderTest, IsTheFolderOfTheRunningTestWithATrailingSeparator)

@@ -2,17 +2,15 @@
 
 #include "diag/log.h"
 #include "link/serial.h"
-#include "platform/platform.h"
+#include "protocol/link_state.h"
+#include "support/log_text.h"
 #include "support/temp_folder.h"
 #include "support/test_line.h"
-#include "protocol/link_state.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace qlx::test
@@ -154,23 +152,17 @@ int LevelOfLineAt(const std::string& text, std::size_t at)
 
 std::vector<SLogEntry> ReadLog(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream whole;
-    whole << in.rdbuf();
-    const std::string text = whole.str();
+    const std::string text = ReadLogText(path);
     std::vector<SLogEntry> entries;
     // Each entry runs from its prefix to the next line that opens an entry; the
-    // line end the log adds after every message (the platform's own) is not
-    // part of the message.
+    // line feed the log adds after every message is not part of the message.
     std::size_t messageStart = std::string::npos;
     auto close = [&](std::size_t end) {
         if (messageStart == std::string::npos)
             return;
         std::string message = text.substr(messageStart, end - messageStart);
-        const std::string lineEnd = TextLineEnd();
-        if (message.size() >= lineEnd.size() &&
-            message.compare(message.size() - lineEnd.size(), lineEnd.size(), lineEnd) == 0)
-            message.resize(message.size() - lineEnd.size());
+        if (!message.empty() && message.back() == '\n')
+            message.pop_back();
         entries.back().message = message;
     };
     for (std::size_t at = 0; at < text.size();) {

@@ -151,8 +151,15 @@ TEST(SettingsPageModel, StatusLineSaysWhereThingsStand)
 
 TEST(DialogueWords, FailuresNameTheStepAndTheCause)
 {
+    // Once a set line went, the station may hold part of the settings.
     EXPECT_EQ(FailureWords(kDialogueWriteDown, 4, 12, "bgSuppressOn", kCauseUnexpectedAnswer),
-              "写入失败：第 4/12 步（背景声抑制开关），基站应答不符");
+              "写入失败：第 4/12 步（背景声抑制开关），基站应答不符，基站可能只写入了部分设置");
+    EXPECT_EQ(FailureWords(kDialogueWriteDown, 7, 12, "switcherModel", kCauseRestarted),
+              "写入失败：第 7/12 步（切换台型号），基站中途重新启动，基站可能只写入了部分设置");
+    EXPECT_EQ(FailureWords(kDialogueReadBack, 2, 12, "password", kCauseRestarted),
+              "读取失败：第 2/12 步（通信密码），基站中途重新启动");
+    EXPECT_EQ(FailureWords(kDialogueWriteDown, 0, 0, "", kCauseNotLoggedIn),
+              "写入失败：未登录基站（请先给基站上电）");
     EXPECT_EQ(FailureWords(kDialogueReadBack, 0, 0, "", kCauseNotLoggedIn),
               "读取失败：未登录基站（请先给基站上电）");
     EXPECT_EQ(

@@ -21,11 +21,18 @@ int RunRead(const SReadOptions& options)
     session.Close();
     int family = g_linkState.family.load();
     int version = g_linkState.version.load();
+    // A member whose step went on past a failed test without a value is
+    // printed as not read, never as the station's; the read has then not
+    // read everything, which the exit status says.
+    const std::vector<const SSettingRange*> unread = UnreadSettings(record, family, version);
+    for (const SSettingRange* range : unread)
+        ConsoleMessage(std::string("The station's reply held no value for '") + range->name +
+                       "'; it is left out.");
     if (options.json)
         ConsoleResult(SettingsJson(record, family, version).dump(2) + "\n");
     else
         ConsoleResult(SettingsTable(record, family, version));
-    return kExitOk;
+    return unread.empty() ? kExitOk : kExitFailed;
 }
 
 } // namespace qlx::cli

@@ -27,7 +27,28 @@ void ApplyChanges(const SWritePlan& plan, SBsSettings* record)
             continue;
         }
         record->*change.member->field = change.value;
+        SetReadMark(record, change.member->field, EReadMark::kRead);
     }
+}
+
+// A step that goes on past a failed presence test, or finds no value in its
+// reply, leaves its member unread: writing the record back would send a value
+// that is not the station's as if it were. Such a member must be set by the
+// profile or NAME=VALUE, or nothing is written. Returns the number of such
+// members, each named (and in `names`).
+int RefuseUnchosenUnread(const SBsSettings& record, std::vector<std::string>* names)
+{
+    int refused = 0;
+    for (const SMemberInfo& member : SettingMembers()) {
+        if (!MemberOffered(member) || ReadMarkOf(record, member.field) != EReadMark::kUnread)
+            continue;
+        ConsoleMessage(std::string("The station's reply held no value for '") + member.name +
+                       "'; give " + member.name + "=VALUE to write it.");
+        if (names != nullptr)
+            names->push_back(member.name);
+        ++refused;
+    }
+    return refused;
 }
 
 // A station with a failing board or a noisy cable can report a value that no
@@ -46,7 +67,10 @@ int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
         for (const SAssignment& change : plan.changes)
             chosen = chosen || change.member == &member;
         const int32_t value = record.*member.field;
-        if (chosen || InSettingRange(*FindSettingRange(member.field), value))
+        // An unread member is named by RefuseUnchosenUnread, not here: its
+        // value is nobody's.
+        if (chosen || ReadMarkOf(record, member.field) == EReadMark::kUnread ||
+            InSettingRange(*FindSettingRange(member.field), value))
             continue;
         ConsoleMessage(std::string("The station reports '") + member.name + "' as " +
                        std::to_string(value) + ", outside the values it can be set to; give " +
@@ -63,20 +87,21 @@ int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
 int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack,
                       std::vector<SDifference>* found)
 {
+    // The window's verify and its marks make the same comparison.
     int differences = 0;
-    for (const SMemberInfo& member : SettingMembers()) {
-        if (!MemberOffered(member))
-            continue;
-        int32_t want = written.*member.field;
-        int32_t have = readBack.*member.field;
-        if (want != have) {
-            ConsoleMessage(std::string("verify: '") + member.name + "' was written as " +
-                           std::to_string(want) + " but the station reports " +
-                           std::to_string(have));
-            if (found != nullptr)
-                found->push_back({&member, want, have});
-            ++differences;
-        }
+    for (const SSettingRange* range : DifferingSettings(
+             written, readBack, g_linkState.family.load(), g_linkState.version.load())) {
+        const SMemberInfo* member = FindMember(range->name);
+        const int32_t want = written.*range->member;
+        const int32_t have = readBack.*range->member;
+        const bool read = ReadMarkOf(readBack, range->member) != EReadMark::kUnread;
+        ConsoleMessage(std::string("verify: '") + range->name + "' was written as " +
+                       std::to_string(want) +
+                       (read ? " but the station reports " + std::to_string(have)
+                             : std::string(" but could not be read back")));
+        if (found != nullptr)
+            found->push_back({member, want, have, read});
+        ++differences;
     }
     return differences;
 }
@@ -156,7 +181,9 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
     if (int result = session.Connect(options.connect); result != kExitOk)
         return result;
 
-    // Settings the plan leaves alone keep what the station holds now.
+    // Settings the plan leaves alone keep what the station holds now. A
+    // read-back that reached its end has read the station, whatever steps it
+    // went on past: those leave their members unread, named below.
     SBsSettings record;
     if (!session.ReadBack(&record)) {
         ConsoleMessage("Reading the settings failed; nothing was written.");
@@ -169,7 +196,8 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
                        FamilyName(*plan.profileFamily) + " station; this station is " +
                        FamilyName(family) + ". Its settings are written all the same.");
     ApplyChanges(plan, &record);
-    if (RefuseUnchosenOutOfRange(plan, record) > 0) {
+    const int unread = RefuseUnchosenUnread(record);
+    if (unread + RefuseUnchosenOutOfRange(plan, record) > 0) {
         ConsoleMessage("Nothing was written.");
         return kExitFailed;
     }

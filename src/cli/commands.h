@@ -58,14 +58,17 @@ struct SDifference {
     const SMemberInfo* member;
     int32_t written;
     int32_t read;
+    bool readBack = true; // false: the verify's read-back did not read it (`read` means nothing)
 };
 
 // The steps of a write that a production run shares with the single one:
-// applying the plan's changes to the record read back; refusing to write
-// back a value the station reported out of range that nothing set (count,
-// names in `names`); comparing the verify read-back (count, each in `found`).
-// Each tells the user on stderr.
+// applying the plan's changes to the record read back (each member set is
+// known from then on); refusing to write back a member the read-back did not
+// read, or a value the station reported out of range, that nothing set
+// (count, names in `names`); comparing the verify read-back (count, each in
+// `found`). Each tells the user on stderr.
 void ApplyChanges(const SWritePlan& plan, SBsSettings* record);
+int RefuseUnchosenUnread(const SBsSettings& record, std::vector<std::string>* names = nullptr);
 int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
                              std::vector<std::string>* names = nullptr);
 int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack,

@@ -66,9 +66,9 @@ int main(int argc, char** argv)
     app.set_version_flag("--version", QLXBS_VERSION);
     app.require_subcommand(1);
     app.fallthrough();
-    app.footer("Exit status: 0 done; 1 a dialogue failed, verify found a difference or a script "
-               "pair failed; 2 usage error; 3 the port could not be opened; 4 no login within the "
-               "wait.");
+    app.footer("Exit status: 0 done; 1 a dialogue failed, a setting could not be read, verify "
+               "found a difference or a script pair failed; 2 usage error; 3 the port could not "
+               "be opened; 4 no login within the wait.");
 
     std::string logDir;
     bool fastLink = false;

@@ -471,6 +471,14 @@ public:
 
         const SBsSettings before = record;
         ApplyChanges(stationPlan, &record);
+        if (std::vector<std::string> unread; RefuseUnchosenUnread(record, &unread) > 0) {
+            std::vector<std::string> words;
+            for (const std::string& name : unread)
+                words.push_back(SettingWords(name));
+            out.cause = "unread";
+            out.message = "基站未能读出" + Joined(words, "、") + "，未写入任何设置";
+            return out;
+        }
         std::vector<std::string> refused;
         if (RefuseUnchosenOutOfRange(stationPlan, record, &refused) > 0) {
             std::vector<std::string> words;
@@ -513,12 +521,14 @@ public:
             Json differences = Json::array();
             std::vector<std::string> words;
             for (const SDifference& difference : found) {
-                differences.push_back(Json{{"setting", difference.member->name},
-                                           {"written", difference.written},
-                                           {"read", difference.read}});
+                differences.push_back(
+                    Json{{"setting", difference.member->name},
+                         {"written", difference.written},
+                         {"read", difference.readBack ? Json(difference.read) : Json(nullptr)}});
                 words.push_back(SettingWords(difference.member->name) + " 写入 " +
-                                std::to_string(difference.written) + "，读回 " +
-                                std::to_string(difference.read));
+                                std::to_string(difference.written) + "，" +
+                                (difference.readBack ? "读回 " + std::to_string(difference.read)
+                                                     : std::string("未能读回")));
             }
             m_events.Emit(
                 "verify",
@@ -539,17 +549,13 @@ private:
     SOutcome& DialogueFailed(int kind, SOutcome& out)
     {
         std::optional<SNotification> failure = m_sink.Failure();
-        // A station that restarts answers the line under way with its boot
-        // chatter, or not at all; its banner may come a moment after the
-        // dialogue gave up. The technician must hear "restarted", not a
-        // puzzling wrong answer, so the banner gets one take's wait.
-        if (failure &&
-            (failure->cause == kCauseNoAnswer || failure->cause == kCauseUnexpectedAnswer)) {
-            const auto until = Clock::now() + std::chrono::milliseconds(SerialTimings().takeWaitMs);
-            while (BannerCount() == m_banners && Clock::now() < until && !StopRequested())
-                std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        if (BannerCount() != m_banners) {
+        // The core tells a restart from a silent or puzzling station (it
+        // waits a take for a late banner), in the words every front end uses.
+        if (failure && failure->cause == kCauseRestarted) {
+            out.cause = "restarted";
+            out.message = FailureWords(failure->flag, failure->step, failure->steps, failure->text,
+                                       failure->cause);
+        } else if (BannerCount() != m_banners) {
             out.cause = "restarted";
             out.message = std::string(DialogueWords(kind)) + "失败：基站中途重新启动";
         } else if (failure) {

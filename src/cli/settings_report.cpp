@@ -55,7 +55,8 @@ nlohmann::ordered_json SettingsJson(const SBsSettings& settings, int family, int
 {
     nlohmann::ordered_json json = nlohmann::ordered_json::object();
     for (const SMemberInfo& member : SettingMembers())
-        json[member.name] = settings.*member.field;
+        if (ReadMarkOf(settings, member.field) != EReadMark::kUnread)
+            json[member.name] = settings.*member.field;
     json["family"] = FamilyName(family);
     json["version"] = version;
     return json;
@@ -73,6 +74,10 @@ std::string SettingsTable(const SBsSettings& settings, int family, int version)
         out << Pad(member.name, kNameColumn);
         if (!MemberOffered(member)) {
             out << Pad("-", kValueColumn) << "(not offered by this station)\n";
+            continue;
+        }
+        if (ReadMarkOf(settings, member.field) == EReadMark::kUnread) {
+            out << Pad("-", kValueColumn) << "(not read from the station)\n";
             continue;
         }
         int32_t value = settings.*member.field;

@@ -16,12 +16,15 @@ namespace qlx::cli
 {
 
 // One object: the twelve members by name in record order, then "family" (the
-// banner's name, "QLX-BS") and "version" (the decimal firmware version).
+// banner's name, "QLX-BS") and "version" (the decimal firmware version). A
+// member the read-back did not read is left out: its value is not the
+// station's, and a profile without it changes nothing there.
 nlohmann::ordered_json SettingsJson(const SBsSettings& settings, int family, int version);
 
 // A table for people: one member a line with its value and the page's text
-// for it; members the station does not offer are marked so. Switcher brand
-// and model are named from the family's catalogue when it can be loaded.
+// for it; members the station does not offer, and members not read from it,
+// are marked so. Switcher brand and model are named from the family's
+// catalogue when it can be loaded.
 // Main thread only (the catalogue tables are single-threaded).
 std::string SettingsTable(const SBsSettings& settings, int family, int version);
 

@@ -204,8 +204,7 @@ int CStationSession::Connect(const SConnectOptions& options)
 bool CStationSession::ReadBack(SBsSettings* record)
 {
     m_sink->ResetTally();
-    int result = GetAllSettings(record);
-    return result == 0 && m_sink->GetFailures() == 0;
+    return GetAllSettings(record) == 0;
 }
 
 bool CStationSession::WriteDown(SBsSettings* record)

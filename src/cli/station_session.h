@@ -84,10 +84,10 @@ public:
     // The simulated station, nullptr when a real port is used.
     sim::SimStation* Simulated() { return m_sim.get(); }
 
-    // The read-back into `record`. True when it reached its end with no
-    // failure result on the way (a read-back that went on past a failed step
-    // leaves members unread, which the front end will not print or write back
-    // as if they were the station's).
+    // The read-back into `record`. True when it reached its end: it may have
+    // gone on past failed steps, whose members it leaves marked unread
+    // (SBsSettings::marks), which the front end must not print or write back
+    // as if they were the station's.
     bool ReadBack(SBsSettings* record);
 
     // The write-down of `record`. True on success.

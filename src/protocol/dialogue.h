@@ -29,7 +29,8 @@
 
 #include <string>
 
-namespace qlx {
+namespace qlx
+{
 
 // Why a dialogue ended before its last step.
 enum EStepCause : int {
@@ -39,11 +40,13 @@ enum EStepCause : int {
     kCauseNotLoggedIn = 3,      // no start-up banner and login seen: nothing sent
     kCausePortLost = 4,         // the port went away or was closed
     kCauseStopped = 5,          // stopped on request at a step boundary
+    kCauseRestarted = 6,        // the station restarted (a new banner): it dropped the dialogue
 };
 
 // Holds the dialogue lock for its lifetime and posts WM_DLG_STARTED on entry
 // and WM_DLG_ENDED on exit.
-class DialogueGuard {
+class DialogueGuard
+{
 public:
     explicit DialogueGuard(EDialogue kind);
     ~DialogueGuard();

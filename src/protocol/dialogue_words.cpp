@@ -28,6 +28,8 @@ constexpr SNamedSetting kSettingWords[] = {
     {"powerLevel", "发射功率"},
 };
 
+constexpr const char* kPartlyWritten = "，基站可能只写入了部分设置";
+
 std::string Position(int kind, int step, int steps)
 {
     const char* unit = kind == kDialogueImport ? "行" : "步";
@@ -78,6 +80,8 @@ const char* CauseWords(int cause)
         return "端口已断开";
     case kCauseStopped:
         return "已按要求停止";
+    case kCauseRestarted:
+        return "基站中途重新启动";
     default:
         return "原因不明";
     }
@@ -105,13 +109,19 @@ std::string FailureWords(int kind, int step, int steps, const std::string& what,
         std::string words = std::string(DialogueWords(kind)) + "已停止";
         words += step > 0 ? "：" + where + "已完成，其后未发送" : "：未发送任何内容";
         if (step > 0 && kind != kDialogueReadBack)
-            words += "，基站可能只写入了部分设置";
+            words += kPartlyWritten;
         return words;
     }
     std::string words = std::string(DialogueWords(kind)) + "失败：";
     if (!where.empty())
         words += where + "，";
-    return words + CauseWords(cause);
+    words += CauseWords(cause);
+    // Once a set line has gone, the station may have taken it (and those
+    // before it) whatever came back: the operator must not read "no answer"
+    // as "nothing changed".
+    if (step > 0 && kind == kDialogueWriteDown)
+        words += kPartlyWritten;
+    return words;
 }
 
 } // namespace qlx

@@ -15,15 +15,17 @@ std::string SettingWords(std::string_view member);
 // "读取", "写入", "导入" for EDialogue.
 const char* DialogueWords(int kind);
 
-// "无应答", "应答不符", "未登录基站", "端口已断开", "已按要求停止" for EStepCause.
+// "无应答", "应答不符", "未登录基站", "端口已断开", "已按要求停止", "中途重新启动"
+// for EStepCause.
 const char* CauseWords(int cause);
 
 // Where a dialogue stands: "读取第 3/12 步：场景声等级", "导入第 2/5 行".
 std::string StepWords(int kind, int step, int steps, const std::string& what);
 
 // Why it ended early: "读取失败：第 3/12 步（场景声等级），无应答". A stop says
-// where it stopped and, for the write-down and the import, that the station
-// may be partly written; a failure before any step names no step.
+// where it stopped; a stop of the write-down or the import, and every failure
+// of the write-down after its first line went, also say that the station may
+// be partly written. A failure before any step names no step.
 std::string FailureWords(int kind, int step, int steps, const std::string& what, int cause);
 
 } // namespace qlx

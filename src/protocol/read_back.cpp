@@ -75,15 +75,20 @@ int LinesOfferedNow()
     return lines;
 }
 
-// Stores the step's value from the reply and reports it.
+// Stores the step's value from the reply, marks it read and reports it. A
+// reply that holds no value leaves the member unread.
 void TakeValue(const SGetStep& step, const char* reply, SBsSettings& settings)
 {
     int32_t& member = settings.*step.member;
+    const auto store = [&](int32_t value) {
+        member = value;
+        SetReadMark(&settings, step.member, EReadMark::kRead);
+    };
     switch (step.rule) {
     case EValueRule::kNumber: {
         if (!Contains(reply, step.guard))
             return;
-        member = ValueAfterKey(reply, step.key);
+        store(ValueAfterKey(reply, step.key));
         const bool isPower = step.member == &SBsSettings::powerLevel;
         detail::Report(
             detail::FormatValue(step.report, isPower ? detail::ShownPower(member) : member));
@@ -93,20 +98,20 @@ void TakeValue(const SGetStep& step, const char* reply, SBsSettings& settings)
         // Both words are tested, one after the other: a reply holding both
         // reports both and leaves suppression off, as the station meant it.
         if (Contains(reply, "enable")) {
-            member = 1;
+            store(1);
             detail::Report("背景声抑制打开.\r\n");
         }
         if (Contains(reply, "disable")) {
-            member = 0;
+            store(0);
             detail::Report("背景声抑制关闭.\r\n");
         }
         return;
     case EValueRule::kEchoWord:
         if (Contains(reply, "enable")) {
-            member = 1;
+            store(1);
             detail::Report("回声消除功能打开.\r\n");
         } else {
-            member = 0;
+            store(0);
             detail::Report("回声消除功能关闭.\r\n");
         }
         return;
@@ -146,6 +151,11 @@ EReplyVerdict JudgeReadBackReply(int index, const char* reply, SBsSettings& sett
 int GetAllSettings(void* arg)
 {
     SBsSettings& settings = *static_cast<SBsSettings*>(arg);
+    // Whatever the record holds from an earlier read-back (another station's,
+    // or this one's before a restart) is unread until a step of this one
+    // stores it.
+    for (EReadMark& mark : settings.marks)
+        mark = EReadMark::kUnread;
     DialogueGuard guard(kDialogueReadBack);
 
     // Without a banner the tool knows neither family nor version, so it cannot
@@ -167,6 +177,7 @@ int GetAllSettings(void* arg)
         if (!gates.Offered(step.gate)) {
             // The page must not show a value this station cannot have.
             settings.*step.member = 0;
+            SetReadMark(&settings, step.member, EReadMark::kNotOffered);
             continue;
         }
         if (!guard.Progress(++sent, lines, detail::MemberName(step.member))) {
@@ -177,17 +188,24 @@ int GetAllSettings(void* arg)
         LogPrint(kLogInfo, "%s", step.command);
         if (SerialRead(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
-            guard.Fail(guard.ReadFailureCause());
+            EStepCause cause = guard.ReadFailureCause();
+            if (cause == kCauseNoAnswer &&
+                restart.RestartedSoon("read-back", SerialTimings().takeWaitMs))
+                cause = kCauseRestarted;
+            guard.Fail(cause);
             NotifyGetResult(0);
             return -1;
         }
         if (restart.Restarted("read-back")) {
+            guard.Fail(kCauseRestarted);
             NotifyGetResult(0);
             return -1;
         }
         // The step that ends the read-back names itself before the result.
         if (!step.goOn && !Contains(reply, step.check))
-            guard.Fail(kCauseUnexpectedAnswer);
+            guard.Fail(restart.RestartedSoon("read-back", SerialTimings().takeWaitMs)
+                           ? kCauseRestarted
+                           : kCauseUnexpectedAnswer);
         if (JudgeReadBackReply(index, reply, settings) == EReplyVerdict::kEnd)
             return -1;
     }

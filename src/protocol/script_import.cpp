@@ -8,6 +8,7 @@
 #include "link/serial.h"
 #include "platform/platform.h"
 #include "protocol/dialogue.h"
+#include "protocol/dialogue_words.h"
 #include "protocol/notify.h"
 #include "protocol/settings_steps.h"
 
@@ -68,7 +69,8 @@ bool TakeField(std::string_view line, std::string_view word, bool keepLineFeed, 
         return false;
     const std::string_view from = line.substr(at + word.size());
     const std::size_t lineFeed = from.find('\n');
-    const std::size_t withLineFeed = lineFeed != std::string_view::npos ? lineFeed + 1 : from.size();
+    const std::size_t withLineFeed =
+        lineFeed != std::string_view::npos ? lineFeed + 1 : from.size();
     if (withLineFeed > kFieldMax)
         return false;
     const std::size_t kept =
@@ -217,12 +219,15 @@ int ImportScript(void* path)
         SerialWrite(pair.command.c_str());
         char reply[kReplyCapacity + 1] = {};
         // A pair the station restarted in has failed, whatever its start-up
-        // output holds; the pairs after it go on as usual.
-        const bool passed = SerialRead(reply, kReplyCapacity) == 0 &&
-                            !restart.Restarted("script import") &&
-                            std::strstr(reply, pair.expected.c_str()) != nullptr;
+        // output holds, and says why; the pairs after it go on as usual.
+        const bool answered = SerialRead(reply, kReplyCapacity) == 0;
+        const bool restarted = restart.Restarted("script import");
+        const bool passed =
+            answered && !restarted && std::strstr(reply, pair.expected.c_str()) != nullptr;
         ++(passed ? count.passed : count.failed);
         NotifyImportLog(std::string(passed ? kPassed : kFailed) + pair.writeLine + "\r\n");
+        if (restarted)
+            NotifyImportLog(std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n");
     }
     if (script.unansweredCommand) {
         if (!guard.Progress(count.sent + 1, lines, script.unansweredCommand->c_str())) {

@@ -4,12 +4,24 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
-namespace qlx {
+namespace qlx
+{
+
+// What the last read-back into a record learned of one setting. A step that
+// goes on past a failed presence test, or finds no value in the reply, stores
+// nothing: without a mark the record would still hold the previous station's
+// value and nobody could tell it from this one's.
+enum class EReadMark : uint8_t {
+    kUnread,     // not read in the last read-back: the value is not this station's
+    kRead,       // read from the station (or, on the pages, chosen and written since)
+    kNotOffered, // the station's gates do not offer it: 0 stored
+};
 
 // The station's user settings, each in the station's own encoding. The
 // settings page owns the one instance; the dialogues get its address and touch
-// only the first twelve members.
+// only the first twelve members and the marks.
 struct SBsSettings {
     int32_t channel = 0;         // parameter 4: radio channel, 2 to 90
     int32_t sceneLevel = 0;      // parameter 12: scene sound level, 0 to 4
@@ -25,6 +37,9 @@ struct SBsSettings {
     int32_t switcherModel = 0;   // parameter 19: model position within the brand
     int32_t shownBrand = 0;      // page only: switcherBrand as last shown
     int32_t shownModel = 0;      // page only: switcherModel as last shown
+    // One mark per setting, in the order of kSettingRanges: the read-back
+    // clears them all when it starts and marks each setting as its step ends.
+    EReadMark marks[12] = {};
 };
 
 // The values the settings page offers for a member: minValue + k * step up
@@ -66,6 +81,29 @@ inline std::span<const SSettingRange> SettingRanges()
 
 // The range of `member`; nullptr for the page's own shownBrand and shownModel.
 const SSettingRange* FindSettingRange(int32_t SBsSettings::*member);
+
+// The mark of `member` in `settings` (kRead for the page's own members).
+EReadMark ReadMarkOf(const SBsSettings& settings, int32_t SBsSettings::*member);
+void SetReadMark(SBsSettings* settings, int32_t SBsSettings::*member, EReadMark mark);
+
+// True when a station of `family` at firmware `version` offers the setting
+// (the capability gates for a given station, not the link state's).
+bool SettingOffered(const SSettingRange& range, int family, int version);
+
+// The settings that a station of `family` at `version` offers and that the
+// last read-back left unread, in record order.
+std::vector<const SSettingRange*> UnreadSettings(const SBsSettings& settings, int family,
+                                                 int version);
+
+// The settings a read-back (`read`) found other than `written`, among those a
+// station of `family` at `version` offers, in record order: the one
+// comparison behind every verify and every "differs from the station" mark.
+// A setting `written` does not know (unread) is not compared; one that `read`
+// did not read differs, since what the station holds is unknown. The
+// suppression level is not compared while suppression is off on both sides:
+// the station keeps some level then, and it means nothing.
+std::vector<const SSettingRange*>
+DifferingSettings(const SBsSettings& written, const SBsSettings& read, int family, int version);
 
 // True when `value` is one the page offers for the member (64 bits, so that a
 // number typed or parsed beyond 32 bits is judged, not wrapped).

@@ -2,11 +2,15 @@
 #include "protocol/settings_steps.h"
 
 #include "diag/log.h"
+#include "link/serial.h"
+#include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 namespace qlx::detail
 {
@@ -42,9 +46,21 @@ bool RestartWatch::Restarted(const char* dialogue)
         return false;
     m_banners = BannerCount();
     LogPrint(kLogWarning,
-             "The station restarted during the %s; the reply to the line above is not its answer.",
+             "The station restarted during the %s; it dropped the dialogue at the line above.",
              dialogue);
     return true;
+}
+
+bool RestartWatch::RestartedSoon(const char* dialogue, int waitMs)
+{
+    // A short poll: the banner is counted on the receive thread, and a
+    // closed port or a stop must end the wait at once.
+    constexpr auto kPoll = std::chrono::milliseconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    while (BannerCount() == m_banners && SerialIsOpen() && !DialogueStopRequested() &&
+           std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(kPoll);
+    return Restarted(dialogue);
 }
 
 bool Contains(const char* text, const char* word)

@@ -38,6 +38,12 @@ class RestartWatch
 public:
     RestartWatch();
     bool Restarted(const char* dialogue);
+    // After a take that got nothing, or an answer the step cannot use: a
+    // station that restarts goes quiet or answers with its start-up output,
+    // and its banner may come a moment later. Waits up to `waitMs` (ms) for
+    // that banner, no longer once the port is closed or a stop is asked for;
+    // true (and logged) when the station restarted.
+    bool RestartedSoon(const char* dialogue, int waitMs);
 
 private:
     uint32_t m_banners;

@@ -115,20 +115,27 @@ int SetAllSettings(void* arg)
         LogPrint(kLogInfo, "%s", line);
         if (SerialRead(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
-            guard.Fail(guard.ReadFailureCause());
+            EStepCause cause = guard.ReadFailureCause();
+            if (cause == kCauseNoAnswer &&
+                restart.RestartedSoon("write-down", SerialTimings().takeWaitMs))
+                cause = kCauseRestarted;
+            guard.Fail(cause);
             NotifySetResult(0);
             return -1;
         }
         // Steps without a presence test would otherwise take the restarted
         // station's start-up output as an answer and end in success.
         if (restart.Restarted("write-down")) {
+            guard.Fail(kCauseRestarted);
             NotifySetResult(0);
             return -1;
         }
         if (step.check != nullptr && !Contains(reply, step.check)) {
             if (step.failure != nullptr)
                 LogPrint(kLogDebug, "%s", step.failure);
-            guard.Fail(kCauseUnexpectedAnswer);
+            guard.Fail(restart.RestartedSoon("write-down", SerialTimings().takeWaitMs)
+                           ? kCauseRestarted
+                           : kCauseUnexpectedAnswer);
             NotifySetResult(0);
             return -1;
         }

@@ -136,13 +136,9 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     // Before any station is known the page shows the QLX-BS catalogue.
     m_settings.shownBrand = 0;
     m_settings.shownModel = 0;
-    const std::string path = m_options.cataloguePath(kFamilyQlx);
-    LoadTallyCfg(path.c_str());
-    TallyCopyToDisplay();
-    m_ui->brandCombo->clear();
-    for (int slot = 0; slot < g_tallyShownCount; ++slot)
-        m_ui->brandCombo->addItem(QString::fromStdString(g_tallyShown[slot].name));
-    fillModelList(g_tallyShownCount > 0 ? 0 : -1);
+    loadCatalogue(kFamilyQlx);
+    fillBrandList(-1);
+    fillModelList(g_tallyShownCount > 0 ? 0 : -1, -1);
     SelectItem(m_ui->modelCombo, 0);
     SelectItem(m_ui->brandCombo, 0);
 
@@ -420,14 +416,25 @@ int ConfigPage::controlIndices(int (&indices)[kControlCount]) const
     return FirstUnselected(indices, m_model.Family(), m_model.Version());
 }
 
+SControlState ConfigPage::controlState() const
+{
+    SControlState state;
+    controlIndices(state.indices);
+    state.channel = m_ui->channelEdit->text().toStdString();
+    state.password = m_ui->passwordEdit->text().toStdString();
+    return state;
+}
+
 void ConfigPage::onSetClicked()
 {
     if (!m_portOpen || !m_model.SetEnabled())
         return;
-    if (!saveExchange())
+    m_model.OperatorActed();
+    applyModel();
+    if (askForMissingValue() || !saveExchange())
         return;
     SBsSettings record = m_settings;
-    if (!recordFromControls(&record, true))
+    if (!recordFromControls(&record))
         return;
     m_settings = record;
     m_written = record;
@@ -442,32 +449,61 @@ void ConfigPage::onReadClicked()
 {
     if (!m_model.ReadEnabled())
         return;
+    m_model.OperatorActed();
     m_verify = EVerify::kNone;
     startReadBack();
 }
 
-bool ConfigPage::recordFromControls(SBsSettings* record, bool askForMissing)
+bool ConfigPage::askForMissingValue()
 {
-    int indices[kControlCount];
-    const int missing = controlIndices(indices);
-    if (missing >= 0) {
-        if (askForMissing) {
-            const auto control = static_cast<EControl>(missing);
-            ShowMessage(this, QMessageBox::Warning,
-                        QStringLiteral("“%1”没有选择值（基站的值不在可选范围内），请先选择一个值。")
-                            .arg(QString::fromStdString(ControlWords(control))));
-            controlWidget(control)->setFocus(Qt::OtherFocusReason);
-        }
+    // Checked before the edits' own check, so that an edit the station left
+    // empty is named as such, not as a number typed wrong.
+    const SMissingValue missing =
+        FirstMissingValue(controlState(), m_stationValues, m_model.Family(), m_model.Version());
+    if (missing.control < 0)
         return false;
+    ShowMessage(this, QMessageBox::Warning, QString::fromStdString(missing.words));
+    controlWidget(static_cast<EControl>(missing.control))->setFocus(Qt::OtherFocusReason);
+    return true;
+}
+
+void ConfigPage::storeControls(SBsSettings* record) const
+{
+    // Every control that holds a value gives it to the record and makes it
+    // known there; one without a value leaves the record as it was.
+    int channel = 0;
+    if (ParseLeadingInt(m_ui->channelEdit->text(), &channel)) {
+        record->channel = channel;
+        MarkKnown(EControl::kChannel, record);
     }
-    record->channel = m_channel;
-    record->password = m_password;
+    int password = 0;
+    if (ParseLeadingInt(m_ui->passwordEdit->text(), &password)) {
+        record->password = password;
+        MarkKnown(EControl::kPassword, record);
+    }
+    int indices[kControlCount];
+    controlIndices(indices);
     for (int k = 0; k < kControlCount; ++k) {
         const auto control = static_cast<EControl>(k);
         // A setting the station does not offer keeps the record's value.
-        if (m_model.Offered(control))
-            StoreIndex(control, indices[k], record);
+        if (control == EControl::kChannel || control == EControl::kPassword ||
+            !m_model.Offered(control) || indices[k] < 0)
+            continue;
+        StoreIndex(control, indices[k], record);
+        MarkKnown(control, record);
     }
+}
+
+bool ConfigPage::recordFromControls(SBsSettings* record)
+{
+    // Set and save take the controls whole: every offered one has a value
+    // (askForMissingValue) and the edits passed their check (saveExchange).
+    int indices[kControlCount];
+    if (controlIndices(indices) >= 0)
+        return false;
+    storeControls(record);
+    record->channel = m_channel;
+    record->password = m_password;
     return true;
 }
 

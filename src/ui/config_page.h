@@ -85,6 +85,10 @@ public:
     // The controls marked as differing from the station (object names).
     QStringList markedControls() const;
 
+    // The controls hold changes that have not been written to the station
+    // connected now (the window asks before it closes).
+    bool unwrittenChanges() const { return m_model.UnwrittenChanges(controlState()); }
+
 signals:
     // Whether the import page's buttons may be used (a port is open).
     void importEnableChanged(bool enable);
@@ -109,7 +113,10 @@ private:
     void clearValues();
     QWidget* controlWidget(EControl control) const;
     int controlIndices(int (&indices)[kControlCount]) const;
-    bool recordFromControls(SBsSettings* record, bool askForMissing);
+    SControlState controlState() const;
+    bool askForMissingValue();
+    void storeControls(SBsSettings* record) const;
+    bool recordFromControls(SBsSettings* record);
     void showRecord(const SBsSettings& record);
     void markDiffering(const std::vector<std::string>& members);
     void finishVerify();
@@ -121,8 +128,10 @@ private:
     void startReadBack();
 
     // Catalogue.
+    void loadCatalogue(int family);
     void reloadCatalogue(int family);
-    void fillModelList(int brandSlot);
+    void fillBrandList(int shownBrand);
+    void fillModelList(int brandSlot, int shownModel);
     void onBrandActivated(int brand);
     void onModelActivated(int model);
 

@@ -59,10 +59,10 @@ void ConfigPage::onLoadProfileClicked()
 
 bool ConfigPage::saveProfile(const QString& path)
 {
-    if (!m_model.SaveProfileEnabled() || !saveExchange())
+    if (!m_model.SaveProfileEnabled() || askForMissingValue() || !saveExchange())
         return false;
     SBsSettings record = m_stationValues;
-    if (!recordFromControls(&record, true))
+    if (!recordFromControls(&record))
         return false;
     const std::string json =
         cli::SettingsJson(record, m_model.Family(), m_model.Version()).dump(2) + "\n";
@@ -97,13 +97,14 @@ bool ConfigPage::loadProfile(const QString& path)
     QSettings().setValue(kProfileFolderKey, QFileInfo(path).absolutePath());
 
     // Start from what the page shows now, so that a profile of a few members
-    // changes only those.
+    // changes only those; a setting neither shown nor in the profile stays
+    // unknown, and empty.
     SBsSettings record = m_stationValues;
-    record.channel = m_channel;
-    record.password = m_password;
-    recordFromControls(&record, false);
-    for (const cli::SAssignment& change : profile.assignments)
+    storeControls(&record);
+    for (const cli::SAssignment& change : profile.assignments) {
         record.*change.member->field = change.value;
+        SetReadMark(&record, change.member->field, EReadMark::kRead);
+    }
 
     if (profile.family && *profile.family != m_model.Family())
         appendLog(QStringLiteral("注意：该配置读自 %1 基站，当前连接的是 %2。\r\n")
@@ -111,9 +112,12 @@ bool ConfigPage::loadProfile(const QString& path)
                            QString::fromUtf8(FamilyWords(m_model.Family()))));
 
     showRecord(record);
-    fillModelList(record.switcherBrand);
-    SelectItem(m_ui->brandCombo, record.switcherBrand);
-    SelectItem(m_ui->modelCombo, record.switcherModel);
+    const bool brandKnown = ControlKnown(EControl::kBrand, record);
+    const bool modelKnown = ControlKnown(EControl::kModel, record);
+    fillBrandList(brandKnown ? record.switcherBrand : -1);
+    fillModelList(brandKnown ? record.switcherBrand : -1, modelKnown ? record.switcherModel : -1);
+    SelectItem(m_ui->brandCombo, brandKnown ? record.switcherBrand : -1);
+    SelectItem(m_ui->modelCombo, modelKnown ? record.switcherModel : -1);
     m_model.ProfileLoaded();
 
     const std::vector<std::string> differing =
@@ -169,10 +173,13 @@ void ConfigPage::finishVerify()
         int32_t SBsSettings::*field = nullptr;
         if (const cli::SMemberInfo* info = cli::FindMember(member))
             field = info->field;
-        appendLog(QStringLiteral("    %1：写入 %2，读回 %3\r\n")
+        const bool readBack =
+            field != nullptr && ReadMarkOf(m_settings, field) != EReadMark::kUnread;
+        appendLog(QStringLiteral("    %1：写入 %2，%3\r\n")
                       .arg(QString::fromStdString(SettingWords(member)))
                       .arg(field ? m_written.*field : 0)
-                      .arg(field ? m_settings.*field : 0));
+                      .arg(readBack ? QStringLiteral("读回 %1").arg(m_settings.*field)
+                                    : QStringLiteral("未能读回")));
     }
 }
 

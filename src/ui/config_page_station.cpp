@@ -10,6 +10,8 @@
 #include "protocol/dialogue_words.h"
 #include "protocol/link_state.h"
 
+#include <algorithm>
+
 namespace qlx::ui
 {
 
@@ -25,6 +27,17 @@ void ConfigPage::handleNotification(const SNotification& note)
         if (note.flag && m_model.ValuesShown()) {
             // The worker has written its last value before this result.
             m_stationValues = m_settings;
+            // Posted, so that they come after the result line: the pane's
+            // last words say what the page could not fill, and that a
+            // failure is still there to be looked into.
+            if (const std::string unknown =
+                    UnknownControlWords(m_settings, m_model.Family(), m_model.Version());
+                !unknown.empty())
+                NotifyLog("以下设置未能从基站读出，页面上留空，请选择后再按“设置”：" + unknown +
+                          "\r\n");
+            if (!m_model.LastFailure().empty())
+                NotifyLog("注意：" + m_model.LastFailure() +
+                          "。页面上是其后重新读出的设置，请核对。\r\n");
             if (m_verify == EVerify::kAwaitRead)
                 finishVerify();
             else
@@ -104,56 +117,108 @@ void ConfigPage::showSettings()
     m_settings.shownBrand = m_settings.switcherBrand;
     m_settings.shownModel = m_settings.switcherModel;
     applyModel();
+    m_model.StationShown(controlState());
 }
 
 void ConfigPage::showRecord(const SBsSettings& record)
 {
-    // A value outside what a list offers selects nothing: the operator must
-    // pick one before Set writes anything.
+    // A value outside what a list offers selects nothing, and so does one the
+    // read-back did not read (the record may still hold another station's):
+    // the operator must pick one before Set writes anything.
     for (int k = 0; k < kControlCount; ++k) {
         const auto control = static_cast<EControl>(k);
         if (control == EControl::kBrand || control == EControl::kModel)
             continue; // the catalogue reload selects them
         if (auto* combo = qobject_cast<QComboBox*>(controlWidget(control)))
-            combo->setCurrentIndex(IndexForValue(control, record, combo->count()));
+            combo->setCurrentIndex(ShownIndex(control, record, combo->count()));
     }
     m_channel = record.channel;
     m_password = record.password;
     loadEdits();
+    if (!ControlKnown(EControl::kChannel, record))
+        m_ui->channelEdit->clear();
+    if (!ControlKnown(EControl::kPassword, record))
+        m_ui->passwordEdit->clear();
+}
+
+void ConfigPage::loadCatalogue(int family)
+{
+    // A catalogue that cannot be read lists nothing: the brands of the file
+    // read before (another family's, perhaps) must not name this station's
+    // numbers. Its values are still shown and written, by number.
+    const std::string path = m_options.cataloguePath(family);
+    if (LoadTallyCfg(path.c_str()) != 0)
+        FreeTallyCfg();
+    TallyCopyToDisplay();
 }
 
 void ConfigPage::reloadCatalogue(int family)
 {
-    const std::string path = m_options.cataloguePath(family);
-    LoadTallyCfg(path.c_str());
-    TallyCopyToDisplay();
-
-    m_ui->brandCombo->clear();
-    for (int slot = 0; slot < g_tallyShownCount; ++slot)
-        m_ui->brandCombo->addItem(QString::fromStdString(g_tallyShown[slot].name));
+    loadCatalogue(family);
     if (!m_model.ValuesShown()) {
+        fillBrandList(-1);
         clearValues();
         applyModel();
         return;
     }
-    fillModelList(m_settings.shownBrand);
-    SelectItem(m_ui->brandCombo, m_settings.shownBrand);
-    SelectItem(m_ui->modelCombo, m_settings.shownModel);
+    const bool brandKnown = ControlKnown(EControl::kBrand, m_settings);
+    const bool modelKnown = ControlKnown(EControl::kModel, m_settings);
+    fillBrandList(brandKnown ? m_settings.shownBrand : -1);
+    fillModelList(brandKnown ? m_settings.shownBrand : -1, modelKnown ? m_settings.shownModel : -1);
+    SelectItem(m_ui->brandCombo, brandKnown ? m_settings.shownBrand : -1);
+    SelectItem(m_ui->modelCombo, modelKnown ? m_settings.shownModel : -1);
     applyModel();
+    m_model.StationShown(controlState());
 }
 
-void ConfigPage::fillModelList(int brandSlot)
+namespace
+{
+
+// An entry for a number the catalogue does not list: the station's value
+// stays selectable, and the item's index stays the number written.
+QString numberItem(int number)
+{
+    return QStringLiteral("编号 %1").arg(number);
+}
+
+// Numbers beyond what the station can be set to are not padded: such a
+// value selects nothing, as any value outside its list does.
+int paddedUpTo(int32_t SBsSettings::*member, int shown)
+{
+    const SSettingRange* range = FindSettingRange(member);
+    return range != nullptr && shown <= range->maxValue ? shown : -1;
+}
+
+} // namespace
+
+void ConfigPage::fillBrandList(int shownBrand)
+{
+    m_ui->brandCombo->clear();
+    for (int slot = 0; slot < g_tallyShownCount; ++slot)
+        m_ui->brandCombo->addItem(QString::fromStdString(g_tallyShown[slot].name));
+    const int last = paddedUpTo(&SBsSettings::switcherBrand, shownBrand);
+    for (int number = m_ui->brandCombo->count(); number <= last; ++number)
+        m_ui->brandCombo->addItem(numberItem(number));
+}
+
+void ConfigPage::fillModelList(int brandSlot, int shownModel)
 {
     m_ui->modelCombo->clear();
-    if (brandSlot < 0 || brandSlot >= g_tallyShownCount)
+    if (brandSlot < 0)
         return;
-    for (const STallyModel* model = g_tallyShown[brandSlot].models; model; model = model->next)
-        m_ui->modelCombo->addItem(QString::fromStdString(model->name));
+    if (brandSlot < g_tallyShownCount)
+        for (const STallyModel* model = g_tallyShown[brandSlot].models; model; model = model->next)
+            m_ui->modelCombo->addItem(QString::fromStdString(model->name));
+    // A brand the catalogue lists without models, or does not list at all,
+    // still has model 0 to write.
+    const int last = std::max(paddedUpTo(&SBsSettings::switcherModel, shownModel), 0);
+    for (int number = m_ui->modelCombo->count(); number <= last; ++number)
+        m_ui->modelCombo->addItem(numberItem(number));
 }
 
 void ConfigPage::onBrandActivated(int brand)
 {
-    fillModelList(brand);
+    fillModelList(brand, 0);
     SelectItem(m_ui->modelCombo, 0);
     if (brand >= 0 && brand < g_tallyShownCount && g_tallyShown[brand].models) {
         const STallyModel* first = g_tallyShown[brand].models;

@@ -156,6 +156,18 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
         stopDialogues();
+    } else if (!m_linkShutDown && m_configPage->unwrittenChanges()) {
+        // The same keys would throw away what the operator changed on the
+        // page and has not written; the default keeps the window open.
+        const bool discard =
+            AskQuestion(this,
+                        QStringLiteral("页面上有尚未写入基站的修改。现在关闭，这些修改将丢失。\n\n"
+                                       "确定不写入就关闭吗？"),
+                        QStringLiteral("不写入，关闭"), QStringLiteral("不关闭"));
+        if (!discard) {
+            event->ignore();
+            return;
+        }
     }
     QSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     shutDownLink();

@@ -242,6 +242,13 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
         cases.push_back(c);
     }
     {
+        // The read-back reaches its end, but the power level is not known.
+        SFailureCase c{
+            "reply without the power level's value", {}, "unread", false, "基站未能读出发射功率"};
+        c.station.customReplies = {{"get 110", "power level 2\r\n"}};
+        cases.push_back(c);
+    }
+    {
         // The verify's read-back: the station is written, the check failed.
         SFailureCase c{"hangs up when the verify begins",
                        {},

@@ -238,20 +238,82 @@ TEST_F(CliTest, VerifyReportsASettingTheStationIgnored)
     EXPECT_EQ(station->Values().channel, 21);
 }
 
-// A read-back that went on past a failed step leaves members unread: writing
-// that record back would send stale values, so nothing is written.
-TEST_F(CliTest, WriteRefusesAfterAnIncompleteReadBack)
+// A station whose reply to "get 12" holds no value: the step fails, the
+// read-back goes on to its end and leaves the scene level unread.
+sim::SimOptions SceneLevelUnreadStation()
 {
     sim::SimOptions options;
-    options.customReplies["get 12"] =
-        "scene level unknown\r\n"; // no "is": the step fails, the read-back goes on
-    auto station = StartStation(options);
+    options.customReplies["get 12"] = "scene level unknown\r\n";
+    return options;
+}
+
+// Writing that record back would send a value that is not the station's: the
+// setting is named, and nothing is written until the operator gives it.
+TEST_F(CliTest, WriteNamesASettingTheReadBackCouldNotRead)
+{
+    auto station = StartStation(SceneLevelUnreadStation());
     SCliRun run =
         RunCli(FastArgs("write", station->DevicePath(), {"channel=44"}), kFastRunTimeoutMs);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("获取配置失败！"), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("nothing was written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("The station's reply held no value for 'sceneLevel'; give "
+                           "sceneLevel=VALUE to write it."),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("Nothing was written."), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("Reading the settings failed"), std::string::npos) << run.err;
     EXPECT_FALSE(HasSetLine(*station));
+
+    SCliRun given = RunCli(FastArgs("write", station->DevicePath(), {"channel=44", "sceneLevel=2"}),
+                           kFastRunTimeoutMs);
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(station->Values().channel, 44);
+    EXPECT_EQ(station->Values().sceneLevel, 2);
+}
+
+// `read --json` never prints a value that is not the station's: the unread
+// setting is left out, and what is printed still loads as a profile.
+TEST_F(CliTest, ReadLeavesOutASettingItCouldNotRead)
+{
+    auto station = StartStation(SceneLevelUnreadStation());
+    SCliRun run = RunCli(FastArgs("read", station->DevicePath(), {"--json"}), kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("'sceneLevel'"), std::string::npos) << run.err;
+    const nlohmann::json printed = nlohmann::json::parse(run.out);
+    EXPECT_FALSE(printed.contains("sceneLevel")) << run.out;
+    EXPECT_EQ(printed["channel"], 12);
+
+    SCliRun table = RunCli(FastArgs("read", station->DevicePath()), kFastRunTimeoutMs);
+    EXPECT_NE(TableLine(table.out, "sceneLevel").find("not read from the station"),
+              std::string::npos)
+        << table.out;
+
+    sim::SimOptions targetOptions;
+    targetOptions.values.sceneLevel = 4;
+    auto target = StartStation(targetOptions);
+    SCliRun write = RunCli(
+        FastArgs("write", target->DevicePath(), {"--profile", WriteFile("partial.json", run.out)}),
+        kFastRunTimeoutMs);
+    EXPECT_EQ(write.exitCode, 0) << write.err;
+    EXPECT_EQ(target->Values().sceneLevel, 4); // left as it was
+}
+
+// Suppression written off: the level a station keeps then is no difference,
+// as in the window's verify.
+TEST_F(CliTest, VerifyIgnoresTheSuppressionLevelWhileSuppressionIsOff)
+{
+    sim::SimOptions options;
+    options.ignoreSetParams = {23}; // keeps its level 3
+    auto station = StartStation(options);
+    SCliRun run = RunCli(FastArgs("write", station->DevicePath(),
+                                  {"--verify", "bgSuppressOn=0", "bgSuppressLevel=0"}),
+                         kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("verify: the station holds every setting as written."),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(station->Values().bgSuppressOn, 0);
+    EXPECT_EQ(station->Values().bgSuppressLevel, 3);
 }
 
 // A station that restarts in the middle of the read-back has dropped it: the
@@ -276,9 +338,9 @@ TEST_F(CliTest, AStationThatRestartsFailsTheReadAndIsReadOnce)
     // The log file says why.
     bool restartLogged = false;
     for (const std::string& line : LogLines())
-        restartLogged = restartLogged ||
-                        line.find("[WARNING ]: The station restarted during the read-back") !=
-                            std::string::npos;
+        restartLogged =
+            restartLogged || line.find("[WARNING ]: The station restarted during the read-back") !=
+                                 std::string::npos;
     EXPECT_TRUE(restartLogged);
 }
 

@@ -6,6 +6,7 @@
 
 #include "diag/log.h"
 #include "link/serial.h"
+#include "protocol/dialogue.h"
 #include "protocol/script_import.h"
 #include "protocol/settings.h"
 
@@ -211,8 +212,8 @@ TEST_P(PulledPlugTest, EndsPlainlyAndLeavesNothingBehind)
         std::size_t lastCommand = 0;
         int commands = 0;
         for (std::size_t i = 0; i < log.size(); ++i) {
-            if (log[i].level == kLogInfo && (log[i].message.starts_with("get ") ||
-                                             log[i].message.starts_with("set "))) {
+            if (log[i].level == kLogInfo &&
+                (log[i].message.starts_with("get ") || log[i].message.starts_with("set "))) {
                 lastCommand = i;
                 ++commands;
             }
@@ -235,6 +236,14 @@ TEST_P(PulledPlugTest, EndsPlainlyAndLeavesNothingBehind)
     }
     if (c.fault == EFault::kHangUp && faultInside) {
         EXPECT_TRUE(logged(kLogWarning, "Serial port lost")) << ::testing::PrintToString(log);
+    }
+    // A restart is named as such, never as a station that did not answer.
+    if (c.fault == EFault::kRestart && faultInside && !eitherWay &&
+        c.dialogue != EDialogueKind::kImport) {
+        const std::vector<SNotification> all = m_sink.Notes();
+        EXPECT_TRUE(std::any_of(all.begin(), all.end(), [](const SNotification& note) {
+            return note.code == WM_DLG_FAILED && note.cause == kCauseRestarted;
+        })) << ::testing::PrintToString(notes);
     }
 
     SerialClose();

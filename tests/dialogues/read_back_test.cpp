@@ -22,7 +22,8 @@ namespace
 constexpr int kSplitPauseMs = 250;
 
 // A record full of a value no station reports, so that every member the
-// read-back writes (or leaves alone) shows.
+// read-back writes (or leaves alone) shows; every member is marked read, as
+// after an earlier station's read-back.
 SBsSettings Untouched()
 {
     SBsSettings s;
@@ -30,7 +31,16 @@ SBsSettings Untouched()
                        &s.returnVolume, &s.tallyType, &s.gpioType, &s.echoCancel, &s.powerLevel,
                        &s.switcherBrand, &s.switcherModel, &s.shownBrand, &s.shownModel})
         *m = 77;
+    for (EReadMark& mark : s.marks)
+        mark = EReadMark::kRead;
     return s;
+}
+
+// A member kept from before the read-back must say so: it is not this
+// station's value.
+void ExpectUnread(const SBsSettings& s, int32_t SBsSettings::*member)
+{
+    EXPECT_EQ(ReadMarkOf(s, member), EReadMark::kUnread);
 }
 
 sim::SimValues DistinctValues()
@@ -124,6 +134,13 @@ TEST_P(ReadBackFamilyTest, AsksForEverySettingTheStationOffersAndFillsTheRecord)
     EXPECT_EQ(settings.switcherModel, c.switcher ? 2 : 0);
     EXPECT_EQ(settings.returnVolume, c.returnVolume ? 60 : 0);
     EXPECT_EQ(settings.echoCancel, c.echo ? 1 : 0);
+    // Every setting is marked: read, or not offered (which is not unread).
+    for (const SSettingRange& range : SettingRanges())
+        EXPECT_EQ(ReadMarkOf(settings, range.member),
+                  SettingOffered(range, c.family, std::stoi(c.version)) ? EReadMark::kRead
+                                                                        : EReadMark::kNotOffered)
+            << range.name;
+    EXPECT_TRUE(UnreadSettings(settings, c.family, std::stoi(c.version)).empty());
     // The page's own members are never touched.
     EXPECT_EQ(settings.shownBrand, 77);
     EXPECT_EQ(settings.shownModel, 77);
@@ -241,7 +258,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  {"频道是----0\r\n"},
                                  false,
-                                 [](const SBsSettings& s) { EXPECT_EQ(s.channel, 0); }},
+                                 [](const SBsSettings& s) {
+                                     EXPECT_EQ(s.channel, 0);
+                                     EXPECT_EQ(ReadMarkOf(s, &SBsSettings::channel),
+                                               EReadMark::kRead);
+                                 }},
                       SReadFault{"PasswordMissingEnds",
                                  "get 1",
                                  "pass is 5\r\n",
@@ -257,7 +278,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  {},
                                  false,
-                                 [](const SBsSettings& s) { EXPECT_EQ(s.sceneLevel, 77); }},
+                                 [](const SBsSettings& s) {
+                                     EXPECT_EQ(s.sceneLevel, 77);
+                                     ExpectUnread(s, &SBsSettings::sceneLevel);
+                                 }},
                       // "This" holds "is" but not "is ": neither a failure nor a value.
                       SReadFault{"SceneOnlyThisStoresNothing",
                                  "get 12",
@@ -266,7 +290,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  {},
                                  false,
-                                 [](const SBsSettings& s) { EXPECT_EQ(s.sceneLevel, 77); }},
+                                 [](const SBsSettings& s) {
+                                     EXPECT_EQ(s.sceneLevel, 77);
+                                     ExpectUnread(s, &SBsSettings::sceneLevel);
+                                 }},
                       SReadFault{"SuppressMissingStillReadsEnable",
                                  "get 27",
                                  "noise is enable\r\n",
@@ -290,7 +317,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  {},
                                  false,
-                                 [](const SBsSettings& s) { EXPECT_EQ(s.bgSuppressOn, 77); }},
+                                 [](const SBsSettings& s) {
+                                     EXPECT_EQ(s.bgSuppressOn, 77);
+                                     ExpectUnread(s, &SBsSettings::bgSuppressOn);
+                                 }},
                       SReadFault{"SuppressLevelWithoutIsGoesOn",
                                  "get 23",
                                  "level 4\r\n",
@@ -298,7 +328,10 @@ INSTANTIATE_TEST_SUITE_P(
                                  true,
                                  {},
                                  false,
-                                 [](const SBsSettings& s) { EXPECT_EQ(s.bgSuppressLevel, 77); }},
+                                 [](const SBsSettings& s) {
+                                     EXPECT_EQ(s.bgSuppressLevel, 77);
+                                     ExpectUnread(s, &SBsSettings::bgSuppressLevel);
+                                 }},
                       SReadFault{"BrandWithoutIsEnds",
                                  "get 18",
                                  "brand 3\r\n",
@@ -346,7 +379,11 @@ INSTANTIATE_TEST_SUITE_P(
                                  false,
                                  {},
                                  false,
-                                 [](const SBsSettings& s) { EXPECT_EQ(s.powerLevel, 77); }},
+                                 [](const SBsSettings& s) {
+                                     EXPECT_EQ(s.powerLevel, 77);
+                                     ExpectUnread(s, &SBsSettings::powerLevel);
+                                     EXPECT_EQ(UnreadSettings(s, 2, 2334).size(), 1u);
+                                 }},
                       SReadFault{"PowerMissingEnds",
                                  "get 110",
                                  "level is 2\r\n",

@@ -194,8 +194,10 @@ void StationTest::Connect(sim::SimOptions options, const SLinkTimings& timings)
     SerialSetTimings(timings);
 
     // The dialogues start after the login; how long the station takes to boot
-    // does not matter to them.
-    options.powerOnDelayMs = kPowerOnDelayMs;
+    // does not matter to them, unless a test gives a boot time of its own (a
+    // restart that shows only after a take gave up).
+    if (options.powerOnDelayMs == sim::SimOptions{}.powerOnDelayMs)
+        options.powerOnDelayMs = kPowerOnDelayMs;
     // On the shortened link the station answers promptly too.
     if (timings.interByteGapMs < SLinkTimings{}.interByteGapMs)
         options.replyDelayMs = std::min(options.replyDelayMs, kFastReplyDelayMs);

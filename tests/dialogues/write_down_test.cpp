@@ -3,6 +3,9 @@
 // hands over unchanged.
 #include "station_fixture.h"
 
+#include "diag/log.h"
+#include "protocol/dialogue.h"
+#include "protocol/dialogue_words.h"
 #include "protocol/link_state.h"
 #include "protocol/settings.h"
 
@@ -287,6 +290,65 @@ TEST_F(StationTest, SecondWriteDownSendsEverythingAgain)
     ASSERT_EQ(commands.size(), 2 * first);
     EXPECT_TRUE(std::equal(commands.begin(), commands.begin() + first, commands.begin() + first));
 }
+
+// A station that restarts has dropped the write-down, however its restart
+// shows: its banner within the take of the next line; its start-up output
+// first, an answer the step's check refuses, and the banner a moment later;
+// or nothing at all until the take gave up (a station that boots slowly).
+// The failure names the restart, never "no answer" or "unexpected answer", and
+// says the station may be partly written.
+struct SRestartCase {
+    const char* name;
+    int answered;       // lines the station answers before it restarts
+    int powerOnDelayMs; // from the restart to its start-up output; the take waits 400 ms
+};
+void PrintTo(const SRestartCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class WriteDownRestartTest : public StationTest, public ::testing::WithParamInterface<SRestartCase>
+{
+};
+
+TEST_P(WriteDownRestartTest, NamesTheRestartAndThePartWritten)
+{
+    const SRestartCase& c = GetParam();
+    sim::SimOptions options;
+    options.powerOnDelayMs = c.powerOnDelayMs;
+    options.restartAfterCommands = c.answered;
+    Connect(options);
+    SBsSettings record = PageRecord();
+    EXPECT_EQ(SetAllSettings(&record), -1);
+
+    const std::vector<SNotification> notes = m_sink.Notes();
+    const auto failed = std::find_if(notes.begin(), notes.end(), [](const SNotification& note) {
+        return note.code == WM_DLG_FAILED;
+    });
+    ASSERT_NE(failed, notes.end()) << ::testing::PrintToString(Notes());
+    EXPECT_EQ(failed->cause, kCauseRestarted) << ::testing::PrintToString(Notes());
+    // The line after the last one answered or, when a line reached the
+    // station before it went down or a step took its start-up output without
+    // a check, a later one.
+    EXPECT_GT(failed->step, c.answered);
+    EXPECT_LE(failed->step, c.answered + 3);
+    EXPECT_EQ(FailureWords(failed->flag, failed->step, failed->steps, failed->text, failed->cause),
+              "写入失败：第 " + std::to_string(failed->step) + "/12 步（" +
+                  SettingWords(failed->text) + "），基站中途重新启动，基站可能只写入了部分设置");
+    const std::vector<SLogEntry> log = Log();
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const SLogEntry& entry) {
+        return entry.level == kLogWarning &&
+               entry.message.starts_with("The station restarted during the write-down");
+    })) << ::testing::PrintToString(log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Banner, WriteDownRestartTest,
+    ::testing::Values(SRestartCase{"WithinTheTake", 6, 30},
+                      // Step 4 checks for "suppress": the start-up output fails it.
+                      SRestartCase{"AfterStartUpOutputTheCheckRefuses", 3, 150},
+                      SRestartCase{"AfterTheTakeGaveUp", 6, 550}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace qlx::test

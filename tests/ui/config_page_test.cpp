@@ -351,6 +351,69 @@ private slots:
         QCOMPARE(tally->currentIndex(), 0);
         QCOMPARE(gpio->currentIndex(), 1);
     }
+
+    // The tool works with any catalogue, a missing one included: a brand or
+    // model the catalogue lacks is listed by its number, selected, and
+    // written back as it is.
+    void aSwitcherTheCatalogueLacksIsShownByNumber_data()
+    {
+        QTest::addColumn<bool>("missingCatalogue");
+        QTest::addColumn<int>("brand");
+        QTest::addColumn<int>("model");
+        QTest::addColumn<QStringList>("brands");
+        QTest::addColumn<QStringList>("models");
+        const QString n0 = QStringLiteral("编号 0");
+        const QString n1 = QStringLiteral("编号 1");
+        const QString n2 = QStringLiteral("编号 2");
+        const QStringList catalogue = {QStringLiteral("通用并口-F2"), QStringLiteral("品牌甲"),
+                                       QStringLiteral("品牌乙")};
+        QTest::newRow("missing catalogue, brand 0 (the 25-pin input)")
+            << true << 0 << 1 << QStringList{n0} << QStringList{n0, n1};
+        QTest::newRow("brand beyond a short catalogue")
+            << false << 4 << 0
+            << catalogue + QStringList{QStringLiteral("编号 3"), QStringLiteral("编号 4")}
+            << QStringList{n0};
+        QTest::newRow("model beyond its brand's list")
+            << false << 2 << 2 << catalogue << QStringList{QStringLiteral("乙型一"), n1, n2};
+    }
+
+    void aSwitcherTheCatalogueLacksIsShownByNumber()
+    {
+        QFETCH(bool, missingCatalogue);
+        QFETCH(int, brand);
+        QFETCH(int, model);
+        QFETCH(QStringList, brands);
+        QFETCH(QStringList, models);
+        QTemporaryDir dir;
+        const std::string missing = dir.filePath(QStringLiteral("none.txt")).toStdString();
+        sim::SimOptions options = QuickStation();
+        options.values.switcherBrand = brand;
+        options.values.switcherModel = model;
+        Harness h(options, true,
+                  [&](int family) { return missingCatalogue ? missing : CataloguePath(family); });
+        QVERIFY(h.connectAndReadBack());
+        QCOMPARE(Items(h.combo("brandCombo")), brands);
+        QCOMPARE(Items(h.combo("modelCombo")), models);
+        QCOMPARE(h.combo("brandCombo")->currentIndex(), brand);
+        QCOMPARE(h.combo("modelCombo")->currentIndex(), model);
+        // Brand 0 lets the operator pick the interface and input mode.
+        QCOMPARE(h.combo("tallyTypeCombo")->isEnabled(), brand == 0);
+        QCOMPARE(h.combo("gpioCombo")->isEnabled(), brand == 0);
+
+        TakeMessages();
+        h.button("setButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral(" 配置成功！")),
+                                 kDialogueWaitMs);
+        QVERIFY(TakeMessages().empty());
+        QVERIFY(h.stationLines(QStringLiteral("set 18 "))
+                    .contains(QStringLiteral("set 18 %1").arg(brand)));
+        QVERIFY(h.stationLines(QStringLiteral("set 19 "))
+                    .contains(QStringLiteral("set 19 %1").arg(model)));
+        // Choosing a brand the catalogue lacks still offers its model 0.
+        ChooseItem(h.combo("brandCombo"), h.combo("brandCombo")->count() - 1);
+        QVERIFY(h.combo("modelCombo")->count() >= 1);
+        QCOMPARE(h.combo("modelCombo")->currentIndex(), 0);
+    }
 };
 
 QTEST_MAIN(ConfigPageTest)

@@ -242,6 +242,38 @@ private slots:
         QVERIFY(!SerialIsOpen());
     }
 
+    // Escape, the close box and Alt+F4 all end in the same close: with
+    // changes on the page that the station does not hold, it asks first.
+    void closingWithChangesNotWrittenAsksFirst()
+    {
+        Harness h;
+        QVERIFY(h.connectAndReadBack());
+        h.edit("channelEdit")->setText(QStringLiteral("44"));
+        TakeMessages();
+        QTest::keyClick(&h.window(), Qt::Key_Escape);
+        std::vector<SMessage> asked = TakeMessages();
+        QCOMPARE(asked.size(), size_t(1));
+        QCOMPARE(asked[0].icon, QMessageBox::Question);
+        QVERIFY2(asked[0].text.contains(QStringLiteral("尚未写入基站的修改")),
+                 qPrintable(asked[0].text));
+        QVERIFY(h.window().isVisible()); // the default keeps the window
+        QVERIFY(SerialIsOpen());
+
+        // Once written, there is nothing to lose.
+        h.edit("channelEdit")->setText(QStringLiteral("12"));
+        ChooseItem(h.combo("powerCombo"), 4);
+        h.button("setButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral(" 配置成功！")) &&
+                                     !h.config()->dialogueBusy(),
+                                 kDialogueWaitMs);
+        QVERIFY(!h.config()->unwrittenChanges());
+        TakeMessages();
+        h.window().close();
+        QVERIFY(TakeMessages().empty());
+        QVERIFY(!h.window().isVisible());
+        QVERIFY(!SerialIsOpen());
+    }
+
     void demoStationConnectsAndReplaysTheExampleScript()
     {
         ui::DemoStation demo(kFamilyQlx, "2334");

@@ -17,6 +17,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
@@ -115,6 +116,101 @@ private slots:
             QVERIFY2(line.text.rfind("set ", 0) != 0, line.text.c_str());
         h.button("openButton")->click();
         h.releaseWindow().reset(); // closes B's port before B goes
+    }
+
+    // Station B's reply to "get 12" holds no value: the read-back goes on and
+    // reaches its end, but the scene level it shows is not A's.
+    void aSettingNotReadIsShownEmptyAndNeverWrittenFromAnotherStation()
+    {
+        sim::SimOptions a = QuickStation();
+        a.values.sceneLevel = 3;
+        Harness h(a);
+        QVERIFY(h.connectAndReadBack());
+        QCOMPARE(h.combo("sceneCombo")->currentIndex(), 3);
+
+        sim::SimOptions b = QuickStation();
+        b.values.sceneLevel = 1;
+        b.customReplies["get 12"] = "scene level unknown\r\n";
+        sim::SimStation stationB(b);
+        QVERIFY(stationB.Start());
+        h.button("openButton")->click(); // close A
+        h.combo("portCombo")->setCurrentIndex(-1);
+        h.combo("portCombo")->setEditText(QString::fromStdString(stationB.DevicePath()));
+        h.button("openButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2 &&
+                                     !h.config()->dialogueBusy(),
+                                 kConnectWaitMs);
+        QCOMPARE(h.combo("sceneCombo")->currentIndex(), -1);
+        QVERIFY(h.button("setButton")->isEnabled());
+        QTRY_VERIFY2(h.configLog().trimmed().endsWith(
+                         QStringLiteral("以下设置未能从基站读出，页面上留空，请选择后再按“设置”："
+                                        "场景声等级")),
+                     qPrintable(h.configLog()));
+
+        TakeMessages();
+        h.button("setButton")->click();
+        const std::vector<SMessage> said = TakeMessages();
+        QCOMPARE(said.size(), size_t(1));
+        QCOMPARE(said[0].text, QStringLiteral("“场景声等级”未能从基站读出，请先选择一个值。"));
+        QTest::qWait(100);
+        const auto setLines = [&stationB] {
+            QStringList lines;
+            for (const sim::SimLine& line : stationB.ReceivedLines())
+                if (line.text.rfind("set ", 0) == 0)
+                    lines << QString::fromStdString(line.text).trimmed();
+            return lines;
+        };
+        QVERIFY(setLines().isEmpty());
+
+        // Once the operator picks a level, Set writes it.
+        ChooseItem(h.combo("sceneCombo"), 2);
+        h.button("setButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral(" 配置成功！")),
+                                 kDialogueWaitMs);
+        QVERIFY(setLines().contains(QStringLiteral("set 12 2")));
+        QCOMPARE(stationB.Values().sceneLevel, 2);
+        h.button("openButton")->click();
+        h.releaseWindow().reset(); // closes B's port before B goes
+    }
+
+    // A station that answers step 6 of Set and restarts: the status line names
+    // the restart and the part written, and keeps saying so through the
+    // login and read-back that follow, until the operator acts.
+    void aRestartDuringSetIsNamedAndStaysOnTheStatusLine()
+    {
+        sim::SimOptions restarting = QuickStation();
+        // Longer than the take's 400 ms: the banner comes only after the take
+        // of the next line gave up.
+        restarting.powerOnDelayMs = 600;
+        restarting.restartAfterCommands = 12 + 6; // the read-back, then six set lines
+        Harness h(restarting);
+        QVERIFY(h.connectAndReadBack());
+        h.edit("channelEdit")->setText(QStringLiteral("44"));
+        h.button("setButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2 &&
+                                     !h.config()->dialogueBusy(),
+                                 2 * kConnectWaitMs);
+        const QRegularExpression failed(QStringLiteral(
+            "写入失败：第 [78]/12 步（[^）]+），基站中途重新启动，基站可能只写入了部分设置"));
+        QVERIFY2(failed.match(h.config()->statusText()).hasMatch(),
+                 qPrintable(h.config()->statusText()));
+        QVERIFY2(h.config()->statusText().startsWith(QStringLiteral("已连接 ")),
+                 qPrintable(h.config()->statusText()));
+        // The pane's last line says so too, after the read-back's own.
+        QTRY_VERIFY2(h.configLog()
+                         .trimmed()
+                         .section(QLatin1Char('\n'), -1)
+                         .contains(QStringLiteral("注意：写入失败")),
+                     qPrintable(h.configLog()));
+        QVERIFY(failed.match(h.configLog().trimmed().section(QLatin1Char('\n'), -1)).hasMatch());
+
+        // 读取 is the operator acting: the failure has been seen.
+        h.button("readButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 3 &&
+                                     !h.config()->dialogueBusy(),
+                                 kDialogueWaitMs);
+        QVERIFY2(!h.config()->statusText().contains(QStringLiteral("失败")),
+                 qPrintable(h.config()->statusText()));
     }
 
     void aRestartTakesTheValuesAwayUntilReadAgain()

@@ -7,6 +7,7 @@
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/link_state.h"
+#include "protocol/settings.h"
 
 #include <gtest/gtest.h>
 
@@ -151,8 +152,15 @@ TEST(SettingsPageModel, StatusLineSaysWhereThingsStand)
 
 TEST(DialogueWords, FailuresNameTheStepAndTheCause)
 {
+    // Once a set line went, the station may hold part of the settings.
     EXPECT_EQ(FailureWords(kDialogueWriteDown, 4, 12, "bgSuppressOn", kCauseUnexpectedAnswer),
-              "写入失败：第 4/12 步（背景声抑制开关），基站应答不符");
+              "写入失败：第 4/12 步（背景声抑制开关），基站应答不符，基站可能只写入了部分设置");
+    EXPECT_EQ(FailureWords(kDialogueWriteDown, 7, 12, "switcherModel", kCauseRestarted),
+              "写入失败：第 7/12 步（切换台型号），基站中途重新启动，基站可能只写入了部分设置");
+    EXPECT_EQ(FailureWords(kDialogueReadBack, 2, 12, "password", kCauseRestarted),
+              "读取失败：第 2/12 步（通信密码），基站中途重新启动");
+    EXPECT_EQ(FailureWords(kDialogueWriteDown, 0, 0, "", kCauseNotLoggedIn),
+              "写入失败：未登录基站（请先给基站上电）");
     EXPECT_EQ(FailureWords(kDialogueReadBack, 0, 0, "", kCauseNotLoggedIn),
               "读取失败：未登录基站（请先给基站上电）");
     EXPECT_EQ(
@@ -231,16 +239,147 @@ TEST(SettingsPageModel, ControlsTheFirmwareLacksSayWhatTheyNeed)
     EXPECT_EQ(CapabilityNote(EControl::kChannel, kFamilyMrv, 0), "");
 }
 
+// The one comparison behind the window's verify and marks and the command
+// line's verify.
 TEST(SettingsPageModel, DifferingMembersComparesOnlyWhatTheStationOffers)
 {
     SBsSettings a;
-    SBsSettings b;
+    for (EReadMark& mark : a.marks)
+        mark = EReadMark::kRead;
+    SBsSettings b = a;
     b.channel = 5;
     b.echoCancel = 1;
     b.bgSuppressLevel = 3; // off in both: the level means nothing
     EXPECT_EQ(DifferingMembers(a, b, kFamilyQlx, 2334),
               (std::vector<std::string>{"channel", "echoCancel"}));
     EXPECT_EQ(DifferingMembers(a, b, kFamilyQlx, 2218), (std::vector<std::string>{"channel"}));
+    // On on either side, the level counts.
+    b.bgSuppressOn = 1;
+    EXPECT_EQ(DifferingMembers(a, b, kFamilyQlx, 2218),
+              (std::vector<std::string>{"channel", "bgSuppressOn", "bgSuppressLevel"}));
+    // What the station's read-back did not read differs, whatever the record
+    // holds; what the written side does not know is not compared.
+    SBsSettings read = a;
+    SetReadMark(&read, &SBsSettings::powerLevel, EReadMark::kUnread);
+    SBsSettings written = a;
+    SetReadMark(&written, &SBsSettings::sceneLevel, EReadMark::kUnread);
+    written.sceneLevel = 4;
+    EXPECT_EQ(DifferingMembers(written, read, kFamilyQlx, 2334),
+              (std::vector<std::string>{"powerLevel"}));
+}
+
+// Settings the read-back did not read are shown empty and Set names them;
+// a value no list offers is named for what it is.
+TEST(SettingsPageModel, SetNamesTheFirstSettingWithoutAValue)
+{
+    SBsSettings station;
+    for (EReadMark& mark : station.marks)
+        mark = EReadMark::kRead;
+    station.sceneLevel = 3;
+    SControlState shown;
+    shown.channel = "12";
+    shown.password = "123456";
+    EXPECT_EQ(FirstMissingValue(shown, station, kFamilyQlx, 2334).control, -1);
+
+    SetReadMark(&station, &SBsSettings::sceneLevel, EReadMark::kUnread);
+    EXPECT_FALSE(ControlKnown(EControl::kScene, station));
+    EXPECT_EQ(ShownIndex(EControl::kScene, station, 5), -1);
+    EXPECT_EQ(UnknownControlWords(station, kFamilyQlx, 2334), "场景声等级");
+    SControlState empty = shown;
+    empty.indices[static_cast<int>(EControl::kScene)] = -1;
+    SMissingValue missing = FirstMissingValue(empty, station, kFamilyQlx, 2334);
+    EXPECT_EQ(missing.control, static_cast<int>(EControl::kScene));
+    EXPECT_EQ(missing.words, "“场景声等级”未能从基站读出，请先选择一个值。");
+
+    SetReadMark(&station, &SBsSettings::channel, EReadMark::kUnread);
+    empty.channel = " ";
+    EXPECT_EQ(FirstMissingValue(empty, station, kFamilyQlx, 2334).words,
+              "“频道”未能从基站读出，请先输入一个值。");
+    // A channel that was read and then emptied is the edit's own check.
+    SetReadMark(&station, &SBsSettings::channel, EReadMark::kRead);
+    EXPECT_EQ(FirstMissingValue(empty, station, kFamilyQlx, 2334).control,
+              static_cast<int>(EControl::kScene));
+
+    // Suppression off needs no level; on does.
+    SetReadMark(&station, &SBsSettings::bgSuppressLevel, EReadMark::kUnread);
+    station.bgSuppressOn = 0;
+    EXPECT_TRUE(ControlKnown(EControl::kBgSuppress, station));
+    station.bgSuppressOn = 1;
+    EXPECT_FALSE(ControlKnown(EControl::kBgSuppress, station));
+
+    // Read, but no list item: the other words.
+    SBsSettings odd = station;
+    odd.returnVolume = 55;
+    SControlState noVolume = shown;
+    noVolume.indices[static_cast<int>(EControl::kReturnVolume)] = -1;
+    odd.bgSuppressOn = 0;
+    SetReadMark(&odd, &SBsSettings::sceneLevel, EReadMark::kRead);
+    EXPECT_EQ(FirstMissingValue(noVolume, odd, kFamilyQlx, 2334).words,
+              "“返送音量”没有选择值（基站的值不在可选范围内），请先选择一个值。");
+    // A setting the station does not offer is never asked for.
+    EXPECT_EQ(FirstMissingValue(noVolume, odd, kFamilyMrv, 2334).control, -1);
+}
+
+// A failure stays on the status line until the operator acts: the login and
+// read-back that follow a restart neither clear it nor bury it.
+TEST(SettingsPageModel, AFailureStaysUntilTheOperatorActs)
+{
+    SettingsPageModel model = ReadStation();
+    model.LaunchRequested();
+    model.DialogueStarted(kDialogueWriteDown);
+    model.DialogueProgress(kDialogueWriteDown, 7, 12, "switcherModel");
+    model.DialogueFailed(kDialogueWriteDown, 7, 12, "switcherModel", kCauseRestarted);
+    model.WriteResult(false);
+    model.DialogueEnded(kDialogueWriteDown, 7, true);
+    const std::string failure =
+        "写入失败：第 7/12 步（切换台型号），基站中途重新启动，基站可能只写入了部分设置";
+    EXPECT_EQ(model.LastFailure(), failure);
+
+    model.Banner(kFamilyQlx, 2334);
+    EXPECT_EQ(model.StatusText(), "检测到基站 QLX-BS，固件版本 2.334，正在登录…　|　" + failure);
+    model.Connected();
+    model.LaunchRequested();
+    model.DialogueStarted(kDialogueReadBack);
+    model.DialogueProgress(kDialogueReadBack, 3, 12, "sceneLevel");
+    EXPECT_EQ(model.StatusText(), "已连接 QLX-BS，固件版本 2.334　|　" + failure +
+                                      "　|　正在读取第 3/12 步：场景声等级");
+    // A later failure of a dialogue that ran by itself does not replace it.
+    model.DialogueFailed(kDialogueReadBack, 3, 12, "sceneLevel", kCauseNoAnswer);
+    model.ReadBackResult(false);
+    model.DialogueEnded(kDialogueReadBack, 3, true);
+    EXPECT_EQ(model.StatusText(), "已连接 QLX-BS，固件版本 2.334　|　" + failure);
+
+    model.OperatorActed();
+    EXPECT_EQ(model.StatusText(), "已连接 QLX-BS，固件版本 2.334");
+}
+
+// Closing asks while the controls differ from what the station holds.
+TEST(SettingsPageModel, UnwrittenChangesAreWhatDiffersFromTheStation)
+{
+    SControlState station;
+    station.channel = "12";
+    station.indices[static_cast<int>(EControl::kPower)] = 2;
+    SControlState edited = station;
+    edited.channel = "13";
+    SControlState picked = station;
+    picked.indices[static_cast<int>(EControl::kPower)] = 4;
+
+    SettingsPageModel model = ReadStation();
+    EXPECT_FALSE(model.UnwrittenChanges(edited)); // nothing shown from the station yet
+    model.StationShown(station);
+    EXPECT_FALSE(model.UnwrittenChanges(station));
+    EXPECT_TRUE(model.UnwrittenChanges(edited));
+    EXPECT_TRUE(model.UnwrittenChanges(picked));
+    model.ProfileLoaded(); // a profile that changed the power level
+    EXPECT_TRUE(model.UnwrittenChanges(picked));
+    // Written: the controls now show what the station holds.
+    model.StationShown(picked);
+    EXPECT_FALSE(model.UnwrittenChanges(picked));
+    // With the station gone, nothing on the page is worth keeping.
+    model.Banner(kFamilyQlx, 2334);
+    EXPECT_FALSE(model.UnwrittenChanges(edited));
+    model.Connected();
+    EXPECT_FALSE(model.UnwrittenChanges(edited));
 }
 
 TEST(SystemFailureWords, CommonFailuresInChineseWithTheSystemText)

@@ -124,7 +124,8 @@ void ForgetRememberedSettings()
     QSettings().clear();
 }
 
-Harness::Harness(std::optional<sim::SimOptions> station, bool forget)
+Harness::Harness(std::optional<sim::SimOptions> station, bool forget,
+                 std::function<std::string(int family)> cataloguePath)
 {
     if (forget)
         ForgetRememberedSettings();
@@ -132,7 +133,8 @@ Harness::Harness(std::optional<sim::SimOptions> station, bool forget)
     ui::MainWindow::Options options;
     options.configPage.watchPorts = false;
     options.productionPage.watchPorts = false;
-    options.configPage.cataloguePath = [](int family) { return CataloguePath(family); };
+    options.configPage.cataloguePath =
+        cataloguePath ? std::move(cataloguePath) : [](int family) { return CataloguePath(family); };
     if (station) {
         m_station = std::make_unique<sim::SimStation>(*station);
         std::string error;

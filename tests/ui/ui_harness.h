@@ -17,6 +17,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,8 +65,10 @@ class Harness
 {
 public:
     // Starts `station` (unless null) and a main window that lists it first;
-    // with `forget`, the window starts as on a first run.
-    explicit Harness(std::optional<sim::SimOptions> station = QuickStation(), bool forget = true);
+    // with `forget`, the window starts as on a first run. `cataloguePath`
+    // replaces the example catalogues (CataloguePath).
+    explicit Harness(std::optional<sim::SimOptions> station = QuickStation(), bool forget = true,
+                     std::function<std::string(int family)> cataloguePath = {});
     ~Harness();
 
     ui::MainWindow& window() { return *m_window; }

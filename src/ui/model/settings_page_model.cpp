@@ -224,6 +224,68 @@ void StoreIndex(EControl control, int index, SBsSettings* s)
     }
 }
 
+bool ControlKnown(EControl control, const SBsSettings& s)
+{
+    // Off is item 0 whatever level the station keeps: the level is not needed.
+    if (control == EControl::kBgSuppress &&
+        ReadMarkOf(s, &SBsSettings::bgSuppressOn) != EReadMark::kUnread && s.bgSuppressOn == 0)
+        return true;
+    for (const SMemberControl& entry : kMembers)
+        if (entry.control == control && ReadMarkOf(s, entry.member) == EReadMark::kUnread)
+            return false;
+    return true;
+}
+
+int ShownIndex(EControl control, const SBsSettings& settings, int itemCount)
+{
+    return ControlKnown(control, settings) ? IndexForValue(control, settings, itemCount) : -1;
+}
+
+void MarkKnown(EControl control, SBsSettings* settings)
+{
+    for (const SMemberControl& entry : kMembers)
+        if (entry.control == control)
+            SetReadMark(settings, entry.member, EReadMark::kRead);
+}
+
+std::string UnknownControlWords(const SBsSettings& settings, int family, int version)
+{
+    std::string words;
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        if (OfferedBy(control, family, version) && !ControlKnown(control, settings))
+            words += (words.empty() ? "" : "、") + ControlWords(control);
+    }
+    return words;
+}
+
+SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& station, int family,
+                                int version)
+{
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        if (!OfferedBy(control, family, version))
+            continue;
+        const bool known = ControlKnown(control, station);
+        const std::string label = "“" + ControlWords(control) + "”";
+        if (control == EControl::kChannel || control == EControl::kPassword) {
+            const std::string& text =
+                control == EControl::kChannel ? state.channel : state.password;
+            const bool empty = text.find_first_not_of(" \t") == std::string::npos;
+            if (empty && !known)
+                return {k, label + "未能从基站读出，请先输入一个值。"};
+            continue;
+        }
+        if (state.indices[k] >= 0)
+            continue;
+        // A value the station did not give is not the same fault as a value
+        // no list offers: the operator should know which one to look into.
+        return {k, label + (known ? "没有选择值（基站的值不在可选范围内），请先选择一个值。"
+                                  : "未能从基站读出，请先选择一个值。")};
+    }
+    return {};
+}
+
 int FirstUnselected(const int (&indices)[kControlCount], int family, int version)
 {
     for (int k = 0; k < kControlCount; ++k) {
@@ -236,20 +298,12 @@ int FirstUnselected(const int (&indices)[kControlCount], int family, int version
     return -1;
 }
 
-std::vector<std::string> DifferingMembers(const SBsSettings& a, const SBsSettings& b, int family,
-                                          int version)
+std::vector<std::string> DifferingMembers(const SBsSettings& written, const SBsSettings& read,
+                                          int family, int version)
 {
     std::vector<std::string> names;
-    for (const SMemberControl& entry : kMembers) {
-        if (!OfferedBy(entry.control, family, version))
-            continue;
-        // Off leaves the level unwritten in meaning: only the on/off differs.
-        if (entry.member == &SBsSettings::bgSuppressLevel && a.bgSuppressOn == 0 &&
-            b.bgSuppressOn == 0)
-            continue;
-        if (a.*entry.member != b.*entry.member)
-            names.emplace_back(entry.name);
-    }
+    for (const SSettingRange* range : DifferingSettings(written, read, family, version))
+        names.emplace_back(range->name);
     return names;
 }
 
@@ -283,10 +337,11 @@ void SettingsPageModel::Banner(int family, int version)
     // is known to be this station's.
     if (m_port == EPortState::kClosed)
         return;
+    // A failure stays: a station that restarts in the middle of a write-down
+    // must not have its "partly written" wiped by the login that follows.
     m_port = EPortState::kLoggingIn;
     m_family = family;
     m_version = version;
-    m_lastFailure.clear();
     ForgetValues();
 }
 
@@ -305,7 +360,10 @@ void SettingsPageModel::DialogueStarted(int kind)
     m_step = 0;
     m_steps = 0;
     m_what.clear();
-    m_lastFailure.clear();
+    // The read-back that follows a login or an import runs by itself and
+    // leaves a failure where it is; an import is the operator's own doing.
+    if (kind == kDialogueImport)
+        m_lastFailure.clear();
 }
 
 void SettingsPageModel::DialogueProgress(int kind, int step, int steps, const std::string& what)
@@ -319,8 +377,11 @@ void SettingsPageModel::DialogueProgress(int kind, int step, int steps, const st
 void SettingsPageModel::DialogueFailed(int kind, int step, int steps, const std::string& what,
                                        int cause)
 {
-    // A lost port is the root of whatever fails after it: its words stay.
-    if (m_port == EPortState::kClosed && !m_lastFailure.empty())
+    // The first failure since the operator last acted stays: a lost port is
+    // the root of whatever fails after it, and a failure of a dialogue that
+    // ran by itself must not bury the one the operator has not seen yet.
+    // Later ones reach the log pane all the same.
+    if (!m_lastFailure.empty())
         return;
     m_lastFailure = FailureWords(kind, step, steps, what, cause);
 }
@@ -363,8 +424,20 @@ void SettingsPageModel::WriteResult(bool ok)
 
 void SettingsPageModel::ProfileLoaded()
 {
+    OperatorActed();
     if (ValuesShown())
         m_values = EValuesFrom::kProfile;
+}
+
+void SettingsPageModel::StationShown(const SControlState& state)
+{
+    if (ValuesShown())
+        m_stationShown = state;
+}
+
+bool SettingsPageModel::UnwrittenChanges(const SControlState& now) const
+{
+    return ValuesShown() && m_stationShown.has_value() && now != *m_stationShown;
 }
 
 bool SettingsPageModel::ValuesShown() const
@@ -411,16 +484,16 @@ std::string SettingsPageModel::StatusText() const
         text = "已连接 " + StationWords();
         break;
     }
-    // A closed port ends whatever was running: why it closed comes first.
-    if (m_port == EPortState::kClosed && !m_lastFailure.empty()) {
+    // A failure comes first and stays while later dialogues run; a closed
+    // port ends whatever was running.
+    if (!m_lastFailure.empty())
         text += "　|　" + m_lastFailure;
-    } else if (m_running > 0 && m_busyKind >= 0) {
+    const bool closedByFailure = m_port == EPortState::kClosed && !m_lastFailure.empty();
+    if (!closedByFailure && m_running > 0 && m_busyKind >= 0) {
         text += "　|　";
         text += m_step > 0 ? "正在" + StepWords(m_busyKind, m_step, m_steps, m_what)
                            : std::string("正在") + DialogueWords(m_busyKind) + "…";
-    } else if (!m_lastFailure.empty()) {
-        text += "　|　" + m_lastFailure;
-    } else if (ValuesShown() && m_values == EValuesFrom::kProfile) {
+    } else if (m_lastFailure.empty() && ValuesShown() && m_values == EValuesFrom::kProfile) {
         text += "　|　页面上是载入的配置，按“设置”写入基站";
     }
     return text;

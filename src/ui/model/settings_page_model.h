@@ -12,6 +12,7 @@
 
 #include "protocol/settings.h"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,22 @@ enum class EControl {
 };
 inline constexpr int kControlCount = 11;
 
+// What the settings controls hold, as the page reads them: each list's item
+// (-1: none; the two edits' entries unused) and the edits' texts.
+struct SControlState {
+    int indices[kControlCount] = {};
+    std::string channel;
+    std::string password;
+    bool operator==(const SControlState&) const = default;
+};
+
+// Why Set cannot take the controls as they are: the first control the
+// station offers that holds no value, and the words that ask for one.
+struct SMissingValue {
+    int control = -1; // EControl; -1: every offered control has a value
+    std::string words;
+};
+
 class SettingsPageModel
 {
 public:
@@ -70,6 +87,13 @@ public:
     void WriteResult(bool ok);
     // A profile has been put into the controls (only while values are shown).
     void ProfileLoaded();
+    // The operator pressed 读取 or 设置 (loading a profile, opening and
+    // closing the port count too): a failure held on the status line has
+    // been seen and is let go.
+    void OperatorActed() { m_lastFailure.clear(); }
+    // The controls now show what the station holds (read back, or written):
+    // what the operator changes from here on is not yet written.
+    void StationShown(const SControlState& state);
 
     // Questions the page asks.
     EPortState PortState() const { return m_port; }
@@ -89,11 +113,22 @@ public:
     bool Offered(EControl control) const;
     std::string CapabilityNote(EControl control) const;
 
+    // The controls differ from what the station holds: closing the window
+    // would lose the operator's changes (a profile loaded and not written
+    // counts, unless it holds just what the station does).
+    bool UnwrittenChanges(const SControlState& now) const;
+
     std::string StatusText() const;
+    // The last failure; it stays (the status line keeps saying it) until the
+    // operator acts, whatever the station and the dialogues do meanwhile.
     const std::string& LastFailure() const { return m_lastFailure; }
 
 private:
-    void ForgetValues() { m_values = EValuesFrom::kNone; }
+    void ForgetValues()
+    {
+        m_values = EValuesFrom::kNone;
+        m_stationShown.reset();
+    }
     std::string StationWords() const;
 
     EPortState m_port = EPortState::kClosed;
@@ -108,6 +143,7 @@ private:
     int m_steps = 0;
     std::string m_what;
     std::string m_lastFailure;
+    std::optional<SControlState> m_stationShown;
 };
 
 // The firmware version as the station's banner shows it: 2334 -> "2.334".
@@ -121,6 +157,18 @@ std::string CapabilityNote(EControl control, int family, int version);
 // Value conversions between the record and the page's lists. A value the list
 // does not hold gives -1 (no selection), so that the operator must pick one.
 int IndexForValue(EControl control, const SBsSettings& settings, int itemCount);
+// The record holds a value for the control that may be shown and written:
+// read from the station connected now (or not offered by it), or chosen on
+// the page since. Suppression off needs no level.
+bool ControlKnown(EControl control, const SBsSettings& settings);
+// The item the page shows for the record: IndexForValue, or -1 when the
+// value is not known.
+int ShownIndex(EControl control, const SBsSettings& settings, int itemCount);
+// Marks every member the control stands for as known (the operator chose it).
+void MarkKnown(EControl control, SBsSettings* settings);
+// The labels of the offered controls the record does not know, joined with
+// "、"; "" when it knows them all.
+std::string UnknownControlWords(const SBsSettings& settings, int family, int version);
 // Stores the list item `index` into the record (-1 stores -1).
 void StoreIndex(EControl control, int index, SBsSettings* settings);
 
@@ -129,15 +177,23 @@ void StoreIndex(EControl control, int index, SBsSettings* settings);
 // (edits ignored). Set refuses until the operator picks a value.
 int FirstUnselected(const int (&indices)[kControlCount], int family, int version);
 
+// The first offered control without a value, in control order: a list with no
+// selection, or an edit left empty for a setting the read-back did not read
+// (`station`: the record last read). Its words say whether the station did
+// not answer for it or holds a value no list offers. An empty edit whose
+// value was read is left to the edit's own check ("请输入一个整数。").
+SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& station, int family,
+                                int version);
+
 // The settings page's label for a control ("回声消除").
 std::string ControlWords(EControl control);
 // The SBsSettings member names a control stands for ("bgSuppressOn" and
 // "bgSuppressLevel" both map to kBgSuppress).
 EControl ControlOfMember(const std::string& member);
 
-// The member names whose values differ between `a` and `b`, among those the
-// station (family, version) offers, in record order.
-std::vector<std::string> DifferingMembers(const SBsSettings& a, const SBsSettings& b, int family,
-                                          int version);
+// The member names of DifferingSettings (protocol/settings.h): what the
+// controls (`written`) hold other than the station (`read`).
+std::vector<std::string> DifferingMembers(const SBsSettings& written, const SBsSettings& read,
+                                          int family, int version);
 
 } // namespace qlx::ui

@@ -31,9 +31,10 @@ bool AskQuestion(QWidget* parent, const QString& text, const QString& yes, const
 using QuestionHook = std::function<bool(QWidget* parent, const QString& text)>;
 void SetQuestionHook(QuestionHook hook);
 
-// Asks `text` with one button per entry of `buttons`, left to right;
-// `defaultIndex` is the default (Enter), `escapeIndex` the one Escape and the
-// close box mean. Returns the index of the button chosen.
+// Asks `text` with one button per entry of `buttons` (the platform places
+// them by role: the default as the accepting one, the escape one as the
+// rejecting one); `defaultIndex` is the default (Enter), `escapeIndex` the
+// one Escape and the close box mean. Returns the index of the button chosen.
 int AskChoice(QWidget* parent, const QString& text, const QStringList& buttons, int defaultIndex,
               int escapeIndex);
 

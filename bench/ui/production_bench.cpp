@@ -8,6 +8,7 @@
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_ui_production [--fast]
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 #include "ui/production_page.h"
 
 #include "diag/log.h"
@@ -149,6 +150,9 @@ int main(int argc, char** argv)
         }
     }
 
+    // Both rounds give channels from 10 on purpose: the second start's
+    // question about channels given today is answered "start".
+    qlx::ui::SetQuestionHook([](QWidget*, const QString&) { return true; });
     const SRound single = round(stations, 1, profile, fast);
     const SRound eight = round(stations, kPorts, profile, fast);
 

@@ -7,7 +7,9 @@
 // overrides and the verify; then the run waits for the next banner (the
 // technician swaps stations) until it is stopped. A stop (SIGINT, SIGTERM,
 // end of file on stdin with --plan -) ends a wait at once and a dialogue at
-// its next step boundary, so a station never holds half a line.
+// its next step boundary, so a station never holds half a line. The stdin
+// word "finish" stops the same way, except that a station whose write-down
+// has begun is written and verified to its end first.
 #include "cli/commands.h"
 
 #include "cli/console.h"
@@ -70,6 +72,65 @@ bool StopRequested()
     return g_stop.load();
 }
 
+// "finish": stop, but let a station whose write-down has begun be completed.
+// Whether one has begun and whether a finish was asked for are decided under
+// one lock, so a finish can never fall between the check and the first set
+// line: either the station is written whole or not at all.
+struct SFinishState {
+    std::mutex lock;
+    bool requested = false;
+    bool writing = false; // between the start of a write-down and the station's result
+};
+
+SFinishState& FinishState()
+{
+    static SFinishState* state = new SFinishState; // set from the stdin reader, see below
+    return *state;
+}
+
+void RequestFinish()
+{
+    SFinishState& state = FinishState();
+    std::lock_guard lock(state.lock);
+    state.requested = true;
+    // Waiting for a station, reading one back, waiting for its row: nothing
+    // has been written there, so the stop may come at once.
+    if (!state.writing)
+        RequestStop();
+}
+
+// Held from the start of a station's write-down to its result: a finish
+// asked for meanwhile becomes a stop when it ends.
+class CWritingSpan
+{
+public:
+    // False (and nothing held) when a finish was asked for already: the
+    // station must then not be written at all.
+    bool Begin()
+    {
+        SFinishState& state = FinishState();
+        std::lock_guard lock(state.lock);
+        if (state.requested)
+            return false;
+        state.writing = true;
+        m_held = true;
+        return true;
+    }
+    ~CWritingSpan()
+    {
+        if (!m_held)
+            return;
+        SFinishState& state = FinishState();
+        std::lock_guard lock(state.lock);
+        state.writing = false;
+        if (state.requested)
+            RequestStop();
+    }
+
+private:
+    bool m_held = false;
+};
+
 // SIGINT and SIGTERM ask for a stop for the run's lifetime; a reader of the
 // events that went away must not kill the worker mid-line.
 class CStopSignals
@@ -115,6 +176,11 @@ SStdinLines& StdinLines()
     return *lines;
 }
 
+// The stdin line that asks for a finish. It can never be a plan row (a row
+// is numbers and commas), so a window can send it whenever it likes without
+// a station taking it for its row.
+constexpr const char* kFinishWord = "finish";
+
 void StartStdinReader()
 {
     std::thread([] {
@@ -123,6 +189,13 @@ void StartStdinReader()
         while (std::getline(std::cin, line)) {
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
+            if (line == kFinishWord) {
+                LogPrint(kLogInfo, "stdin asked to finish: stopping after the station being "
+                                   "written, if any.");
+                RequestFinish();
+                shared.arrived.notify_all();
+                continue;
+            }
             std::lock_guard lock(shared.lock);
             shared.lines.push_back(line);
             shared.arrived.notify_all();
@@ -251,6 +324,12 @@ public:
             m_failure = note;
             break;
         }
+        case WM_DLG_STEP_DONE: {
+            std::lock_guard lock(m_factsLock);
+            if (note.flag == kDialogueWriteDown)
+                m_confirmed.push_back(note.text);
+            break;
+        }
         default:
             break;
         }
@@ -287,6 +366,7 @@ public:
         std::lock_guard lock(m_factsLock);
         m_station = station;
         m_writeBegun = false;
+        m_confirmed.clear();
         m_failure.reset();
         m_phase.clear();
     }
@@ -308,6 +388,13 @@ public:
         std::lock_guard lock(m_factsLock);
         return m_failure;
     }
+    // The member names of the write-down steps the station confirmed, in
+    // the order they were sent.
+    std::vector<std::string> Confirmed() const
+    {
+        std::lock_guard lock(m_factsLock);
+        return m_confirmed;
+    }
 
 private:
     CEvents* m_events;
@@ -317,6 +404,7 @@ private:
     int m_station = 0;
     std::string m_phase;
     bool m_writeBegun = false;
+    std::vector<std::string> m_confirmed;
     std::optional<SNotification> m_failure;
 };
 
@@ -378,7 +466,37 @@ struct SOutcome {
     std::string message;        // the window's words for the failure
     bool partlyWritten = false; // failed after the write-down began
     bool planError = false;     // a malformed stdin row: the run ends with status 2
+    // What the station took: {"setting","before","after"} for every
+    // write-down step it confirmed that changed a value. A red station
+    // stopped at step 7 still holds the six settings before it.
+    Json changes = Json::array();
 };
+
+// The changes of the members named, from the read-back `before` to `after`.
+Json ChangesJson(const SBsSettings& before, const SBsSettings& after,
+                 const std::vector<std::string>& members)
+{
+    Json changes = Json::array();
+    for (const std::string& name : members) {
+        const SMemberInfo* member = FindMember(name);
+        if (member != nullptr && before.*member->field != after.*member->field)
+            changes.push_back(Json{{"setting", member->name},
+                                   {"before", before.*member->field},
+                                   {"after", after.*member->field}});
+    }
+    return changes;
+}
+
+// "channel 12→5, sceneLevel 1→3" for the log.
+std::string ChangesText(const Json& changes)
+{
+    std::string text;
+    for (const Json& change : changes)
+        text += (text.empty() ? "" : ", ") + change["setting"].get<std::string>() + " " +
+                std::to_string(change["before"].get<long long>()) + "→" +
+                std::to_string(change["after"].get<long long>());
+    return text;
+}
 
 const char* CauseName(int cause)
 {
@@ -433,6 +551,8 @@ public:
         // A station that fails before its row is known (stdin) was given none.
         if (!m_rows.FromStdin())
             out.channel = m_rows.Current().channel;
+        // Begun right before the write-down; held until the result.
+        CWritingSpan writing;
         SBsSettings record;
         m_sink.SetPhase("read");
         if (!m_session.ReadBack(&record))
@@ -458,6 +578,20 @@ public:
                 out.planError = true;
                 return out;
             }
+        }
+        // The station read back must still be the one on the line: a row
+        // may take long to come (the window gives one back from another
+        // port), and a station swapped or restarted meanwhile has logged in
+        // again by itself. It would take the row without ever being read,
+        // and the one read would be reported written. The station read is
+        // gone: its result says it was not written and gives no channel (a
+        // window takes the row back); the main loop then serves the new
+        // station from its own banner, login and read-back.
+        if (BannerCount() != m_banners) {
+            out.channel.reset();
+            out.cause = "swapped";
+            out.message = "写入前基站重新启动或已更换，这台基站未写入任何设置";
+            return out;
         }
         out.channel = row.channel;
 
@@ -490,21 +624,26 @@ public:
             return out;
         }
 
+        if (!writing.Begin()) {
+            out.cause = "stopped";
+            out.message = std::string(DialogueWords(kDialogueWriteDown)) + "已停止：未发送任何内容";
+            return out;
+        }
         m_sink.SetPhase("write");
         if (!m_session.WriteDown(&record)) {
             DialogueFailed(kDialogueWriteDown, out);
             out.partlyWritten = m_sink.WriteBegun();
+            out.changes = ChangesJson(before, record, m_sink.Confirmed());
             return out;
         }
-        Json changes = Json::array();
+        std::vector<std::string> offered;
         for (const SMemberInfo& member : SettingMembers())
-            if (MemberOffered(member) && before.*member.field != record.*member.field)
-                changes.push_back(Json{{"setting", member.name},
-                                       {"before", before.*member.field},
-                                       {"after", record.*member.field}});
+            if (MemberOffered(member))
+                offered.push_back(member.name);
+        out.changes = ChangesJson(before, record, offered);
         m_events.Emit("written", Json{{"station", station},
                                       {"settings", SettingsJson(record, family, version)},
-                                      {"changes", changes}});
+                                      {"changes", out.changes}});
 
         if (m_options.verify) {
             m_sink.SetPhase("verify");
@@ -716,15 +855,18 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
                 rows.UseUp();
             else
                 ++failed;
-            LogPrint(outcome.ok ? kLogInfo : kLogWarning, "Station %d: %s%s%s", station,
+            const std::string changed = ChangesText(outcome.changes);
+            LogPrint(outcome.ok ? kLogInfo : kLogWarning, "Station %d: %s%s%s%s%s", station,
                      outcome.ok ? "ok" : outcome.cause.c_str(), outcome.ok ? "" : ": ",
-                     outcome.message.c_str());
+                     outcome.message.c_str(),
+                     changed.empty() ? "" : "; changed: ", changed.c_str());
             events.Emit("result", Json{{"station", station},
                                        {"ok", outcome.ok},
                                        {"channel", OptionalInt(outcome.channel)},
                                        {"cause", OptionalText(outcome.cause)},
                                        {"message", OptionalText(outcome.message)},
-                                       {"partlyWritten", outcome.partlyWritten}});
+                                       {"partlyWritten", outcome.partlyWritten},
+                                       {"changes", outcome.changes}});
             if (!events.Enabled())
                 ConsoleResult(ResultLine(station, outcome));
             if (outcome.planError)

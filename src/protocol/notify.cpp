@@ -111,5 +111,15 @@ void NotifyBanner(int family, int version)
     note.step = version;
     NotifyPost(std::move(note));
 }
+void NotifyStepDone(int kind, int step, int steps, const char* what)
+{
+    SNotification note;
+    note.code = WM_DLG_STEP_DONE;
+    note.flag = kind;
+    note.step = step;
+    note.steps = steps;
+    note.text = what != nullptr ? what : "";
+    NotifyPost(std::move(note));
+}
 
 } // namespace qlx

@@ -32,6 +32,10 @@ enum ENotifyCode : int {
     WM_DLG_FAILED = 1174,   // flag: EDialogue kind; step of steps, text and cause
                             // (EStepCause): where and why the dialogue ended early
     WM_LINK_BANNER = 1175,  // flag: family, step: version; a station started up
+    // The station's reply to a write-down step's line was accepted: flag
+    // EDialogue kind, step of steps, text the setting's member name. What a
+    // write-down that stopped or failed later did put in.
+    WM_DLG_STEP_DONE = 1176,
 };
 
 // The three dialogues with the station.
@@ -78,5 +82,7 @@ void NotifyShowSettings();
 void NotifyConnected();
 void NotifyReloadTally();
 void NotifyBanner(int family, int version); // WM_LINK_BANNER
+// WM_DLG_STEP_DONE
+void NotifyStepDone(int kind, int step, int steps, const char* what);
 
 } // namespace qlx

@@ -141,6 +141,9 @@ int SetAllSettings(void* arg)
         }
         if (Contains(reply, step.guard))
             detail::Report(ReportText(step, value));
+        // The station took this setting: a write-down that stops or fails
+        // later leaves it in, and the front ends must be able to say so.
+        NotifyStepDone(kDialogueWriteDown, sent, lines, detail::MemberName(step.member));
     }
 
     // The station applies the last setting before the page reads the record

@@ -169,6 +169,20 @@ void MainWindow::closeEvent(QCloseEvent* event)
             return;
         }
     }
+    if (!m_linkShutDown && m_productionPage->unexportedRows() > 0) {
+        // The results table lives only as long as the window; the default
+        // goes back so that the table can be exported.
+        const bool close = AskQuestion(
+            this,
+            QStringLiteral("“批量配置”的结果表中有 %1 行还没有导出。关闭窗口后这些结果不再"
+                           "显示（日志文件中仍有每台基站的记录）。\n\n仍要关闭吗？")
+                .arg(m_productionPage->unexportedRows()),
+            QStringLiteral("关闭"), QStringLiteral("返回"));
+        if (!close) {
+            event->ignore();
+            return;
+        }
+    }
     QSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     shutDownLink();
     event->accept();

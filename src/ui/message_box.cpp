@@ -4,6 +4,8 @@
 #include <QCoreApplication>
 #include <QPushButton>
 
+#include <vector>
+
 namespace qlx::ui
 {
 namespace
@@ -18,6 +20,12 @@ MessageHook& hook()
 QuestionHook& questionHook()
 {
     static QuestionHook installed;
+    return installed;
+}
+
+ChoiceHook& choiceHook()
+{
+    static ChoiceHook installed;
     return installed;
 }
 
@@ -40,6 +48,38 @@ bool AskQuestion(QWidget* parent, const QString& text, const QString& yes, const
 void SetQuestionHook(QuestionHook hook)
 {
     questionHook() = std::move(hook);
+}
+
+int AskChoice(QWidget* parent, const QString& text, const QStringList& buttons, int defaultIndex,
+              int escapeIndex)
+{
+    if (choiceHook())
+        return choiceHook()(parent, text, buttons, defaultIndex);
+    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
+                    QMessageBox::NoButton, parent);
+    std::vector<QPushButton*> added;
+    for (int k = 0; k < buttons.size(); ++k) {
+        // The roles only place the buttons; which one was clicked is what counts.
+        const QMessageBox::ButtonRole role = k == escapeIndex    ? QMessageBox::RejectRole
+                                             : k == defaultIndex ? QMessageBox::AcceptRole
+                                                                 : QMessageBox::DestructiveRole;
+        added.push_back(box.addButton(buttons[k], role));
+    }
+    if (defaultIndex >= 0 && defaultIndex < static_cast<int>(added.size()))
+        box.setDefaultButton(added[defaultIndex]);
+    if (escapeIndex >= 0 && escapeIndex < static_cast<int>(added.size()))
+        box.setEscapeButton(added[escapeIndex]);
+    box.exec();
+    for (size_t k = 0; k < added.size(); ++k) {
+        if (box.clickedButton() == added[k])
+            return static_cast<int>(k);
+    }
+    return escapeIndex;
+}
+
+void SetChoiceHook(ChoiceHook hook)
+{
+    choiceHook() = std::move(hook);
 }
 
 void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)

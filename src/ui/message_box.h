@@ -3,6 +3,7 @@
 
 #include <QMessageBox>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -29,5 +30,18 @@ bool AskQuestion(QWidget* parent, const QString& text, const QString& yes, const
 // box back.
 using QuestionHook = std::function<bool(QWidget* parent, const QString& text)>;
 void SetQuestionHook(QuestionHook hook);
+
+// Asks `text` with one button per entry of `buttons` (the platform places
+// them by role: the default as the accepting one, the escape one as the
+// rejecting one); `defaultIndex` is the default (Enter), `escapeIndex` the
+// one Escape and the close box mean. Returns the index of the button chosen.
+int AskChoice(QWidget* parent, const QString& text, const QStringList& buttons, int defaultIndex,
+              int escapeIndex);
+
+// Replaces the choice (tests answer it); an empty function puts the real box
+// back.
+using ChoiceHook = std::function<int(QWidget* parent, const QString& text,
+                                     const QStringList& buttons, int defaultIndex)>;
+void SetChoiceHook(ChoiceHook hook);
 
 } // namespace qlx::ui

@@ -91,19 +91,21 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     const int rowHeight = fontMetrics().height() + 8;
     m_ui->portTable->verticalHeader()->setDefaultSectionSize(rowHeight);
 
+    // 批次 tells the runs apart: the table keeps every run of the session,
+    // so that 开始 never throws away results that were not exported.
     m_ui->resultsTable->setHorizontalHeaderLabels(
-        {QStringLiteral("时间"), QStringLiteral("端口"), QStringLiteral("型号"),
-         QStringLiteral("版本"), QStringLiteral("频道"), QStringLiteral("修改内容"),
-         QStringLiteral("校验"), QStringLiteral("结果")});
+        {QStringLiteral("批次"), QStringLiteral("时间"), QStringLiteral("端口"),
+         QStringLiteral("型号"), QStringLiteral("版本"), QStringLiteral("频道"),
+         QStringLiteral("修改内容"), QStringLiteral("校验"), QStringLiteral("结果")});
     m_ui->resultsTable->verticalHeader()->hide();
     QHeaderView* header = m_ui->resultsTable->horizontalHeader();
-    for (int column = 0; column < 5; ++column)
+    for (int column = 0; column < 6; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     // What changed and why a row is red share the room that is left.
-    header->setSectionResizeMode(5, QHeaderView::Stretch);
-    header->setSectionResizeMode(6, QHeaderView::Interactive);
-    header->resizeSection(6, 110);
-    header->setSectionResizeMode(7, QHeaderView::Stretch);
+    header->setSectionResizeMode(6, QHeaderView::Stretch);
+    header->setSectionResizeMode(7, QHeaderView::Interactive);
+    header->resizeSection(7, 110);
+    header->setSectionResizeMode(8, QHeaderView::Stretch);
     m_ui->resultsTable->setWordWrap(false);
     m_ui->resultsTable->verticalHeader()->setDefaultSectionSize(rowHeight);
 
@@ -114,7 +116,8 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
                        "任一项可留空（保持配置文件的值）"));
     m_ui->startButton->setToolTip(
         QStringLiteral("每个勾选的端口等待基站开机，写入配置后校验，然后等待下一台"));
-    m_ui->stopButton->setToolTip(QStringLiteral("正在写入的基站在当前步骤完成后停止"));
+    m_ui->stopButton->setToolTip(
+        QStringLiteral("可选择完成正在写入的基站后停止，或立即停止（正在写入的基站只写入一部分）"));
 
     const QSettings settings;
     m_ui->profileEdit->setText(settings.value(QStringLiteral("production/profile")).toString());
@@ -124,7 +127,10 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     connect(m_ui->planButton, &QPushButton::clicked, this, &ProductionPage::onPlanButton);
     connect(m_ui->exportButton, &QPushButton::clicked, this, &ProductionPage::onExportButton);
     connect(m_ui->startButton, &QPushButton::clicked, this, [this] { start(); });
-    connect(m_ui->stopButton, &QPushButton::clicked, this, &ProductionPage::stop);
+    connect(m_ui->stopButton, &QPushButton::clicked, this, &ProductionPage::onStopButton);
+    connect(m_ui->channelStartSpin, &QSpinBox::valueChanged, this,
+            &ProductionPage::updateNextChannel);
+    connect(m_ui->skipEdit, &QLineEdit::textChanged, this, &ProductionPage::updateNextChannel);
     connect(m_ui->portTable, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
         if (item->column() != 0)
             return;
@@ -326,8 +332,11 @@ void ProductionPage::applyState()
     const bool busy = running();
     m_ui->startButton->setEnabled(!busy);
     m_ui->stopButton->setEnabled(busy && !m_stopping);
-    m_ui->stopButton->setText(m_stopping && busy ? QStringLiteral("正在停止…")
-                                                 : QStringLiteral("停止"));
+    // While the stations being written are finished, the button offers the
+    // other way out.
+    m_ui->stopButton->setText(m_stopping && busy    ? QStringLiteral("正在停止…")
+                              : m_finishing && busy ? QStringLiteral("立即停止")
+                                                    : QStringLiteral("停止"));
     m_ui->refreshButton->setEnabled(true);
     m_ui->portTable->setEnabled(true);
     for (int row = 0; row < m_ui->portTable->rowCount(); ++row) {
@@ -353,6 +362,33 @@ void ProductionPage::applyState()
     m_ui->planEdit->setEnabled(!busy && plan);
     m_ui->planButton->setEnabled(!busy && plan);
     m_ui->exportButton->setEnabled(m_ui->resultsTable->rowCount() > 0);
+    updateNextChannel();
+}
+
+void ProductionPage::updateNextChannel()
+{
+    // The technician writes the channel on the station's label: which one
+    // comes next must be plain to see, before and during a run by channels.
+    QString text;
+    if (m_run && running() && m_runByChannels) {
+        const PlanAllocator& plan = m_run->Plan();
+        if (const std::optional<SPlanRow> next = plan.NextFree(); next && next->channel)
+            text = QStringLiteral("下一个频道：%1").arg(*next->channel);
+        else if (plan.UsedUp())
+            text = QStringLiteral("频道已分配完");
+        else
+            text = QStringLiteral("下一个频道：等待其他端口退回");
+    } else if (!running() && m_ui->channelRadio->isChecked()) {
+        std::set<int> skip;
+        if (ParseChannelSkip(m_ui->skipEdit->text().toStdString(), &skip).empty()) {
+            const std::optional<int> next = NextChannel(m_ui->channelStartSpin->value(), skip);
+            text = next ? QStringLiteral("下一个频道：%1").arg(*next)
+                        : QStringLiteral("从 %1 起没有可分配的频道")
+                              .arg(m_ui->channelStartSpin->value());
+        }
+    }
+    m_ui->nextChannelLabel->setText(text);
+    m_ui->nextChannelLabel->setVisible(!text.isEmpty());
 }
 
 QString ProductionPage::WorkerProgram()
@@ -464,6 +500,8 @@ bool ProductionPage::start()
     PlanAllocator plan;
     if (!buildPlan(&plan))
         return false;
+    if (!confirmChannelsGivenToday(plan))
+        return false;
 
     m_workerProgram = m_options.workerProgram.isEmpty() ? WorkerProgram() : m_options.workerProgram;
     if (m_workerProgram.isEmpty()) {
@@ -490,9 +528,13 @@ bool ProductionPage::start()
         worker->deleteLater();
     m_workers.clear();
     m_paths = paths;
-    m_run = std::make_unique<ProductionRun>(names, std::move(plan));
+    m_run = std::make_unique<ProductionRun>(names, std::move(plan), ++m_runNumber);
     m_stopping = false;
-    m_ui->resultsTable->setRowCount(0);
+    m_finishing = false;
+    m_runByChannels = m_ui->channelRadio->isChecked();
+    m_runSkip.clear();
+    if (m_runByChannels)
+        ParseChannelSkip(m_ui->skipEdit->text().toStdString(), &m_runSkip); // checked above
 
     QStringList shownNames;
     for (const std::string& name : names)
@@ -508,9 +550,9 @@ bool ProductionPage::start()
                                         .arg(QFileInfo(m_ui->planEdit->text().trimmed()).fileName())
                                   : QStringLiteral("不覆盖");
     LogPrint(kLogInfo, "%s",
-             QStringLiteral("批量配置开始：配置 %1，端口 %2，%3")
-                 .arg(QFileInfo(profilePath).fileName(), shownNames.join(QStringLiteral("、")),
-                      overrides)
+             QStringLiteral("批量配置开始（第 %1 批）：配置 %2，端口 %3，%4")
+                 .arg(QString::number(m_runNumber), QFileInfo(profilePath).fileName(),
+                      shownNames.join(QStringLiteral("、")), overrides)
                  .toUtf8()
                  .constData());
 
@@ -534,7 +576,7 @@ void ProductionPage::startNextQueued()
         return;
     const std::string name = m_startQueue.front();
     m_startQueue.pop_front();
-    if (m_run && !m_stopping)
+    if (m_run && !ending())
         startWorker(name);
     if (!m_startQueue.empty())
         QTimer::singleShot(0, this, &ProductionPage::startNextQueued);
@@ -574,6 +616,7 @@ void ProductionPage::onLine(const QString& port, const QByteArray& line)
         return;
     apply(m_run->OnLine(port.toStdString(), std::string_view(line.constData(), line.size())));
     updatePortStatus();
+    updateNextChannel();
 }
 
 void ProductionPage::onWorkerEnded(const QString& port, int exitCode, bool failedToStart)
@@ -598,13 +641,13 @@ void ProductionPage::onWorkerEnded(const QString& port, int exitCode, bool faile
                      "Production run: the worker of %s ended without its end event (exit %d).",
                      name.c_str(), exitCode);
     }
-    if (m_run->ShouldRestart(name) && !m_stopping) {
+    if (m_run->ShouldRestart(name) && !ending()) {
         ++m_startsPending;
         QTimer::singleShot(m_options.restartPauseMs, this, [this, name] {
             if (m_startsPending == 0)
                 return; // the run was ended while it waited
             --m_startsPending;
-            if (m_run && !m_stopping && m_run->ShouldRestart(name))
+            if (m_run && !ending() && m_run->ShouldRestart(name))
                 startWorker(name);
             updatePortStatus();
             finishRunIfDone();
@@ -636,9 +679,11 @@ void ProductionPage::apply(const SReaction& reaction)
 void ProductionPage::showRow(size_t index)
 {
     const SResultRow& row = m_run->Rows().at(index);
+    m_results.push_back(row);
     const int at = m_ui->resultsTable->rowCount();
     m_ui->resultsTable->insertRow(at);
     const QString cells[] = {
+        QString::number(row.run),
         fromStd(row.time),
         fromStd(row.port),
         fromStd(row.family),
@@ -666,26 +711,19 @@ void ProductionPage::showRow(size_t index)
     if (!row.ok)
         QTimer::singleShot(kSecondBeepMs, this, [] { QApplication::beep(); });
 
-    const QString line =
-        QStringLiteral("批量配置 %1：%2 %3，频道 %4，%5；修改：%6；校验：%7")
-            .arg(fromStd(row.port),
-                 row.family.empty() ? QStringLiteral("型号未知") : fromStd(row.family),
-                 row.version > 0 ? QString::number(row.version) : QStringLiteral("-"),
-                 row.channel ? QString::number(*row.channel) : QStringLiteral("-"),
-                 row.ok ? QStringLiteral("成功")
-                        : QStringLiteral("失败（%1）").arg(fromStd(row.failure)),
-                 row.changes.empty() ? QStringLiteral("-") : fromStd(row.changes),
-                 row.verify.empty() ? QStringLiteral("-") : fromStd(row.verify));
-    LogPrint(row.ok ? kLogInfo : kLogWarning, "%s", line.toUtf8().constData());
+    // The next 开始 looks for the green stations' channels in these lines.
+    LogPrint(row.ok ? kLogInfo : kLogWarning, "%s", ResultLogLine(row).c_str());
 }
 
 void ProductionPage::finishRunIfDone()
 {
     if (!m_run || running())
         return;
-    const bool wasStopping = m_stopping;
+    const bool wasStopping = m_stopping || m_finishing;
     m_stopping = false;
+    m_finishing = false;
     m_killTimer->stop();
+    moveChannelFieldOn();
     const QString summary = fromStd(m_run->Summary());
     m_ui->summaryLabel->setText(summary + QStringLiteral("。批量配置已结束。"));
     LogPrint(kLogInfo, "%s",
@@ -717,6 +755,96 @@ void ProductionPage::stop()
     applyState();
 }
 
+void ProductionPage::finishThenStop()
+{
+    if (!running() || ending())
+        return;
+    // No kill timer here: a station being written takes its write-down and
+    // verify to the end (half a minute at the station's pace, each step
+    // bounded by its own wait); 立即停止 is the way out of a longer wait.
+    m_finishing = true;
+    m_startQueue.clear();
+    if (m_run)
+        apply(m_run->FinishThenStop());
+    LogPrint(kLogInfo, "%s", "批量配置：停止，正在写入的基站完成后结束");
+    updatePortStatus();
+    finishRunIfDone();
+    applyState();
+}
+
+void ProductionPage::onStopButton()
+{
+    if (!running() || m_stopping)
+        return;
+    if (m_finishing) {
+        if (AskQuestion(this,
+                        QStringLiteral("正在等待写入中的基站完成。立即停止会在当前步骤完成后"
+                                       "停止，这些基站可能只写入了部分设置（结果表中会标红）。"
+                                       "\n\n要立即停止吗？"),
+                        QStringLiteral("立即停止"), QStringLiteral("继续等待")))
+            stop();
+        return;
+    }
+    // One click must not turn every station being written into a partly
+    // written one: the default lets them finish; Escape keeps the run going.
+    const int choice = AskChoice(
+        this,
+        QStringLiteral("要停止批量配置吗？\n\n"
+                       "完成后停止：正在写入的基站写完并校验后停止，其余端口立即停止。\n"
+                       "立即停止：正在写入的基站在当前步骤完成后停止，可能只写入了部分设置，"
+                       "需要重新配置。"),
+        {QStringLiteral("完成正在写入的基站后停止"), QStringLiteral("立即停止"),
+         QStringLiteral("继续运行")},
+        0, 2);
+    if (choice == 0)
+        finishThenStop();
+    else if (choice == 1)
+        stop();
+}
+
+bool ProductionPage::confirmChannelsGivenToday(const PlanAllocator& plan)
+{
+    const std::set<int> channels = plan.Channels();
+    const QString path = fromStd(LogFilePath());
+    if (channels.empty() || path.isEmpty())
+        return true;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return true; // no log, nothing known: the tool works without one
+    const std::set<int> given = ChannelsGivenInLog(file.readAll().toStdString());
+    std::set<int> again;
+    for (int channel : channels) {
+        if (given.count(channel))
+            again.insert(channel);
+    }
+    if (again.empty())
+        return true;
+    // Two stations on one channel talk over each other at the event; the
+    // default does not start.
+    return AskQuestion(
+        this,
+        QStringLiteral("今天已有基站成功写入了这些频道：%1（见日志文件）。本次批量配置"
+                       "可能再次分配它们，两台基站会用同一频道。\n\n"
+                       "可把它们填入“跳过”，或改变起始频道。仍要开始吗？")
+            .arg(fromStd(ChannelListText(again))),
+        QStringLiteral("仍然开始"), QStringLiteral("不开始"));
+}
+
+void ProductionPage::moveChannelFieldOn()
+{
+    if (!m_run || !m_runByChannels)
+        return;
+    const std::optional<int> highest = m_run->HighestGreenChannel();
+    if (!highest)
+        return;
+    // Past the highest channel given, not to the lowest one left: a channel
+    // given back below it stays unused rather than risk a channel twice.
+    const std::optional<int> next = NextChannel(*highest + 1, m_runSkip);
+    const QSignalBlocker block(m_ui->channelStartSpin);
+    m_ui->channelStartSpin->setValue(next ? *next : m_ui->channelStartSpin->maximum());
+    updateNextChannel();
+}
+
 void ProductionPage::stopAndWait(int timeoutMs)
 {
     if (!running())
@@ -743,7 +871,7 @@ void ProductionPage::stopAndWait(int timeoutMs)
 
 bool ProductionPage::exportCsv(const QString& path)
 {
-    const std::string csv = ResultsCsv(m_run ? m_run->Rows() : std::vector<SResultRow>{});
+    const std::string csv = ResultsCsv(m_results);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(csv.data(), static_cast<qint64>(csv.size())) !=
@@ -753,6 +881,7 @@ bool ProductionPage::exportCsv(const QString& path)
                     QStringLiteral("结果无法导出到 %1：%2").arg(path, file.errorString()));
         return false;
     }
+    m_exportedRows = static_cast<int>(m_results.size());
     return true;
 }
 

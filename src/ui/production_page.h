@@ -3,7 +3,8 @@
 // worker process of its own (`write --events --repeat --plan -`); the page
 // reads their event lines, hands out the channels or plan rows across all
 // ports, shows each port's state and a results table with a row per station,
-// green or red, and can export the table as CSV.
+// green or red, kept across the runs of the session, and can export the
+// table as CSV.
 #pragma once
 
 #include "link/port_discovery.h"
@@ -17,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class QTimer;
@@ -67,17 +69,24 @@ public:
     // starts one worker per chosen port. False when refused (a message box
     // says why).
     bool start();
-    // What 停止 does: every worker is asked to stop (its stdin is closed); one
-    // in a dialogue stops at the next step, with a red row if the station
+    // 停止 → "立即停止": every worker is asked to stop (its stdin is closed);
+    // one in a dialogue stops at the next step, with a red row if the station
     // was not finished. Workers still running after kStopWaitMs are killed.
     void stop();
+    // 停止 → "完成正在写入的基站后停止" (the default): a worker writing or
+    // verifying a station completes it, every other one stops at once.
+    void finishThenStop();
     // Window closing: asks every worker to stop, waits up to `timeoutMs` in
     // all, kills what is left and delivers their last events.
     void stopAndWait(int timeoutMs);
 
-    // Writes the results table as CSV; false when the file could not be
-    // written (a message says why).
+    // Writes the results table (every run of the session) as CSV; false
+    // when the file could not be written (a message says why).
     bool exportCsv(const QString& path);
+    // Rows added since the last export: closing the window asks first.
+    int unexportedRows() const { return static_cast<int>(m_results.size()) - m_exportedRows; }
+    // Every row of the session, in the table's order.
+    const std::vector<SResultRow>& results() const { return m_results; }
 
     const ProductionRun* run() const { return m_run.get(); }
     // The status column's text for the port opened by `path`.
@@ -126,6 +135,15 @@ private:
     bool buildPlan(PlanAllocator* plan);
 
     void askWorkersToStop();
+    // A stop of either kind was asked for: no worker is started again.
+    bool ending() const { return m_stopping || m_finishing; }
+    void onStopButton();
+    void updateNextChannel();
+    // The channels of `plan` that today's log says were given already;
+    // asks whether to start all the same. True: start.
+    bool confirmChannelsGivenToday(const PlanAllocator& plan);
+    // After a run by channels: the field moves past the channels it gave.
+    void moveChannelFieldOn();
     // The file chosen ("" when cancelled); its folder is remembered.
     QString chooseInRememberedFolder(EChooser kind);
     void onProfileButton();
@@ -146,7 +164,15 @@ private:
     std::map<std::string, ProductionWorker*> m_workers;
     std::deque<std::string> m_startQueue; // ports whose first worker is not started yet
     int m_startsPending = 0;              // crashed workers waiting to be restarted
-    bool m_stopping = false;
+    bool m_stopping = false;              // 立即停止: the workers' stdin is closed
+    bool m_finishing = false;             // 完成后停止: the workers were sent "finish"
+    int m_runNumber = 0;
+    // The run by channels: what its skip list held (the field moves on
+    // from its highest green channel when it ends).
+    bool m_runByChannels = false;
+    std::set<int> m_runSkip;
+    std::vector<SResultRow> m_results; // every run of the session
+    int m_exportedRows = 0;
     QString m_workerProgram;
     QString m_profilePath;
     QTimer* m_killTimer = nullptr;

@@ -3,9 +3,11 @@
 // plans and their rows, and a port that goes away and comes back.
 #include "cli_test_support.h"
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <unistd.h>
 
 namespace qlx::clitest
@@ -152,6 +154,7 @@ TEST_F(CliProductionTest, GoodStationGivesTheDocumentedSequenceAndStdinEndStops)
             << change;
     EXPECT_EQ(OfKind(events, "verify").at(0)["ok"], true);
     const Json result = OfKind(events, "result").at(0);
+    // `changes` on the result: what the station took, as the written event said.
     EXPECT_EQ(result, (Json{{"event", "result"},
                             {"time", result["time"]},
                             {"station", 1},
@@ -159,7 +162,8 @@ TEST_F(CliProductionTest, GoodStationGivesTheDocumentedSequenceAndStdinEndStops)
                             {"channel", 7},
                             {"cause", nullptr},
                             {"message", nullptr},
-                            {"partlyWritten", false}}));
+                            {"partlyWritten", false},
+                            {"changes", written["changes"]}}));
     const Json end = events.back();
     EXPECT_EQ(end["reason"], "stopped");
     EXPECT_EQ(end["served"], 1);
@@ -205,7 +209,18 @@ struct SFailureCase {
     std::string cause;
     bool partlyWritten;
     std::string messageHas;
+    // The settings the result lists as taken (the profile sets sceneLevel 3,
+    // the plan channel 5; the password stays).
+    std::vector<std::string> changed;
 };
+
+std::vector<std::string> ChangedSettings(const Json& result)
+{
+    std::vector<std::string> names;
+    for (const Json& change : result["changes"])
+        names.push_back(change["setting"]);
+    return names;
+}
 
 // How a red station is reported, one failing station each.
 TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
@@ -216,28 +231,29 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
                        {},
                        "verify",
                        true,
-                       "校验不符：频道 写入 5，读回 12"};
+                       "校验不符：频道 写入 5，读回 12",
+                       {"channel", "sceneLevel"}};
         c.station.ignoreSets = true;
         cases.push_back(c);
     }
     {
-        SFailureCase c{"no answer to the scene level's set",
-                       {},
-                       "no-answer",
-                       true,
-                       "写入失败：第 3/12 步（场景声等级）"};
+        // Steps 1 and 2 went in; the third was sent but never confirmed.
+        SFailureCase c{"no answer to the scene level's set", {},         "no-answer", true,
+                       "写入失败：第 3/12 步（场景声等级）", {"channel"}};
         c.station.silentParams = {12};
         c.station.customReplies = {{"get 12", "scene level is 1\r\n"}};
         cases.push_back(c);
     }
     {
-        SFailureCase c{"hangs up mid write-down", {}, "port-lost", true, "端口已断开"};
+        // 15 commands answered: the read-back's 12 and three set lines.
+        SFailureCase c{"hangs up mid write-down", {}, "port-lost", true, "第 4/12 步",
+                       {"channel", "sceneLevel"}};
         c.station.hangUpAfterCommands = 15;
         cases.push_back(c);
     }
     {
         SFailureCase c{
-            "reports a value it cannot be set to", {}, "out-of-range", false, "发射功率 9"};
+            "reports a value it cannot be set to", {}, "out-of-range", false, "发射功率 9", {}};
         c.station.values.powerLevel = 9;
         cases.push_back(c);
     }
@@ -254,7 +270,8 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
                        {},
                        "port-lost",
                        true,
-                       "校验读取失败：第 1/12 步（频道），端口已断开"};
+                       "校验读取失败：第 1/12 步（频道），端口已断开",
+                       {"channel", "sceneLevel"}};
         c.station.hangUpAfterCommands = 24; // 12 get and 12 set lines answered
         cases.push_back(c);
     }
@@ -273,6 +290,7 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
         EXPECT_NE(results[0]["message"].get<std::string>().find(c.messageHas), std::string::npos)
             << results[0]["message"];
         EXPECT_EQ(results[0]["channel"], 5);
+        EXPECT_EQ(ChangedSettings(results[0]), c.changed) << results[0];
         EXPECT_EQ(events.back()["event"], "end");
         EXPECT_EQ(events.back()["failed"], 1);
         if (c.cause == "verify") {
@@ -324,9 +342,138 @@ TEST_F(CliProductionTest, SigtermMidWriteDownStopsAtAStepBoundary)
         setLines += line.text.rfind("set ", 0) == 0 ? 1 : 0;
     EXPECT_GE(lastStep, 3);
     EXPECT_EQ(setLines, lastStep); // every step announced was sent, nothing after
+    // Those steps went in: the red result says what they changed.
+    const Json changes = results[0]["changes"];
+    ASSERT_GE(changes.size(), 2u) << results[0];
+    EXPECT_EQ(changes[0], (Json{{"setting", "channel"}, {"before", 12}, {"after", 5}}));
+    EXPECT_EQ(changes[1], (Json{{"setting", "sceneLevel"}, {"before", 1}, {"after", 3}}));
     const std::string bytes = station->ReceivedBytes();
     ASSERT_FALSE(bytes.empty());
     EXPECT_EQ(bytes.back(), '\n'); // never half a line
+}
+
+// The station read back is swapped (or restarts) while its row is awaited:
+// it logs in again by itself, so without a check the row would go to the new
+// station unread and the old one would be reported written.
+TEST_F(CliProductionTest, StationSwappedWhileItsRowIsAwaitedIsNotWritten)
+{
+    auto station = StartStation();
+    CCliProcess worker;
+    ASSERT_TRUE(worker.Start(
+        RunArgs(station->DevicePath(), {"--verify", "--repeat", "--plan", "-"}), "", true));
+    ASSERT_TRUE(worker.WaitOutput(Seen("plan-wanted"), kFastRunTimeoutMs)) << worker.OutSoFar();
+    // The new station is there and logged in (the core answers a banner by
+    // itself) before the row comes.
+    const auto logins = [&] {
+        int count = 0;
+        for (const sim::SimLine& line : station->ReceivedLines())
+            count += line.text.find(" admin ") != std::string::npos ? 1 : 0;
+        return count;
+    };
+    station->Restart();
+    const auto restartedAt = std::chrono::steady_clock::now();
+    while ((logins() < 2 || !station->LoggedIn()) &&
+           std::chrono::steady_clock::now() - restartedAt < std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(logins(), 2);
+    worker.WriteStdin("7\n"); // meant for the station read, which is gone
+    ASSERT_TRUE(worker.WaitOutput(Seen("plan-wanted", 2), kFastRunTimeoutMs)) << worker.OutSoFar();
+    worker.WriteStdin("7\n"); // the new station's own, after its own read-back
+    ASSERT_TRUE(worker.WaitOutput(Seen("waiting", 2), kFastRunTimeoutMs)) << worker.OutSoFar();
+    worker.CloseStdin();
+    SCliRun run = worker.Finish(kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 1) << run.err; // the first station is red
+
+    std::vector<Json> events = ParseEvents(run.out);
+    std::vector<Json> results = OfKind(events, "result");
+    ASSERT_EQ(results.size(), 2u) << run.out;
+    EXPECT_EQ(results[0]["station"], 1);
+    EXPECT_EQ(results[0]["ok"], false);
+    EXPECT_EQ(results[0]["cause"], "swapped");
+    EXPECT_EQ(results[0]["channel"], nullptr); // the row goes back
+    EXPECT_EQ(results[0]["partlyWritten"], false);
+    EXPECT_EQ(results[0]["changes"], Json::array());
+    EXPECT_EQ(results[1]["station"], 2);
+    EXPECT_EQ(results[1]["ok"], true);
+    EXPECT_EQ(results[1]["channel"], 7);
+    EXPECT_EQ(OfKind(events, "read").size(), 2u); // each station read back
+    EXPECT_EQ(OfKind(events, "written").size(), 1u);
+
+    // After the restart the station was read before anything was set.
+    int gets = 0;
+    int sets = 0;
+    bool setBeforeRead = false;
+    for (const sim::SimLine& line : station->ReceivedLines()) {
+        if (line.text.rfind("get ", 0) == 0)
+            ++gets;
+        if (line.text.rfind("set ", 0) == 0) {
+            setBeforeRead = setBeforeRead || gets < 24;
+            ++sets;
+        }
+    }
+    EXPECT_FALSE(setBeforeRead);
+    EXPECT_EQ(sets, 12); // written once
+    EXPECT_EQ(station->Values().channel, 7);
+}
+
+// "finish" on stdin: a station in its write-down is written and verified to
+// the end, then the worker stops; one waiting for its row, or a worker
+// waiting for a station, stops at once and nothing is written.
+TEST_F(CliProductionTest, FinishCompletesTheStationBeingWrittenAndStopsTheRest)
+{
+    struct SCase {
+        const char* what;
+        const char* waitFor; // what stdout shows before "finish" is sent
+        bool poweredOn;
+        bool sendRow;
+        int results;
+        bool ok;
+        int sets;
+    } cases[] = {
+        {"in the write-down", "\"dialogue\":\"write\",\"step\":3,", true, true, 1, true, 12},
+        {"waiting for its row", "{\"event\":\"plan-wanted\"", true, false, 1, false, 0},
+        {"waiting for a station", "{\"event\":\"open\"", false, false, 0, false, 0},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::SimOptions options;
+        options.replyDelayMs = 60; // long enough to send "finish" mid write-down
+        if (!c.poweredOn)
+            options.powerOnDelayMs = 600000;
+        auto station = StartStation(options);
+        CCliProcess worker;
+        ASSERT_TRUE(worker.Start(
+            RunArgs(station->DevicePath(), {"--verify", "--repeat", "--plan", "-"}), "", true));
+        if (c.poweredOn) {
+            ASSERT_TRUE(worker.WaitOutput(Seen("plan-wanted"), kFastRunTimeoutMs))
+                << worker.OutSoFar();
+        }
+        if (c.sendRow)
+            worker.WriteStdin("5\n");
+        const std::string needle = c.waitFor;
+        ASSERT_TRUE(worker.WaitOutput(
+            [&](const std::string& out) { return out.find(needle) != std::string::npos; },
+            kFastRunTimeoutMs))
+            << worker.OutSoFar();
+        worker.WriteStdin("finish\n");
+        SCliRun run = worker.Finish(kFastRunTimeoutMs);
+        EXPECT_EQ(run.exitCode, c.ok || c.results == 0 ? 0 : 1) << run.err;
+        std::vector<Json> events = ParseEvents(run.out);
+        std::vector<Json> results = OfKind(events, "result");
+        ASSERT_EQ(results.size(), static_cast<size_t>(c.results)) << run.out;
+        if (c.results > 0) {
+            EXPECT_EQ(results[0]["ok"], c.ok) << results[0];
+            EXPECT_EQ(results[0]["partlyWritten"], false) << results[0];
+            EXPECT_EQ(results[0]["cause"], c.ok ? Json(nullptr) : Json("stopped")) << results[0];
+        }
+        EXPECT_EQ(OfKind(events, "verify").size(), c.ok ? 1u : 0u);
+        EXPECT_EQ(events.back()["event"], "end");
+        EXPECT_EQ(events.back()["reason"], "stopped");
+        int sets = 0;
+        for (const sim::SimLine& line : station->ReceivedLines())
+            sets += line.text.rfind("set ", 0) == 0 ? 1 : 0;
+        EXPECT_EQ(sets, c.sets);
+    }
 }
 
 TEST_F(CliProductionTest, MalformedPlanIsRefusedBeforeAnythingIsSent)

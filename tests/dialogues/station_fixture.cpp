@@ -108,6 +108,9 @@ std::string Render(const SNotification& note)
     case WM_DLG_FAILED:
         return "FAILED:" + std::to_string(note.flag) + ":" + std::to_string(note.step) + "/" +
                std::to_string(note.steps) + ":" + std::to_string(note.cause);
+    case WM_DLG_STEP_DONE:
+        return "DONE:" + std::to_string(note.flag) + ":" + std::to_string(note.step) + "/" +
+               std::to_string(note.steps);
     case WM_LINK_BANNER:
         return "BANNER:" + std::to_string(note.flag) + ":" + std::to_string(note.step);
     case WM_LINK_LOST:

@@ -87,8 +87,10 @@ TEST_P(WriteDownFamilyTest, SendsEverySettingTheStationOffers)
     std::vector<SLogEntry> log;
     for (std::size_t k = 0; k < steps.size(); ++k) {
         commands.push_back(steps[k].command);
-        notes.push_back("PROGRESS:1:" + std::to_string(k + 1) + "/" + std::to_string(steps.size()));
+        const std::string step = std::to_string(k + 1) + "/" + std::to_string(steps.size());
+        notes.push_back("PROGRESS:1:" + step);
         notes.push_back("LOG:" + steps[k].report);
+        notes.push_back("DONE:1:" + step); // the station took it
         log.push_back({1, steps[k].command});
         log.push_back({1, steps[k].report});
     }
@@ -171,6 +173,7 @@ TEST_P(WriteDownFaultTest, EndsOnlyWhereAPresenceTestFails)
         log.push_back({1, steps[k].command});
         if (steps[k].command != faulty) {
             notes.push_back("LOG:" + steps[k].report);
+            notes.push_back("DONE:1:" + std::to_string(k + 1) + "/12");
             log.push_back({1, steps[k].report});
             continue;
         }
@@ -187,6 +190,8 @@ TEST_P(WriteDownFaultTest, EndsOnlyWhereAPresenceTestFails)
             notes.push_back("SET:0");
             break;
         }
+        // A reply that passes the step's presence test is accepted.
+        notes.push_back("DONE:1:" + std::to_string(k + 1) + "/12");
     }
     ASSERT_TRUE(found) << "no step sends " << c.command;
     if (!c.endsHere) {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -392,9 +393,115 @@ TEST(ProductionCsv, BomHeaderAndQuoting)
     red.time = "10:01:00";
     red.port = "ttyUSB1";
     red.failure = "他说\"停\"\n然后";
+    red.run = 2;
     const std::string csv = ResultsCsv({green, red});
     EXPECT_EQ(csv, "\xEF\xBB\xBF"
-                   "时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"
-                   "10:00:09,ttyUSB0,QLX-BS,2334,5,\"频道 12→5, 通信密码 1→2\",通过,成功,\r\n"
-                   "10:01:00,ttyUSB1,,,,,,失败,\"他说\"\"停\"\"\n然后\"\r\n");
+                   "批次,时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"
+                   "1,10:00:09,ttyUSB0,QLX-BS,2334,5,\"频道 12→5, 通信密码 1→2\",通过,成功,\r\n"
+                   "2,10:01:00,ttyUSB1,,,,,,失败,\"他说\"\"停\"\"\n然后\"\r\n");
+}
+
+// A station swapped while its row was awaited: no channel of its own, the
+// row goes to the next station; a red station stopped mid write-down shows
+// what it took.
+TEST(ProductionRunModel, SwappedAndPartlyWrittenStations)
+{
+    ProductionRun run({"A"}, channelsFrom(40), 3);
+    run.WorkerStarted("A");
+    EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "40");
+    SReaction swapped =
+        run.OnLine("A", resultLine(false, "null", "\"swapped\"",
+                                   "\"写入前基站重新启动或已更换，这台基站未写入任何设置\""));
+    const SResultRow& red = run.Rows()[*swapped.finishedRow];
+    EXPECT_FALSE(red.ok);
+    EXPECT_EQ(red.channel, std::nullopt);
+    EXPECT_EQ(red.changes, "");
+    EXPECT_EQ(red.run, 3);
+    EXPECT_EQ(feed(run, "A", stationUpToPlan(2))[0].line, "40") << "the row came back";
+
+    feed(run, "A",
+         {R"({"event":"step","dialogue":"write","step":3,"steps":12,"setting":"sceneLevel"})"});
+    const SReaction stopped = run.OnLine(
+        "A",
+        R"({"event":"result","station":2,"ok":false,"channel":40,"cause":"stopped",)"
+        R"("message":"写入已停止：第 3/12 步（场景声等级）已完成，其后未发送，基站可能只写入了部分设置",)"
+        R"("partlyWritten":true,"changes":[{"setting":"channel","before":12,"after":40},)"
+        R"({"setting":"sceneLevel","before":1,"after":2}]})");
+    const SResultRow& partly = run.Rows()[*stopped.finishedRow];
+    EXPECT_EQ(partly.changes, "频道 12→40, 场景声等级 1→2");
+    EXPECT_EQ(partly.channel, 40);
+    EXPECT_EQ(partly.verify, "未校验");
+    EXPECT_NE(ResultLogLine(partly).find("；修改：频道 12→40, 场景声等级 1→2；"),
+              std::string::npos);
+    EXPECT_EQ(run.HighestGreenChannel(), std::nullopt);
+}
+
+// 完成后停止: every running worker gets the finish line, and a port that
+// asks for a row afterwards gets none (its worker stops at once).
+TEST(ProductionRunModel, FinishThenStopSendsNoFurtherRow)
+{
+    ProductionRun run({"A", "B", "C"}, channelsFrom(50));
+    for (const char* port : {"A", "B", "C"})
+        run.WorkerStarted(port);
+    feed(run, "A", stationUpToPlan(1));
+    feed(run, "A",
+         {R"({"event":"step","dialogue":"write","step":1,"steps":12,"setting":"channel"})"});
+    run.OnWorkerEnded("C", false, "10:00:00"); // crashed, waiting to be restarted: left alone
+    const SReaction finish = run.FinishThenStop();
+    std::set<std::string> told;
+    for (const SWorkerCommand& command : finish.commands) {
+        EXPECT_EQ(command.kind, SWorkerCommand::kSendLine);
+        EXPECT_EQ(command.line, kFinishLine);
+        told.insert(command.port);
+    }
+    EXPECT_EQ(told, (std::set<std::string>{"A", "B"}));
+    EXPECT_EQ(run.Port("A").status, "正在完成这台基站，完成后停止");
+    EXPECT_EQ(run.Port("B").status, "正在停止");
+    EXPECT_TRUE(feed(run, "B", stationUpToPlan(1)).empty()) << "no row after finish";
+    EXPECT_FALSE(run.Port("B").planPending);
+    EXPECT_TRUE(run.FinishThenStop().commands.empty()) << "told once";
+    run.OnLine("A", resultLine(true, "50"));
+    EXPECT_EQ(run.HighestGreenChannel(), 50);
+}
+
+// The day's log lines of green stations give their channels back to the
+// next 开始; nothing else in the log does.
+TEST(ProductionLog, ChannelsGivenTodayAreFoundAgain)
+{
+    SResultRow green;
+    green.port = "ttyUSB0";
+    green.family = "QLX-BS";
+    green.version = 2334;
+    green.channel = 21;
+    green.changes = "频道 12→21";
+    green.verify = "通过";
+    green.ok = true;
+    EXPECT_EQ(ResultLogLine(green),
+              "批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功；修改：频道 12→21；校验：通过");
+    SResultRow red = green;
+    red.ok = false;
+    red.channel = 22;
+    red.failure = "校验不符：频道 写入 22，读回 12";
+    SResultRow path = green;
+    path.port = "/dev/serial/by-id/usb-FTDI-if00";
+    path.channel = 5;
+    SResultRow none = green;
+    none.channel.reset();
+    const std::string prefix = "12/15/26 13:01:13 [INFOR   ]: ";
+    const std::string log =
+        prefix + ResultLogLine(green) + "\r\n" +
+        "12/15/26 13:01:14 [WARNING ]: " + ResultLogLine(red) + "\n" + prefix +
+        ResultLogLine(path) + "\n" + prefix + ResultLogLine(none) + "\n" + prefix +
+        "批量配置开始（第 1 批）：配置 p.json，端口 ttyUSB0，频道从 30 起，跳过 无\n" + prefix +
+        "set 4 40\n" + prefix +
+        "批量配置 ttyUSB1：QLX-BS 2334，频道 91，成功；修改：-；校验：通过\n" + prefix +
+        "批量配置 ttyUSB1：QLX-BS 2334，频道 7";
+    EXPECT_EQ(ChannelsGivenInLog(log), (std::set<int>{5, 21}));
+
+    EXPECT_EQ(ChannelListText({5, 7, 8, 20, 21, 22, 23, 90}), "5,7,8,20-23,90");
+    EXPECT_EQ(ChannelListText({}), "");
+    EXPECT_EQ(NextChannel(20, {20, 21}), 22);
+    EXPECT_EQ(NextChannel(1, {}), 2);
+    EXPECT_EQ(NextChannel(89, {89, 90}), std::nullopt);
+    EXPECT_EQ(NextChannel(91, {}), std::nullopt);
 }

@@ -1,8 +1,9 @@
 // The production page with real qlxbs-cli workers, one per port, against
 // simulated stations on real pseudo-terminals: stations served at once on
 // several ports, red rows for a verify difference, a hang-up and a killed
-// worker, the port going on with the next station, CSV export, the log, and
-// what start refuses.
+// worker, the port going on with the next station, the two ways to stop, a
+// second run going on past the channels of the first, CSV export, the log,
+// and what start refuses.
 #include "ui_harness.h"
 
 #include "diag/log.h"
@@ -63,7 +64,10 @@ public:
                  const QString& workerProgram = {})
     {
         ForgetRememberedSettings();
+        // Each test's own log: 开始 looks there for the channels given today.
+        StartFreshLogFile();
         AnswerQuestions(false);
+        AnswerChoices(-1);
         TakeMessages();
         ui::MainWindow::Options options;
         options.configPage.watchPorts = false;
@@ -197,7 +201,6 @@ private slots:
     // each, the CSV export; stop ends every worker.
     void threePortsAtOnceAllGreen()
     {
-        StartFreshLogFile();
         Rig rig({QuickStation(), QuickStation(), QuickStation()});
         rig.channelsFrom(5, QStringLiteral("6"));
         rig.chooseAll();
@@ -238,7 +241,7 @@ private slots:
         QVERIFY(csv.open(QIODevice::ReadOnly));
         const QByteArray bytes = csv.readAll();
         QVERIFY(bytes.startsWith(
-            "\xEF\xBB\xBF时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"));
+            "\xEF\xBB\xBF批次,时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"));
         const QStringList lines =
             QString::fromUtf8(bytes).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
         QCOMPARE(lines.size(), 5);
@@ -347,23 +350,140 @@ private slots:
         QVERIFY(rig.page()->workerProcessId(rig.path(0)) != pid);
     }
 
-    // 停止 in the middle of a write-down: the station stops at a step
-    // boundary and its red row says it may be partly written.
-    void stopMidWriteGivesRedRow()
+    // 停止 → 立即停止 in the middle of a write-down: the station stops at a
+    // step boundary, its red row says it may be partly written and what it
+    // took before the stop (table, CSV, log).
+    void stopNowMidWriteGivesRedRowWithWhatWentIn()
     {
         sim::SimOptions slow = QuickStation();
         slow.replyDelayMs = 150;
         Rig rig({slow});
+        rig.channelsFrom(30);
         rig.chooseAll();
         QVERIFY(rig.page()->start());
+        // Step 2 under way: the channel (step 1) went in.
         QTRY_VERIFY_WITH_TIMEOUT(
-            rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("写入第")), kStationWaitMs);
+            rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("写入第 2/")),
+            kStationWaitMs);
+        AnswerChoices(1);
         rig.child<QPushButton>("stopButton")->click();
+        QVERIFY(TakeMessages().at(0).text.contains(QStringLiteral("立即停止")));
         QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
         QCOMPARE(rig.rowCount(), 1);
         QVERIFY(!rig.row(0).ok);
         QVERIFY2(rig.row(0).failure.find("部分") != std::string::npos, rig.row(0).failure.c_str());
         QCOMPARE(rig.page()->portStatus(rig.path(0)), QStringLiteral("已停止"));
+        QVERIFY2(rig.row(0).changes.rfind("频道 12→30", 0) == 0, rig.row(0).changes.c_str());
+        QCOMPARE(rig.results()->item(0, 6)->text().toStdString(), rig.row(0).changes);
+        QCOMPARE(logLinesContaining(QStringLiteral("修改：频道 12→30")), 1);
+        const QString csvPath = rig.file(QStringLiteral("stopped.csv"));
+        QVERIFY(rig.page()->exportCsv(csvPath));
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        QVERIFY(QString::fromUtf8(csv.readAll()).contains(QStringLiteral(",30,频道 12→30")));
+    }
+
+    // 停止 asks; Escape keeps the run going. The default finishes the station
+    // being written (green, whole) while a port waiting for a station stops
+    // at once.
+    void stopByDefaultFinishesTheStationBeingWritten()
+    {
+        sim::SimOptions slow = QuickStation();
+        slow.replyDelayMs = 150;
+        sim::SimOptions absent = QuickStation();
+        absent.powerOnDelayMs = 600000; // never powers on during the test
+        Rig rig({slow, absent});
+        rig.chooseAll();
+        QVERIFY(rig.page()->start());
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.page()->portStatus(rig.path(0)).contains(QStringLiteral("写入第")), kStationWaitMs);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            rig.page()->portStatus(rig.path(1)).contains(QStringLiteral("等待基站开机")),
+            kStationWaitMs);
+        QPushButton* stop = rig.child<QPushButton>("stopButton");
+        AnswerChoices(2); // Escape
+        stop->click();
+        QCOMPARE(TakeMessages().size(), size_t(1));
+        QVERIFY(rig.page()->running());
+        QCOMPARE(stop->text(), QStringLiteral("停止"));
+
+        AnswerChoices(-1);
+        stop->click();
+        QCOMPARE(stop->text(), QStringLiteral("立即停止"));
+        QTRY_COMPARE_WITH_TIMEOUT(rig.page()->portStatus(rig.path(1)), QStringLiteral("已停止"),
+                                  kStationWaitMs);
+        QCOMPARE(rig.rowCount(), 0); // the station being written is still on it
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
+        QCOMPARE(rig.rowCount(), 1);
+        QVERIFY2(rig.row(0).ok, rig.row(0).failure.c_str());
+        QCOMPARE(rig.row(0).verify, std::string("通过"));
+        QCOMPARE(rig.page()->portStatus(rig.path(0)), QStringLiteral("已停止"));
+        QCOMPARE(rig.station(0)->Values().sceneLevel, 2);
+        QCOMPARE(stop->text(), QStringLiteral("停止"));
+    }
+
+    // A second run by channels goes on past the channels the first one gave
+    // (the field moves on, the page says which comes next); going back to a
+    // channel given today asks first. The table keeps both runs' rows, and
+    // closing with rows not exported asks.
+    void secondRunGoesOnPastTheChannelsGivenAndKeepsTheRows()
+    {
+        Rig rig({QuickStation()});
+        rig.channelsFrom(20, QStringLiteral("21"));
+        QLabel* next = rig.child<QLabel>("nextChannelLabel");
+        QCOMPARE(next->text(), QStringLiteral("下一个频道：20"));
+        rig.chooseAll();
+        QVERIFY(rig.page()->start());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.rowCount(), 1, kStationWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(next->text(), QStringLiteral("下一个频道：22"), kStationWaitMs);
+        rig.page()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
+        QCOMPARE(rig.row(0).channel, std::optional<int>(20));
+        QSpinBox* from = rig.child<QSpinBox>("channelStartSpin");
+        QCOMPARE(from->value(), 22); // past 20, 21 skipped
+        QCOMPARE(next->text(), QStringLiteral("下一个频道：22"));
+
+        // Back to 20: today's log knows it was given; the default does not start.
+        from->setValue(20);
+        TakeMessages();
+        QVERIFY(!rig.page()->start());
+        QVERIFY(!rig.page()->running());
+        std::vector<SMessage> asked = TakeMessages();
+        QCOMPARE(asked.size(), size_t(1));
+        QVERIFY2(asked[0].text.contains(QStringLiteral("频道：20（")), qPrintable(asked[0].text));
+
+        from->setValue(22);
+        QVERIFY(rig.page()->start());
+        QTRY_COMPARE_WITH_TIMEOUT(rig.rowCount(), 1, kStationWaitMs);
+        QCOMPARE(rig.row(0).channel, std::optional<int>(22));
+        QCOMPARE(rig.results()->rowCount(), 2); // the first run's row stays
+        QCOMPARE(rig.results()->item(0, 0)->text(), QStringLiteral("1"));
+        QCOMPARE(rig.results()->item(1, 0)->text(), QStringLiteral("2"));
+        rig.page()->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!rig.page()->running(), kStationWaitMs);
+        QCOMPARE(from->value(), 23);
+
+        TakeMessages();
+        QVERIFY(!rig.window().close()); // the default goes back
+        asked = TakeMessages();
+        QCOMPARE(asked.size(), size_t(1));
+        QVERIFY2(asked[0].text.contains(QStringLiteral("2 行还没有导出")),
+                 qPrintable(asked[0].text));
+        const QString csvPath = rig.file(QStringLiteral("both.csv"));
+        QVERIFY(rig.page()->exportCsv(csvPath));
+        QFile csv(csvPath);
+        QVERIFY(csv.open(QIODevice::ReadOnly));
+        const QStringList lines =
+            QString::fromUtf8(csv.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 3);
+        QVERIFY2(lines[1].startsWith(QStringLiteral("1,")) &&
+                     lines[1].contains(QStringLiteral(",20,")),
+                 qPrintable(lines[1]));
+        QVERIFY2(lines[2].startsWith(QStringLiteral("2,")) &&
+                     lines[2].contains(QStringLiteral(",22,")),
+                 qPrintable(lines[2]));
+        QVERIFY(rig.window().close()); // everything exported: no question
+        QCOMPARE(TakeMessages().size(), size_t(0));
     }
 
     // A port that cannot be opened at the start ends that port, saying why,

@@ -36,6 +36,12 @@ bool& questionAnswer()
     return answer;
 }
 
+int& choiceAnswer()
+{
+    static int answer = -1;
+    return answer;
+}
+
 void writeCatalogue(int family)
 {
     const QString first = QStringLiteral("通用并口-F%1").arg(family);
@@ -82,6 +88,10 @@ void InitUiTests()
         messages().push_back({QMessageBox::Question, text});
         return questionAnswer();
     });
+    ui::SetChoiceHook([](QWidget*, const QString& text, const QStringList&, int defaultIndex) {
+        messages().push_back({QMessageBox::Question, text});
+        return choiceAnswer() < 0 ? defaultIndex : choiceAnswer();
+    });
 }
 
 void StartFreshLogFile()
@@ -119,6 +129,11 @@ void AnswerQuestions(bool yes)
     questionAnswer() = yes;
 }
 
+void AnswerChoices(int index)
+{
+    choiceAnswer() = index;
+}
+
 void ForgetRememberedSettings()
 {
     QSettings().clear();
@@ -130,6 +145,7 @@ Harness::Harness(std::optional<sim::SimOptions> station, bool forget,
     if (forget)
         ForgetRememberedSettings();
     AnswerQuestions(false);
+    AnswerChoices(-1);
     ui::MainWindow::Options options;
     options.configPage.watchPorts = false;
     options.productionPage.watchPorts = false;

@@ -57,6 +57,9 @@ std::vector<SMessage> TakeMessages();
 
 // How the recorded questions are answered (false: "no", the default button).
 void AnswerQuestions(bool yes);
+// How the recorded choices are answered: the index of the button, -1 for
+// the default one.
+void AnswerChoices(int index);
 
 // Empties what the window remembers between runs (QSettings).
 void ForgetRememberedSettings();

@@ -92,11 +92,17 @@ std::string dialogueWords(const std::string& dialogue)
 std::string causeWords(const std::string& cause)
 {
     static const std::map<std::string, std::string> words = {
-        {"no-answer", "基站无应答"},        {"unexpected-answer", "基站应答不符"},
-        {"not-logged-in", "未登录基站"},    {"port-lost", "端口已断开"},
-        {"stopped", "已按要求停止"},        {"restarted", "基站在通信中重新启动"},
-        {"verify", "校验发现不一致"},       {"out-of-range", "基站的值超出可设置范围，未写入"},
-        {"plan", "计划行格式错误，未写入"}, {"read-failed", "读取失败"},
+        {"no-answer", "基站无应答"},
+        {"unexpected-answer", "基站应答不符"},
+        {"not-logged-in", "未登录基站"},
+        {"port-lost", "端口已断开"},
+        {"stopped", "已按要求停止"},
+        {"restarted", "基站在通信中重新启动"},
+        {"verify", "校验发现不一致"},
+        {"out-of-range", "基站的值超出可设置范围，未写入"},
+        {"plan", "计划行格式错误，未写入"},
+        {"read-failed", "读取失败"},
+        {"swapped", "写入前基站已更换，未写入"},
     };
     const auto found = words.find(cause);
     return found != words.end() ? found->second : cause;
@@ -218,6 +224,15 @@ std::vector<SPlanRow> ChannelRows(int from, const std::set<int>& skip)
     return rows;
 }
 
+std::optional<int> NextChannel(int from, const std::set<int>& skip)
+{
+    for (int channel = std::max(from, kChannelMin); channel <= kChannelMax; ++channel) {
+        if (!skip.count(channel))
+            return channel;
+    }
+    return std::nullopt;
+}
+
 std::string PlanLine(const SPlanRow& row)
 {
     std::string line = row.channel ? std::to_string(*row.channel) : std::string();
@@ -269,6 +284,27 @@ std::optional<SPlanRow> PlanAllocator::Held(const std::string& port) const
     if (held == m_held.end())
         return std::nullopt;
     return held->second;
+}
+
+std::optional<SPlanRow> PlanAllocator::NextFree() const
+{
+    if (!m_withRows || m_free.empty())
+        return std::nullopt;
+    return m_free.front();
+}
+
+std::set<int> PlanAllocator::Channels() const
+{
+    std::set<int> channels;
+    for (const SPlanRow& row : m_free) {
+        if (row.channel)
+            channels.insert(*row.channel);
+    }
+    for (const auto& [port, row] : m_held) {
+        if (row.channel)
+            channels.insert(*row.channel);
+    }
+    return channels;
 }
 
 bool PlanAllocator::UsedUp() const
@@ -332,6 +368,7 @@ SWorkerEvent ParseWorkerEvent(std::string_view line)
     event.failed = value<int>(object, "failed", 0);
     if (const auto changes = object.find("changes");
         changes != object.end() && changes->is_array()) {
+        event.hasChanges = true;
         for (const nlohmann::json& change : *changes) {
             if (!change.is_object())
                 continue;
@@ -383,6 +420,68 @@ std::string VerifyWords(bool ok, const std::vector<SVerifyDifference>& differenc
     return differences.empty() ? "不一致" : words;
 }
 
+std::string ResultLogLine(const SResultRow& row)
+{
+    std::string line = "批量配置 " + row.port + "：" +
+                       (row.family.empty() ? std::string("型号未知") : row.family) + " " +
+                       (row.version > 0 ? std::to_string(row.version) : std::string("-")) +
+                       "，频道 " + (row.channel ? std::to_string(*row.channel) : std::string("-")) +
+                       "，" + (row.ok ? std::string("成功") : "失败（" + row.failure + "）");
+    line += "；修改：" + (row.changes.empty() ? std::string("-") : row.changes);
+    line += "；校验：" + (row.verify.empty() ? std::string("-") : row.verify);
+    return line;
+}
+
+std::set<int> ChannelsGivenInLog(std::string_view logText)
+{
+    // Only the shape ResultLogLine writes counts: "]: 批量配置 PORT：…，频道 N，成功；".
+    static constexpr std::string_view kStart = "]: 批量配置 ";
+    static constexpr std::string_view kChannel = "，频道 ";
+    static constexpr std::string_view kGreen = "，成功；";
+    std::set<int> channels;
+    for (std::string_view line : splitLines(logText)) {
+        const size_t start = line.find(kStart);
+        if (start == std::string_view::npos)
+            continue;
+        const size_t portEnd = line.find("：", start + kStart.size());
+        if (portEnd == std::string_view::npos)
+            continue;
+        const size_t at = line.find(kChannel, portEnd);
+        if (at == std::string_view::npos)
+            continue;
+        size_t end = at + kChannel.size();
+        while (end < line.size() && line[end] >= '0' && line[end] <= '9')
+            ++end;
+        long long channel = 0;
+        if (!parseWhole(line.substr(at + kChannel.size(), end - at - kChannel.size()), &channel) ||
+            line.substr(end, kGreen.size()) != kGreen)
+            continue;
+        if (channel >= kChannelMin && channel <= kChannelMax)
+            channels.insert(static_cast<int>(channel));
+    }
+    return channels;
+}
+
+std::string ChannelListText(const std::set<int>& channels)
+{
+    std::string text;
+    for (auto at = channels.begin(); at != channels.end();) {
+        const int first = *at;
+        int last = first;
+        for (++at; at != channels.end() && *at == last + 1; ++at)
+            last = *at;
+        if (!text.empty())
+            text += ',';
+        text += std::to_string(first);
+        // Two in a row read better as "5,6" than as a range.
+        if (last == first + 1)
+            text += "," + std::to_string(last);
+        else if (last > first)
+            text += "-" + std::to_string(last);
+    }
+    return text;
+}
+
 std::string CrashWords(bool writeBegun, bool stopping)
 {
     if (stopping)
@@ -407,9 +506,11 @@ std::string ResultsCsv(const std::vector<SResultRow>& rows)
         return quoted + "\"";
     };
     std::string csv = "\xEF\xBB\xBF";
-    csv += "时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n";
+    // 批次 first: the table keeps the rows of every run of the session.
+    csv += "批次,时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n";
     for (const SResultRow& row : rows) {
         const std::string cells[] = {
+            std::to_string(row.run),
             row.time,
             row.port,
             row.family,
@@ -432,8 +533,8 @@ std::string ResultsCsv(const std::vector<SResultRow>& rows)
 
 // ---- The run ---------------------------------------------------------------
 
-ProductionRun::ProductionRun(std::vector<std::string> ports, PlanAllocator plan)
-    : m_portNames(std::move(ports)), m_plan(std::move(plan))
+ProductionRun::ProductionRun(std::vector<std::string> ports, PlanAllocator plan, int runNumber)
+    : m_portNames(std::move(ports)), m_plan(std::move(plan)), m_runNumber(runNumber)
 {
     for (const std::string& name : m_portNames)
         m_ports[name];
@@ -458,6 +559,7 @@ void ProductionRun::WorkerStarted(const std::string& name)
     run.status = "正在打开端口";
     run.sawEnd = false;
     run.inputClosed = false;
+    run.finishing = false;
     run.planPending = false;
     run.inStation = false;
     run.writeBegun = false;
@@ -468,6 +570,7 @@ size_t ProductionRun::addRow(const std::string& portName, SPortRun& run, bool ok
                              const std::string& time)
 {
     SResultRow row;
+    row.run = m_runNumber;
     row.time = time;
     row.port = portName;
     row.family = run.family;
@@ -494,6 +597,11 @@ void ProductionRun::answerPlan(const std::string& name, SReaction* reaction)
     SPortRun& run = port(name);
     if (run.inputClosed)
         return;
+    if (run.finishing) {
+        // The worker stops at once when it waits for a row: none is sent.
+        run.planPending = false;
+        return;
+    }
     if (std::optional<SPlanRow> row = m_plan.Take(name)) {
         run.planPending = false;
         reaction->commands.push_back({SWorkerCommand::kSendLine, name, PlanLine(*row)});
@@ -596,11 +704,15 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
         run.verify = VerifyWords(event.ok, event.differences);
         break;
     case EWorkerEvent::kResult: {
-        std::optional<int> channel = event.channel;
-        if (!channel) {
-            if (const std::optional<SPlanRow> held = m_plan.Held(name))
-                channel = held->channel;
-        }
+        // The worker names the channel its station was given; null means
+        // the station never got its row (a stop while it waited, a station
+        // swapped before the write), so the row held for it is no channel
+        // of this station's and is only given back.
+        const std::optional<int> channel = event.channel;
+        // A red station stopped part-way through its write-down still took
+        // the steps before; the result lists them.
+        if (!event.ok && event.partlyWritten && run.changes.empty() && event.hasChanges)
+            run.changes = ChangesWords(event.changes);
         std::string failure;
         if (!event.ok) {
             failure = !event.message.empty() ? event.message : causeWords(event.cause);
@@ -698,6 +810,36 @@ void ProductionRun::WorkerCouldNotStart(const std::string& name, const std::stri
 bool ProductionRun::ShouldRestart(const std::string& name) const
 {
     return Port(name).state == EPortRun::kCrashed;
+}
+
+SReaction ProductionRun::FinishThenStop()
+{
+    SReaction reaction;
+    for (const std::string& name : m_portNames) {
+        SPortRun& run = port(name);
+        const bool running = run.state != EPortRun::kIdle && run.state != EPortRun::kEnded &&
+                             run.state != EPortRun::kGaveUp && run.state != EPortRun::kCrashed;
+        if (!running || run.inputClosed || run.finishing)
+            continue;
+        run.finishing = true;
+        run.planPending = false;
+        if (run.inStation && run.writeBegun)
+            run.status = "正在完成这台基站，完成后停止";
+        else
+            run.status = "正在停止";
+        reaction.commands.push_back({SWorkerCommand::kSendLine, name, kFinishLine});
+    }
+    return reaction;
+}
+
+std::optional<int> ProductionRun::HighestGreenChannel() const
+{
+    std::optional<int> highest;
+    for (const SResultRow& row : m_rows) {
+        if (row.ok && row.channel && (!highest || *row.channel > *highest))
+            highest = row.channel;
+    }
+    return highest;
 }
 
 std::string ProductionRun::Summary() const

@@ -43,6 +43,10 @@ std::string ParsePlanCsv(std::string_view text, std::vector<SPlanRow>* out);
 // The channels N, N+1, ... 90 without those in `skip`, as plan rows.
 std::vector<SPlanRow> ChannelRows(int from, const std::set<int>& skip);
 
+// The first channel from `from` up to 90 that is not in `skip`; nullopt when
+// none is left.
+std::optional<int> NextChannel(int from, const std::set<int>& skip);
+
 // The line a worker reads for one station ("5,888888", "5", ",888888", "").
 std::string PlanLine(const SPlanRow& row);
 
@@ -66,6 +70,10 @@ public:
     void Finish(const std::string& port, bool green);
     // The row `port` holds, if any.
     std::optional<SPlanRow> Held(const std::string& port) const;
+    // The row the next station that asks gets, if one is free.
+    std::optional<SPlanRow> NextFree() const;
+    // Every channel the rows still free or held may give.
+    std::set<int> Channels() const;
     // No row is free and none is held: no station can get a row any more.
     bool UsedUp() const;
     int RowsLeft() const; // free and held
@@ -124,7 +132,8 @@ struct SWorkerEvent {
     int step = 0;
     int steps = 0;
     std::string setting;                        // step
-    std::vector<SSettingChange> changes;        // written
+    std::vector<SSettingChange> changes;        // written, result
+    bool hasChanges = false;                    // "changes" was given (result: since it exists)
     bool ok = false;                            // verify, result
     std::vector<SVerifyDifference> differences; // verify
     std::optional<int> channel;                 // result
@@ -144,13 +153,16 @@ SWorkerEvent ParseWorkerEvent(std::string_view line);
 
 // One station served, as the results table shows it.
 struct SResultRow {
+    int run = 1;      // which run of this window's session it belongs to (批次)
     std::string time; // HH:MM:SS
     std::string port;
     std::string family; // "QLX-BS"; "" when no banner was seen
     int version = 0;    // 0: unknown
     std::optional<int> channel;
-    std::string changes; // "频道 12→5, 通信密码 123456→888888"
-    std::string verify;  // "通过", "不一致 1 项：…", "未校验"
+    // "频道 12→5, 通信密码 123456→888888": what the station took, also when it
+    // ended red part-way through the write-down; "" when nothing was sent.
+    std::string changes;
+    std::string verify; // "通过", "不一致 1 项：…", "未校验"
     bool ok = false;
     std::string failure; // why it is red; "" when green
 };
@@ -177,6 +189,7 @@ struct SPortRun {
     bool sawEnd = false;
     bool planPending = false; // asked for a row that is not free yet
     bool inputClosed = false; // told to stop (stdin closed)
+    bool finishing = false;   // told to finish the station being written, then stop
     // The station being served.
     bool inStation = false;
     bool writeBegun = false;
@@ -205,11 +218,16 @@ struct SReaction {
 // A worker crashed this many times in a row: its port is given up.
 inline constexpr int kMaxCrashesInRow = 3;
 
+// The stdin line that asks a worker to finish the station it is writing
+// and then stop (one waiting, reading or waiting for a row stops at once).
+inline constexpr const char* kFinishLine = "finish";
+
 class ProductionRun
 {
 public:
-    // `ports`: the ports of the run; `plan`: their overrides.
-    ProductionRun(std::vector<std::string> ports, PlanAllocator plan);
+    // `ports`: the ports of the run; `plan`: their overrides; `runNumber`:
+    // the run's number in the window's session, carried by its rows.
+    ProductionRun(std::vector<std::string> ports, PlanAllocator plan, int runNumber = 1);
 
     // A worker on `port` was (re)started.
     void WorkerStarted(const std::string& port);
@@ -220,6 +238,9 @@ public:
     // whether the page should start the worker again.
     SReaction OnWorkerEnded(const std::string& port, bool stopping, const std::string& time);
     bool ShouldRestart(const std::string& port) const;
+    // 停止 with "finish the stations being written": every running worker
+    // is sent kFinishLine and given no further row.
+    SReaction FinishThenStop();
     // The worker program could not be started at all: the port ends, saying
     // `why`; nothing is restarted.
     void WorkerCouldNotStart(const std::string& port, const std::string& why);
@@ -228,6 +249,9 @@ public:
     const SPortRun& Port(const std::string& port) const;
     const std::vector<std::string>& Ports() const { return m_portNames; }
     const PlanAllocator& Plan() const { return m_plan; }
+    int RunNumber() const { return m_runNumber; }
+    // The highest channel a station of this run ended green with.
+    std::optional<int> HighestGreenChannel() const;
     // The one line the page shows under the results.
     std::string Summary() const;
 
@@ -242,6 +266,7 @@ private:
     std::map<std::string, SPortRun> m_ports;
     PlanAllocator m_plan;
     std::vector<SResultRow> m_rows;
+    int m_runNumber = 1;
 };
 
 // "频道 12→5, 通信密码 123456→888888" with the page's setting names.
@@ -253,6 +278,17 @@ std::string VerifyWords(bool ok, const std::vector<SVerifyDifference>& differenc
 // Chinese Windows reads it as UTF-8), CR LF line ends, a header row, fields
 // quoted where they hold a comma, a quote or a line end.
 std::string ResultsCsv(const std::vector<SResultRow>& rows);
+
+// The line the day's log gets for a station:
+//   批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功；修改：频道 12→21；校验：通过
+// The next 开始 finds the channels given today in these lines again.
+std::string ResultLogLine(const SResultRow& row);
+// The channels of the green stations in a log file's text (lines written by
+// ResultLogLine), so that a run does not hand out a channel given earlier
+// the same day without asking.
+std::set<int> ChannelsGivenInLog(std::string_view logText);
+// "5,7,20-25": channels in the skip list's own form.
+std::string ChannelListText(const std::set<int>& channels);
 
 // The words for a failure of a worker that ended without saying how its
 // station ended; `stopping`: it was killed after it did not stop in time.

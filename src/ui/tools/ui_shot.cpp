@@ -9,6 +9,7 @@
 #include "ui/config_page.h"
 #include "ui/import_page.h"
 #include "ui/main_window.h"
+#include "ui/message_box.h"
 #include "ui/production_page.h"
 
 #include "diag/log.h"
@@ -211,6 +212,8 @@ int main(int argc, char** argv)
         const bool stopped = waitFor([&] { return !production->running(); });
         if (!shot || !stopped)
             result = 1;
+        // The pictures are taken: the results need no export, closing no answer.
+        qlx::ui::SetQuestionHook([](QWidget*, const QString&) { return true; });
         window.close();
     }
     qlx::LogClose();

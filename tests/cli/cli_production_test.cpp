@@ -260,7 +260,7 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
     {
         // The read-back reaches its end, but the power level is not known.
         SFailureCase c{
-            "reply without the power level's value", {}, "unread", false, "基站未能读出发射功率"};
+            "reply without the power level's value", {}, "unread", false, "基站未能读出发射功率", {}};
         c.station.customReplies = {{"get 110", "power level 2\r\n"}};
         cases.push_back(c);
     }

@@ -15,6 +15,12 @@ qlxbs_wine_prefix() {
     wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$face" /t REG_SZ \
       /d "WenQuanYi Micro Hei" /f >/dev/null 2>&1
   done
+  # Every window in one virtual desktop, framed as Windows frames it. Without
+  # it, on a display without a window manager, Wine waits two seconds for
+  # each closed window to be withdrawn.
+  wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /t REG_SZ /d Default /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /t REG_SZ \
+    /d "${QLXBS_WINE_DESKTOP:-1280x1024}" /f >/dev/null 2>&1
   wineserver -w
 }
 

@@ -70,7 +70,7 @@ void CProductionPage::OnInit()
     SendMessageW(results, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
     SetListColumns(results, Window(), seams::ProductionResultColumns(),
-                   {36, 50, 40, 34, 26, 120, 60, 30, 0});
+                   {36, 50, 40, 44, 26, 112, 60, 30, 0});
 
     // Channels are handed out within the station's own range.
     const SSettingRange* channel = FindSettingRange(&SBsSettings::channel);

@@ -29,6 +29,15 @@ std::string WindowTextUtf8(HWND window)
     return Utf8FromWide(text);
 }
 
+std::string WindowsPath(std::string path)
+{
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
 void FillCombo(HWND combo, const std::vector<std::string>& items)
 {
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);

@@ -16,6 +16,10 @@ std::string ItemText(HWND dialog, int id);
 void SetWindowTextUtf8(HWND window, const std::string& text);
 std::string WindowTextUtf8(HWND window);
 
+// A path as Windows users write it: backslashes only (the core joins its
+// folders with slashes, which Windows takes too but nobody types).
+std::string WindowsPath(std::string path);
+
 // Combo boxes: the items in the order given, no selection; the selected
 // item, -1 when none.
 void FillCombo(HWND combo, const std::vector<std::string>& items);

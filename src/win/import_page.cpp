@@ -45,7 +45,7 @@ INT_PTR CImportPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
 void CImportPage::OnInit()
 {
     SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
-    SetItemText(Window(), IDC_SCRIPT_PATH, m_scriptPath);
+    SetItemText(Window(), IDC_SCRIPT_PATH, WindowsPath(m_scriptPath));
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
     ApplyState();
 }

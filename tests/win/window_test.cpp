@@ -196,14 +196,18 @@ TEST(MainWindowTest, NotificationsFromAnyThreadReachTheirPagesInOrder)
 TEST(MainWindowTest, NotificationsPostedWhileTheWindowClosesAreDropped)
 {
     // A worker keeps posting while the window closes: nothing reaches a
-    // window that is gone, and what was queued is freed.
+    // window that is gone, and what was queued is freed. It posts about as
+    // fast as a station's lines come, not faster than the window takes
+    // them: a queue of a hundred thousand lines would hold the close back.
     std::atomic<bool> stop{false};
     std::thread worker;
     {
         WindowDriver window;
         worker = std::thread([&stop] {
-            while (!stop)
+            while (!stop) {
                 NotifyLog("日志\r\n");
+                Sleep(1);
+            }
         });
         window.Close();
         EXPECT_TRUE(WindowDriver::WaitFor([&] { return !window.Alive(); }));

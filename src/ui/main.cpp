@@ -3,7 +3,7 @@
 #include "ui/app_icon.h"
 #include "ui/app_options.h"
 #include "ui/app_translations.h"
-#include "ui/demo_station.h"
+#include "ui/model/demo_station.h"
 #include "ui/main_window.h"
 
 #include "diag/log.h"

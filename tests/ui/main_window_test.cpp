@@ -10,7 +10,7 @@
 #include "protocol/notify.h"
 #include "ui/app_options.h"
 #include "ui/config_lists.h"
-#include "ui/demo_station.h"
+#include "ui/model/demo_station.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,4 +1,4 @@
-#include "ui/demo_station.h"
+#include "ui/model/demo_station.h"
 
 namespace qlx::ui
 {

@@ -1,0 +1,76 @@
+#include "win/dialog_text.h"
+
+#include "platform/win_text.h"
+
+namespace qlx::win
+{
+
+void SetItemText(HWND dialog, int id, const std::string& text)
+{
+    SetWindowTextUtf8(GetDlgItem(dialog, id), text);
+}
+
+std::string ItemText(HWND dialog, int id)
+{
+    return WindowTextUtf8(GetDlgItem(dialog, id));
+}
+
+void SetWindowTextUtf8(HWND window, const std::string& text)
+{
+    SetWindowTextW(window, WideFromUtf8(text).c_str());
+}
+
+std::string WindowTextUtf8(HWND window)
+{
+    const int length = GetWindowTextLengthW(window);
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const int got = GetWindowTextW(window, text.data(), length + 1);
+    text.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return Utf8FromWide(text);
+}
+
+std::string WindowsPath(std::string path)
+{
+    for (char& c : path) {
+        if (c == '/')
+            c = '\\';
+    }
+    return path;
+}
+
+void FillCombo(HWND combo, const std::vector<std::string>& items)
+{
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    for (const std::string& item : items)
+        SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(WideFromUtf8(item).c_str()));
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+}
+
+int ComboSelection(HWND combo)
+{
+    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+std::string ComboItemText(HWND combo, int index)
+{
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR)
+        return {};
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    SendMessageW(combo, CB_GETLBTEXT, index, reinterpret_cast<LPARAM>(text.data()));
+    text.resize(static_cast<size_t>(length));
+    return Utf8FromWide(text);
+}
+
+void AppendToEdit(HWND edit, const std::string& text)
+{
+    // Replacing the empty selection at the end appends; the caret there
+    // scrolls the last line into view.
+    const int end = GetWindowTextLengthW(edit);
+    SendMessageW(edit, EM_SETSEL, end, end);
+    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
+    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+} // namespace qlx::win

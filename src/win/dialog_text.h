@@ -1,0 +1,33 @@
+// Text in and out of the controls. Everything inside the tool is UTF-8; the
+// controls speak UTF-16. These calls are the one place where the two meet.
+// User-interface thread only.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace qlx::win
+{
+
+void SetItemText(HWND dialog, int id, const std::string& text);
+std::string ItemText(HWND dialog, int id);
+void SetWindowTextUtf8(HWND window, const std::string& text);
+std::string WindowTextUtf8(HWND window);
+
+// A path as Windows users write it: backslashes only (the core joins its
+// folders with slashes, which Windows takes too but nobody types).
+std::string WindowsPath(std::string path);
+
+// Combo boxes: the items in the order given, no selection; the selected
+// item, -1 when none.
+void FillCombo(HWND combo, const std::vector<std::string>& items);
+int ComboSelection(HWND combo);
+std::string ComboItemText(HWND combo, int index);
+
+// Appends `text` at the end of a multi-line edit and shows its last line,
+// without rewriting what the pane holds already.
+void AppendToEdit(HWND edit, const std::string& text);
+
+} // namespace qlx::win

@@ -1,0 +1,70 @@
+// The main window (dialog 102): the tab control with the three pages, the
+// About item in the system menu, and the guarded close. Closing (close box,
+// Alt+F4, Escape: all arrive as IDCANCEL) asks first while the link is busy,
+// then closes the link, removes the notification sink and frees what was
+// posted but not yet handled, before the pages go.
+#pragma once
+
+#include "win/import_page.h"
+#include "win/page_dialog.h"
+#include "win/production_page.h"
+#include "win/settings_page.h"
+#include "win/window_sink.h"
+
+#include "link/port_discovery.h"
+
+#include <string>
+#include <vector>
+
+namespace qlx::win
+{
+
+class CMainWindow final : public CDialogWindow
+{
+public:
+    struct Options {
+        std::vector<SSerInfo> fixedPorts; // the demo station, listed first on both port pages
+        std::string scriptPath;           // filled into the import page's path field
+        bool watchPorts = true;           // follow adapters plugged in or out
+    };
+
+    explicit CMainWindow(Options options);
+    ~CMainWindow() override;
+
+    // Creates the window, its pages and the link to the core; nullptr when the
+    // dialog could not be made. The window ends the message loop
+    // (PostQuitMessage) when it is destroyed.
+    HWND Create();
+
+    // Keys the dialog manager does not know: Ctrl+Tab and Ctrl+Shift+Tab
+    // switch pages, as in every tabbed Windows dialog. True when handled.
+    bool PreTranslate(const MSG& msg);
+
+    // The pages, by their tab index: 0 常规设置, 1 导入配置, 2 批量配置.
+    HWND Page(int index) const;
+    static constexpr int kPageCount = 3;
+
+protected:
+    INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
+
+private:
+    void OnInit();
+    void PlacePages();
+    void ShowSelectedPage();
+    void OnCancel();
+    void ShutDown();
+
+    Options m_options;
+    CSettingsPage m_settingsPage;
+    CImportPage m_importPage;
+    CProductionPage m_productionPage;
+    WindowSink m_sink;
+    bool m_sinkInstalled = false;
+    HICON m_bigIcon = nullptr;
+    HICON m_smallIcon = nullptr;
+    // The tab whose page was shown last; -1 until the first change, so that
+    // the first change is always carried out.
+    int m_rememberedTab = -1;
+};
+
+} // namespace qlx::win

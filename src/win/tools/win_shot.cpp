@@ -1,0 +1,142 @@
+// Takes the pictures of the window program for docs/windows.md: the window
+// with the simulated station listed, on each of its three pages, and the
+// About box, each as a 24-bit BMP file named after it in the folder given
+// (scripts/screenshot-windows turns them into PNG files). The window runs
+// in this process with the program's own message loop; the pictures are cut
+// from the screen, frame and all, as a user sees them.
+// Usage: qlxbs-win-shot.exe FOLDER
+#include "win/main_window.h"
+#include "win/message_loop.h"
+#include "win/resource.h"
+
+#include "diag/data_folder.h"
+#include "ui/model/demo_station.h"
+
+#include <windows.h>
+
+#include <commctrl.h>
+
+#include <cstdio>
+#include <future>
+#include <string>
+#include <thread>
+
+namespace
+{
+
+// Time for the display to show what was drawn: the window's surface reaches
+// the screen on the display driver's own schedule.
+constexpr DWORD kSettleMs = 600;
+
+bool SaveBmp(const RECT& area, const std::wstring& path)
+{
+    const int width = area.right - area.left;
+    const int height = area.bottom - area.top;
+    HDC screen = GetDC(nullptr);
+    HDC memory = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    BitBlt(memory, 0, 0, width, height, screen, area.left, area.top, SRCCOPY);
+    SelectObject(memory, old);
+
+    BITMAPINFOHEADER info{};
+    info.biSize = sizeof info;
+    info.biWidth = width;
+    info.biHeight = height;
+    info.biPlanes = 1;
+    info.biBitCount = 24;
+    info.biCompression = BI_RGB;
+    const DWORD stride = ((width * 3 + 3) / 4) * 4;
+    info.biSizeImage = stride * height;
+    std::string pixels(info.biSizeImage, '\0');
+    GetDIBits(memory, bitmap, 0, height, pixels.data(), reinterpret_cast<BITMAPINFO*>(&info),
+              DIB_RGB_COLORS);
+    DeleteObject(bitmap);
+    DeleteDC(memory);
+    ReleaseDC(nullptr, screen);
+
+    BITMAPFILEHEADER file{};
+    file.bfType = 0x4D42;
+    file.bfOffBits = sizeof file + sizeof info;
+    file.bfSize = file.bfOffBits + info.biSizeImage;
+    FILE* out = _wfopen(path.c_str(), L"wb");
+    if (out == nullptr)
+        return false;
+    std::fwrite(&file, sizeof file, 1, out);
+    std::fwrite(&info, sizeof info, 1, out);
+    std::fwrite(pixels.data(), 1, pixels.size(), out);
+    return std::fclose(out) == 0;
+}
+
+bool Shoot(HWND window, const std::wstring& path)
+{
+    RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ALLCHILDREN | RDW_UPDATENOW);
+    Sleep(kSettleMs);
+    RECT area{};
+    GetWindowRect(window, &area);
+    const bool ok = SaveBmp(area, path);
+    std::fwprintf(stderr, L"%ls%ls\n", path.c_str(), ok ? L"" : L": not written");
+    return ok;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv)
+{
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: qlxbs-win-shot.exe FOLDER\n");
+        return 2;
+    }
+    const std::wstring folder = std::wstring(argv[1]) + L"\\";
+    INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+    InitCommonControlsEx(&controls);
+    qlx::ui::DemoStation demo(2, "2334");
+    if (!demo.Start(nullptr))
+        return 1;
+
+    std::promise<HWND> created;
+    std::thread ui([&] {
+        qlx::win::CMainWindow::Options options;
+        options.fixedPorts.push_back(demo.PortEntry());
+        options.scriptPath = qlx::FindDataFile("examples/demo-script.txt");
+        options.watchPorts = false;
+        qlx::win::CMainWindow window(options);
+        const HWND main = window.Create();
+        created.set_value(main);
+        if (main != nullptr)
+            qlx::win::RunMessageLoop(window);
+    });
+    const HWND main = created.get_future().get();
+    if (main == nullptr) {
+        ui.join();
+        return 1;
+    }
+    SetForegroundWindow(main);
+    bool ok = true;
+    HWND tab = GetDlgItem(main, IDC_TAB);
+    const wchar_t* names[] = {L"windows-settings-page.bmp", L"windows-import-page.bmp",
+                              L"windows-production-page.bmp"};
+    for (int page = 0; page < 3; ++page) {
+        SendMessageW(tab, TCM_SETCURSEL, page, 0);
+        NMHDR header{tab, static_cast<UINT_PTR>(IDC_TAB), static_cast<UINT>(TCN_SELCHANGE)};
+        SendMessageW(main, WM_NOTIFY, IDC_TAB, reinterpret_cast<LPARAM>(&header));
+        ok = Shoot(main, folder + names[page]) && ok;
+    }
+
+    // The About box, over the window as it opens from the system menu.
+    PostMessageW(main, WM_SYSCOMMAND, IDM_ABOUTBOX, 0);
+    HWND about = nullptr;
+    for (int k = 0; k < 500 && about == nullptr; ++k) {
+        Sleep(10);
+        about = FindWindowW(L"#32770", L"关于");
+    }
+    if (about != nullptr) {
+        ok = Shoot(about, folder + L"windows-about.bmp") && ok;
+        PostMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+    } else {
+        ok = false;
+    }
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    ui.join();
+    return ok ? 0 : 1;
+}

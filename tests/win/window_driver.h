@@ -1,0 +1,77 @@
+// Drives the real window program's main window by its messages, as a user's
+// clicks and keys reach it. The window runs on a user-interface thread of
+// its own in this process, with the program's own message loop; the test
+// thread sets texts, clicks, selects, switches tabs, presses keys, answers
+// message boxes and waits for conditions. Clicks and keys are posted, so a
+// message box or the About box that they open never blocks the test.
+#pragma once
+
+#include "win/main_window.h"
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace qlx::win::test
+{
+
+class WindowDriver
+{
+public:
+    // Starts the window and waits until it exists.
+    explicit WindowDriver(CMainWindow::Options options = {});
+    // Closes the window if it is still open (answering 是 to a question) and
+    // waits for its thread.
+    ~WindowDriver();
+    WindowDriver(const WindowDriver&) = delete;
+    WindowDriver& operator=(const WindowDriver&) = delete;
+
+    HWND Main() const { return m_main; }
+    bool Alive() const { return IsWindow(m_main) != FALSE; }
+    HWND Tab() const;
+    // A page by its dialog number (IDD_SETTINGS_PAGE ...), and its controls.
+    HWND Page(int pageId) const;
+    HWND Control(int pageId, int controlId) const;
+
+    // What a user does.
+    void SetText(HWND control, const std::string& text);
+    void Click(HWND button);
+    void Select(HWND combo, int index);
+    void SelectTab(int index);
+    void SystemCommand(WPARAM command);
+    void Key(UINT virtualKey); // to the control with the focus
+    void Close();              // the close box
+
+    // What a user sees.
+    std::string Text(HWND window) const;
+    std::vector<std::string> ComboItems(HWND combo) const;
+    std::vector<std::string> TabTitles() const;
+    std::vector<std::string> ListColumn(HWND listView, int column) const;
+    // The visible page's dialog number, 0 when none or more than one shows.
+    int VisiblePage() const;
+
+    // A top-level dialog of the window's thread with this caption, or a
+    // message box (a dialog with a message text) when caption is empty;
+    // nullptr when none shows within `timeoutMs`.
+    HWND WaitForDialog(const std::string& caption, int timeoutMs = 10000) const;
+    HWND WaitForMessageBox(int timeoutMs = 10000) const;
+    std::string MessageBoxText(HWND box) const;
+    void Answer(HWND dialog, int buttonId);
+
+    // Polls `condition` until it holds or `timeoutMs` passed.
+    static bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 10000);
+    // Returns once the window's thread has handled every message posted to
+    // it before this call.
+    void Barrier();
+
+private:
+    std::thread m_thread;
+    HWND m_main = nullptr;
+    DWORD m_threadId = 0;
+    int m_barrier = 0;
+};
+
+} // namespace qlx::win::test

@@ -1,0 +1,221 @@
+// The window program's main window under Wine, driven by its messages: the
+// tabs and their pages, the About box, Enter and Escape, the port lists, the
+// settings page's fixed lists, the notification bridge and the close guard.
+// QLXBS_TEST_COM names a COM port that scripts/test-windows links to a
+// simulated station and lists in SERIALCOMM.
+#include "window_driver.h"
+
+#include "win/resource.h"
+
+#include "protocol/dialogue.h"
+#include "protocol/notify.h"
+#include "ui/model/demo_station.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <thread>
+
+namespace qlx::win::test
+{
+namespace
+{
+
+bool Contains(const std::vector<std::string>& items, const std::string& wanted)
+{
+    return std::find(items.begin(), items.end(), wanted) != items.end();
+}
+
+TEST(MainWindowTest, OpensWithThreeTabsAndTheSettingsPageShown)
+{
+    WindowDriver window;
+    ASSERT_TRUE(window.Alive());
+    EXPECT_EQ(window.Text(window.Main()), "KB110_KB210_KB330_KB440用户设置工具 v1.0.0.8 20240618");
+    EXPECT_EQ(window.TabTitles(), (std::vector<std::string>{"常规设置", "导入配置", "批量配置"}));
+    EXPECT_EQ(window.VisiblePage(), IDD_SETTINGS_PAGE);
+    EXPECT_EQ(window.Text(window.Control(IDD_SETTINGS_PAGE, IDC_OPEN_PORT)), "打开端口");
+    EXPECT_EQ(window.Text(window.Control(IDD_SETTINGS_PAGE, IDC_STATUS)), "端口未打开");
+    // Values come only from the station connected now: nothing to edit yet.
+    for (int id : {IDC_CHANNEL, IDC_PASSWORD, IDC_SCENE, IDC_SET, IDC_READ})
+        EXPECT_FALSE(IsWindowEnabled(window.Control(IDD_SETTINGS_PAGE, id))) << id;
+    // Import needs an open port on the settings page.
+    EXPECT_FALSE(IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_IMPORT)));
+    EXPECT_TRUE(IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_SCRIPT_PATH)));
+}
+
+TEST(MainWindowTest, ChangingTabsShowsThatPageAlone)
+{
+    WindowDriver window;
+    const struct {
+        int tab;
+        int page;
+    } steps[] = {{1, IDD_IMPORT_PAGE},
+                 {2, IDD_PRODUCTION_PAGE},
+                 {0, IDD_SETTINGS_PAGE},
+                 {2, IDD_PRODUCTION_PAGE}};
+    for (const auto& step : steps) {
+        window.SelectTab(step.tab);
+        EXPECT_EQ(window.VisiblePage(), step.page) << "tab " << step.tab;
+    }
+}
+
+TEST(MainWindowTest, AboutOpensFromTheSystemMenuAndClosesWithOk)
+{
+    WindowDriver window;
+    HMENU menu = GetSystemMenu(window.Main(), FALSE);
+    const int count = GetMenuItemCount(menu);
+    ASSERT_GE(count, 2);
+    wchar_t text[128] = {};
+    GetMenuStringW(menu, count - 1, text, 128, MF_BYPOSITION);
+    EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
+    EXPECT_EQ(std::wstring(text), L"关于 QLX-BS(&A)...");
+    EXPECT_EQ(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR,
+              static_cast<UINT>(MF_SEPARATOR));
+
+    window.SystemCommand(IDM_ABOUTBOX);
+    HWND about = window.WaitForDialog("关于");
+    ASSERT_NE(about, nullptr);
+    EXPECT_EQ(window.Text(GetDlgItem(about, IDOK)), "确定");
+    window.Answer(about, IDOK);
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(about); }));
+    EXPECT_TRUE(window.Alive());
+}
+
+TEST(MainWindowTest, EnterDoesNothingAndEscapeClosesWhenIdle)
+{
+    WindowDriver window;
+    window.Key(VK_RETURN);
+    window.Barrier();
+    EXPECT_TRUE(window.Alive());
+    EXPECT_EQ(window.WaitForMessageBox(0), nullptr);
+    EXPECT_EQ(window.VisiblePage(), IDD_SETTINGS_PAGE);
+
+    window.Key(VK_ESCAPE);
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return !window.Alive(); }));
+}
+
+TEST(MainWindowTest, ClosingWhileADialogueRunsAsksAndNoKeepsTheWindow)
+{
+    WindowDriver window;
+    {
+        // The link is busy: a read-back holds the dialogue lock.
+        DialogueGuard busy(kDialogueReadBack);
+        window.Close();
+        HWND box = window.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_NE(window.MessageBoxText(box).find("确定要停止并关闭吗"), std::string::npos);
+        window.Answer(box, IDNO);
+        EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(box); }));
+        window.Barrier();
+        EXPECT_TRUE(window.Alive());
+    }
+    // Idle again: closing asks nothing.
+    window.Close();
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return !window.Alive(); }));
+    EXPECT_FALSE(DialogueStopRequested());
+}
+
+TEST(MainWindowTest, PortListsShowTheSimulatedStationAndTheComPorts)
+{
+    ui::DemoStation demo(2, "2334");
+    ASSERT_TRUE(demo.Start(nullptr));
+    CMainWindow::Options options;
+    options.fixedPorts.push_back(demo.PortEntry());
+    WindowDriver window(options);
+
+    HWND combo = window.Control(IDD_SETTINGS_PAGE, IDC_PORT_LIST);
+    const std::vector<std::string> items = window.ComboItems(combo);
+    ASSERT_FALSE(items.empty());
+    EXPECT_EQ(items[0], demo.PortEntry().displayName);
+    EXPECT_EQ(items[0].rfind("模拟基站 QLX-BS (inproc:", 0), 0u) << items[0];
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+    const std::vector<std::string> production =
+        window.ListColumn(window.Control(IDD_PRODUCTION_PAGE, IDC_PROD_PORTS), 0);
+    EXPECT_EQ(production, items);
+
+    // A COM port of the machine, listed under its name.
+    const char* com = std::getenv("QLXBS_TEST_COM");
+    if (com == nullptr)
+        GTEST_SKIP() << "QLXBS_TEST_COM names no COM port linked to a station";
+    EXPECT_TRUE(Contains(items, com)) << com;
+}
+
+TEST(MainWindowTest, SettingsPageHoldsTheFixedLists)
+{
+    WindowDriver window;
+    const struct {
+        int id;
+        size_t count;
+        const char* first;
+        const char* last;
+    } lists[] = {
+        {IDC_SCENE, 5, "0----相对安静场合，说话声音比较小",
+         "4----噪声震耳欲聋，需更大声吼才能听见"},
+        {IDC_BG_SUPPRESS, 6, "0----不使用背景声抑制功能", "5----背景声抑制程度5%"},
+        {IDC_ECHO, 2, "----关闭----", "----打开----"},
+        {IDC_RETURN_VOLUME, 11, "关闭回声返送功能", "回声返送音量----100%"},
+        {IDC_POWER, 5, "等级一", "等级五"},
+        {IDC_GPIO, 2, "通断模式", "高低电平模式"},
+        {IDC_TALLY_TYPE, 10, "25针并口输入模式", "逻兰串口RS232"},
+    };
+    for (const auto& list : lists) {
+        HWND combo = window.Control(IDD_SETTINGS_PAGE, list.id);
+        const std::vector<std::string> items = window.ComboItems(combo);
+        ASSERT_EQ(items.size(), list.count) << list.id;
+        EXPECT_EQ(items.front(), list.first) << list.id;
+        EXPECT_EQ(items.back(), list.last) << list.id;
+        // Nothing is selected until a station's values are shown.
+        EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR) << list.id;
+    }
+}
+
+TEST(MainWindowTest, NotificationsFromAnyThreadReachTheirPagesInOrder)
+{
+    WindowDriver window;
+    constexpr int kTexts = 200;
+    std::string expected;
+    for (int k = 0; k < kTexts; ++k)
+        expected += std::to_string(k) + ";";
+    std::thread worker([] {
+        for (int k = 0; k < kTexts; ++k)
+            NotifyImportLog(std::to_string(k) + ";");
+        NotifyLog("连接成功！\r\n");
+    });
+    worker.join();
+    HWND importLog = window.Control(IDD_IMPORT_PAGE, IDC_LOG_PANE);
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return window.Text(importLog) == expected; }))
+        << window.Text(importLog);
+    HWND settingsLog = window.Control(IDD_SETTINGS_PAGE, IDC_LOG_PANE);
+    EXPECT_TRUE(WindowDriver::WaitFor(
+        [&] { return window.Text(settingsLog).find(" 连接成功！\r\n") != std::string::npos; }));
+    // The import page's texts never reach the settings page.
+    EXPECT_EQ(window.Text(settingsLog).find("199;"), std::string::npos);
+}
+
+TEST(MainWindowTest, NotificationsPostedWhileTheWindowClosesAreDropped)
+{
+    // A worker keeps posting while the window closes: nothing reaches a
+    // window that is gone, and what was queued is freed. It posts about as
+    // fast as a station's lines come, not faster than the window takes
+    // them: a queue of a hundred thousand lines would hold the close back.
+    std::atomic<bool> stop{false};
+    std::thread worker;
+    {
+        WindowDriver window;
+        worker = std::thread([&stop] {
+            while (!stop) {
+                NotifyLog("日志\r\n");
+                Sleep(1);
+            }
+        });
+        window.Close();
+        EXPECT_TRUE(WindowDriver::WaitFor([&] { return !window.Alive(); }));
+    }
+    stop = true;
+    worker.join();
+    NotifyLog("no sink now\r\n"); // dropped
+}
+
+} // namespace
+} // namespace qlx::win::test

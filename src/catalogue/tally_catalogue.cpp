@@ -3,6 +3,7 @@
 #include "catalogue/text_encoding.h"
 #include "diag/data_folder.h"
 #include "diag/program_folder.h"
+#include "protocol/settings_table.h"
 
 #include <climits>
 #include <cstring>
@@ -303,14 +304,10 @@ void TallyCopyToDisplay()
 
 const char* TallyCfgFileName(int family)
 {
-    switch (family) {
-    case 0:
-        return "TallyCfg-v3-KB440.txt";
-    case 2:
-        return "TallyCfg-v3-KB330.txt";
-    default:
-        return "TallyCfg-v3-KB110.txt";
-    }
+    // Any number that is no family falls to the MRV-BS catalogue, as the
+    // station's own tool chose it.
+    const SFamilyInfo* info = FindFamily(family);
+    return (info != nullptr ? *info : kFamilyTable[kFamilyMrv]).catalogueFile;
 }
 
 std::string TallyCfgPath(int family)

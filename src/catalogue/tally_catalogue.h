@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-namespace qlx {
+namespace qlx
+{
 
 inline constexpr int kTallyBrandSlots = 200;
 // Names are cut to this many bytes of the file's own encoding, never inside a
@@ -89,8 +90,8 @@ int ReadTallyLine(FILE* file, char fields[10][100]);
 // Copies the brand table into the display copy (after every load).
 void TallyCopyToDisplay();
 
-// File name of a family's catalogue: 0 "TallyCfg-v3-KB440.txt", 2
-// "TallyCfg-v3-KB330.txt", any other "TallyCfg-v3-KB110.txt".
+// File name of a family's catalogue (kFamilyTable); a number that is no
+// family gets the MRV-BS one.
 const char* TallyCfgFileName(int family);
 
 // Full path of a family's catalogue: Config/<file> in the first data folder

@@ -24,9 +24,9 @@ int RunRead(const SReadOptions& options)
     // A member whose step went on past a failed test without a value is
     // printed as not read, never as the station's; the read has then not
     // read everything, which the exit status says.
-    const std::vector<const SSettingRange*> unread = UnreadSettings(record, family, version);
-    for (const SSettingRange* range : unread)
-        ConsoleMessage(std::string("The station's reply held no value for '") + range->name +
+    const std::vector<const SMemberInfo*> unread = UnreadSettings(record, family, version);
+    for (const SMemberInfo* member : unread)
+        ConsoleMessage(std::string("The station's reply held no value for '") + member->name +
                        "'; it is left out.");
     if (options.json)
         ConsoleResult(SettingsJson(record, family, version).dump(2) + "\n");

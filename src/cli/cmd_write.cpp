@@ -70,7 +70,7 @@ int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
         // An unread member is named by RefuseUnchosenUnread, not here: its
         // value is nobody's.
         if (chosen || ReadMarkOf(record, member.field) == EReadMark::kUnread ||
-            InSettingRange(*FindSettingRange(member.field), value))
+            InSettingRange(member, value))
             continue;
         ConsoleMessage(std::string("The station reports '") + member.name + "' as " +
                        std::to_string(value) + ", outside the values it can be set to; give " +
@@ -89,13 +89,12 @@ int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack,
 {
     // The window's verify and its marks make the same comparison.
     int differences = 0;
-    for (const SSettingRange* range : DifferingSettings(
-             written, readBack, g_linkState.family.load(), g_linkState.version.load())) {
-        const SMemberInfo* member = FindMember(range->name);
-        const int32_t want = written.*range->member;
-        const int32_t have = readBack.*range->member;
-        const bool read = ReadMarkOf(readBack, range->member) != EReadMark::kUnread;
-        ConsoleMessage(std::string("verify: '") + range->name + "' was written as " +
+    for (const SMemberInfo* member : DifferingSettings(written, readBack, g_linkState.family.load(),
+                                                       g_linkState.version.load())) {
+        const int32_t want = written.*member->field;
+        const int32_t have = readBack.*member->field;
+        const bool read = ReadMarkOf(readBack, member->field) != EReadMark::kUnread;
+        ConsoleMessage(std::string("verify: '") + member->name + "' was written as " +
                        std::to_string(want) +
                        (read ? " but the station reports " + std::to_string(have)
                              : std::string(" but could not be read back")));

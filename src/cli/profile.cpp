@@ -57,8 +57,8 @@ public:
     {
         // A whole number too long for 64 bits arrives here; it is still a
         // whole number, and the user sees it as written.
-        const bool whole = !written.empty() &&
-                           written.find_first_not_of("-0123456789") == std::string::npos;
+        const bool whole =
+            !written.empty() && written.find_first_not_of("-0123456789") == std::string::npos;
         return Value({whole ? SValue::kWideInteger : SValue::kOther, 0, ShownText(written)});
     }
     bool string(string_t& value) override { return Value({SValue::kString, 0, value}); }
@@ -113,8 +113,8 @@ private:
     bool Value(const SValue& value)
     {
         if (m_depth == 0) {
-            m_problem = "profile '" + m_source +
-                        "' must hold one JSON object, as `read --json` prints";
+            m_problem =
+                "profile '" + m_source + "' must hold one JSON object, as `read --json` prints";
             return false;
         }
         if (m_depth > 1)
@@ -134,7 +134,8 @@ private:
             else if (value.kind == SValue::kInteger)
                 family = ParseFamily(std::to_string(value.number));
             if (!family)
-                return m_where + "'family' must be TQLX-BS, MRV-BS, QLX-BS or 0 to 2";
+                return m_where + "'family' must be " + FamilyNames() + " or 0 to " +
+                       std::to_string(kFamilyCount - 1);
             m_profile->family = family;
             return {};
         }

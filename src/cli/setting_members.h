@@ -1,13 +1,12 @@
-// The twelve station settings by their member names in SBsSettings, with the
-// values the settings page lets an operator choose for each. The command line
-// refuses any other value before it opens a port, so that a typing error never
-// reaches a station.
+// The twelve station settings as the command line takes them: NAME=VALUE
+// checked against the values the settings page lets an operator choose. The
+// command line refuses any other value before it opens a port, so that a
+// typing error never reaches a station.
 #pragma once
 
 #include "protocol/settings.h"
 
 #include <cstdint>
-#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -16,24 +15,20 @@
 namespace qlx::cli
 {
 
-// Which capability gate decides whether the station offers a member.
-enum class EGate { kAlways, kSwitcherModel, kReturnVolume, kEchoCancel };
+// The command line's names for the settings table (protocol/settings_table.h):
+// a member is a row of it, in record order. The names stay so that the
+// command line reads as it always has; every fact comes from the table.
+using SMemberInfo = SSettingInfo;
 
-struct SMemberInfo {
-    const char* name;            // member name in SBsSettings, profiles and NAME=VALUE
-    int32_t SBsSettings::*field; // the member itself
-    int param;                   // station parameter number
-    int32_t minValue;            // smallest value accepted
-    int32_t maxValue;            // largest value accepted
-    int32_t step;                // accepted values are minValue + k * step
-    EGate gate;
-    // The page's list texts, item i for value i * step (empty: no list).
-    std::span<const char* const> items;
-};
+inline std::span<const SMemberInfo> SettingMembers()
+{
+    return SettingTable();
+}
 
-// The twelve members in the order of SBsSettings.
-std::span<const SMemberInfo> SettingMembers();
-const SMemberInfo* FindMember(std::string_view name);
+inline const SMemberInfo* FindMember(std::string_view name)
+{
+    return FindSetting(name);
+}
 
 // True when the connected station offers the member (gates read now).
 bool MemberOffered(const SMemberInfo& member);
@@ -52,9 +47,6 @@ std::string OutOfRangeMessage(const SMemberInfo& member, const std::string& show
 // the message itself stays readable UTF-8 of a sensible length.
 std::string ShownText(std::string_view text, size_t maxBytes = 80);
 
-// The page's text for a value ("等级三" for powerLevel 2); "" when none.
-std::string ItemText(const SMemberInfo& member, int32_t value);
-
 // One setting to change.
 struct SAssignment {
     const SMemberInfo* member = nullptr;
@@ -66,9 +58,11 @@ struct SAssignment {
 // checks the range. Returns "" or a message naming what is wrong.
 std::string ParseAssignment(const std::string& text, SAssignment* out);
 
-// Station family names as the banners print them.
+// The family's name as its banner prints it; "unknown" for a number that is
+// no family. (Reading a family back: ParseFamily in the settings table.)
 const char* FamilyName(int family);
-// 0, 1, 2 or TQLX-BS, MRV-BS, QLX-BS (any case) -> family; nullopt otherwise.
-std::optional<int> ParseFamily(std::string_view text);
+
+// The family names in family order, joined: "TQLX-BS, MRV-BS, QLX-BS".
+std::string FamilyNames();
 
 } // namespace qlx::cli

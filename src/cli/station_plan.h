@@ -4,6 +4,8 @@
 // Everything here takes any bytes and answers with a plain message.
 #pragma once
 
+#include "protocol/settings_table.h"
+
 #include <optional>
 #include <set>
 #include <string>
@@ -13,10 +15,10 @@
 namespace qlx::cli
 {
 
-inline constexpr int kPlanChannelMin = 2;
-inline constexpr int kPlanChannelMax = 90;
-inline constexpr int kPlanPasswordMin = 1;
-inline constexpr int kPlanPasswordMax = 999999999;
+inline constexpr int kPlanChannelMin = SettingInfo(ESetting::kChannel).minValue;
+inline constexpr int kPlanChannelMax = SettingInfo(ESetting::kChannel).maxValue;
+inline constexpr int kPlanPasswordMin = SettingInfo(ESetting::kPassword).minValue;
+inline constexpr int kPlanPasswordMax = SettingInfo(ESetting::kPassword).maxValue;
 
 // One station's overrides; an empty field keeps the profile's value.
 struct SPlanRow {

@@ -71,9 +71,13 @@ std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out)
     if (colon == std::string::npos)
         return "--simulate wants FAMILY:VERSION, such as QLX-BS:2334";
     std::optional<int> family = ParseFamily(text.substr(0, colon));
-    if (!family)
-        return "--simulate: family '" + text.substr(0, colon) +
-               "' is not one of 0, 1, 2, TQLX-BS, MRV-BS, QLX-BS";
+    if (!family) {
+        std::string numbers;
+        for (int k = 0; k < kFamilyCount; ++k)
+            numbers += std::to_string(k) + ", ";
+        return "--simulate: family '" + text.substr(0, colon) + "' is not one of " + numbers +
+               FamilyNames();
+    }
     std::string version = text.substr(colon + 1);
     bool fourHexDigits = version.size() == 4;
     for (char c : version)

@@ -1,32 +1,12 @@
 #include "protocol/dialogue_words.h"
 
 #include "protocol/dialogue.h"
+#include "protocol/settings_table.h"
 
 namespace qlx
 {
 namespace
 {
-
-struct SNamedSetting {
-    std::string_view member;
-    const char* words;
-};
-
-// The labels of the settings page.
-constexpr SNamedSetting kSettingWords[] = {
-    {"channel", "频道"},
-    {"password", "通信密码"},
-    {"sceneLevel", "场景声等级"},
-    {"bgSuppressOn", "背景声抑制开关"},
-    {"bgSuppressLevel", "背景声抑制等级"},
-    {"switcherBrand", "切换台品牌"},
-    {"switcherModel", "切换台型号"},
-    {"tallyType", "Tally 接口类型"},
-    {"gpioType", "GPIO 模式"},
-    {"returnVolume", "返送音量"},
-    {"echoCancel", "回声消除"},
-    {"powerLevel", "发射功率"},
-};
 
 constexpr const char* kPartlyWritten = "，基站可能只写入了部分设置";
 
@@ -47,9 +27,8 @@ std::string Trimmed(std::string text)
 
 std::string SettingWords(std::string_view member)
 {
-    for (const SNamedSetting& entry : kSettingWords)
-        if (entry.member == member)
-            return entry.words;
+    if (const SSettingInfo* setting = FindSetting(member))
+        return setting->label;
     return Trimmed(std::string(member));
 }
 

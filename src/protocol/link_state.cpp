@@ -19,13 +19,6 @@ std::atomic<uint32_t> g_banners{0};
 namespace
 {
 
-// Searched in this order: the family-0 banner ends with the family-2 banner,
-// so only this order tells a TQLX-BS station from a QLX-BS one.
-constexpr const char* kBanners[] = {
-    "TQLX-BS startup version ",
-    "MRV-BS startup version ",
-    "QLX-BS startup version ",
-};
 constexpr int kVersionChars = 4;
 constexpr char kEnterSystemMode[] = "Enter system mode";
 constexpr char kConnectedText[] = "连接成功！\r\n";
@@ -112,8 +105,11 @@ void BuildLoginLine(const char* versionText, char out[21])
 
 int OnRxBanner(char* chunk)
 {
-    for (int family = 0; family < 3; ++family) {
-        char* found = std::strstr(chunk, kBanners[family]);
+    // In family order: the only order that tells a TQLX-BS banner from the
+    // QLX-BS banner at its tail.
+    for (int family = 0; family < kFamilyCount; ++family) {
+        const char* banner = kFamilyTable[family].banner;
+        char* found = std::strstr(chunk, banner);
         if (found == nullptr)
             continue;
         g_linkState.family = family;
@@ -123,7 +119,7 @@ int OnRxBanner(char* chunk)
         // The station's banner line goes on after the version; whatever
         // followed in this chunk is dropped with it, also from the text the
         // dialogues will take.
-        char* versionText = found + std::strlen(kBanners[family]);
+        char* versionText = found + std::strlen(banner);
         if (std::strlen(versionText) > kVersionChars)
             versionText[kVersionChars] = '\0';
         g_linkState.version = std::atoi(versionText);
@@ -151,34 +147,24 @@ int OnRxBanner(char* chunk)
     return 0;
 }
 
-bool ReturnVolumeOffered(int family, int version)
+bool GateOpenNow(EGate gate)
 {
-    return family == kFamilyTqlx || (family == kFamilyQlx && version >= 2218);
-}
-
-bool EchoCancelOffered(int family, int version)
-{
-    return family == kFamilyTqlx || (family == kFamilyQlx && version >= 2322);
-}
-
-bool SwitcherModelOffered(int family, int version)
-{
-    return (family == kFamilyTqlx && version >= 3037) || (family == kFamilyQlx && version >= 2334);
+    return GateOpen(gate, g_linkState.family.load(), g_linkState.version.load());
 }
 
 int HasReturnVolume()
 {
-    return ReturnVolumeOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
+    return GateOpenNow(EGate::kReturnVolume) ? 1 : 0;
 }
 
 int HasEchoCancel()
 {
-    return EchoCancelOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
+    return GateOpenNow(EGate::kEchoCancel) ? 1 : 0;
 }
 
 int HasSwitcherModel()
 {
-    return SwitcherModelOffered(g_linkState.family.load(), g_linkState.version.load()) ? 1 : 0;
+    return GateOpenNow(EGate::kSwitcherModel) ? 1 : 0;
 }
 
 } // namespace qlx

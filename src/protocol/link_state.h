@@ -7,14 +7,13 @@
 // system mode" it tells the settings page to start the read-back.
 #pragma once
 
+#include "protocol/settings_table.h"
+
 #include <atomic>
 #include <cstdint>
 
 namespace qlx
 {
-
-// Family index, by the banner the station prints.
-enum EFamily : int32_t { kFamilyTqlx = 0, kFamilyMrv = 1, kFamilyQlx = 2 };
 
 // The link state: one instance. Written only by OnRxBanner on the receive
 // thread, in the order family, bannerSeen, version; read anywhere. Nothing
@@ -56,16 +55,11 @@ int LoginCode(const char* versionText);
 // ESC, " admin ", the six-digit code, a line feed.
 void BuildLoginLine(const char* versionText, char out[21]);
 
-// The gates for a given family and version (what the functions below ask of
-// the link state at the moment of the call): a page can ask them of the
-// station it shows.
-bool ReturnVolumeOffered(int family, int version);
-bool EchoCancelOffered(int family, int version);
-bool SwitcherModelOffered(int family, int version);
-
-// Capability gates, read from the link state at the moment of the call.
-int HasReturnVolume();  // station parameter 31
-int HasEchoCancel();    // station parameter 32
-int HasSwitcherModel(); // station parameters 18 and 19
+// Capability gates, read from the link state at the moment of the call (the
+// rules: kGateRules; a page asks GateOpen of the station it shows).
+bool GateOpenNow(EGate gate);
+int HasReturnVolume();  // returnVolume
+int HasEchoCancel();    // echoCancel
+int HasSwitcherModel(); // switcherBrand and switcherModel
 
 } // namespace qlx

@@ -8,6 +8,7 @@
 #include "protocol/settings.h"
 #include "protocol/settings_steps.h"
 
+#include <cstdio>
 #include <iterator>
 
 namespace qlx
@@ -16,7 +17,6 @@ namespace
 {
 
 using detail::Contains;
-using detail::EGate;
 
 // How a step turns a reply into a value.
 enum class EValueRule {
@@ -25,53 +25,58 @@ enum class EValueRule {
     kEchoWord,      // step 11: "enable" or not
 };
 
+// A step's station words. Which setting it reads, and so its parameter
+// number, gate and member, comes from the settings table.
 struct SGetStep {
-    EGate gate;
-    const char* command;
+    ESetting setting;
     const char* check;   // presence test
     const char* failure; // logged at level 0 when the check word is missing
     bool goOn;           // a failed presence test does not end the read-back
     EValueRule rule;
     const char* guard;
     const char* key;
-    int32_t SBsSettings::*member;
     const char* report;
 };
 
 // The station's words are its own and differ from step to step; the guard of
 // step 3 is "is " with its blank, the others test "is" and read after "is ".
 constexpr SGetStep kGetSteps[] = {
-    {EGate::kNone, "get 4\n", "channel", "频道获取失败\r\n", false, EValueRule::kNumber, "channel",
-     "channel is ", &SBsSettings::channel, "频道是----%d\r\n"},
-    {EGate::kNone, "get 1\n", "password", "获取分机号失败\r\n", false, EValueRule::kNumber,
-     "password", "password is ", &SBsSettings::password, "通信密码----%d\r\n"},
-    {EGate::kNone, "get 12\n", "is", "Pattern not match.", true, EValueRule::kNumber, "is ", "is ",
-     &SBsSettings::sceneLevel, "场景声等级----%d.\r\n"},
-    {EGate::kNone, "get 27\n", "suppress", "Background suppress Pattern not match.", true,
-     EValueRule::kSuppressWords, nullptr, nullptr, &SBsSettings::bgSuppressOn, nullptr},
-    {EGate::kNone, "get 23\n", "is", "Background suppress Pattern not match.", true,
-     EValueRule::kNumber, "is", "is ", &SBsSettings::bgSuppressLevel, "背景声抑制等级----%d.\r\n"},
-    {EGate::kSwitcherModel, "get 18\n", "is", "Tally Type Pattern not match.", false,
-     EValueRule::kNumber, "is", "is ", &SBsSettings::switcherBrand, "切换台品牌编号----%d.\r\n"},
-    {EGate::kSwitcherModel, "get 19\n", "is", "Tally Type Pattern not match.", false,
-     EValueRule::kNumber, "is", "is ", &SBsSettings::switcherModel, "切换台型号编号----%d.\r\n"},
-    {EGate::kNone, "get 14\n", "is", "Tally Type Pattern not match.", false, EValueRule::kNumber,
-     "is", "is ", &SBsSettings::tallyType, "Tally类型----%d.\r\n"},
-    {EGate::kNone, "get 15\n", "is", "Gpio Type Pattern not match.", false, EValueRule::kNumber,
-     "is", "is ", &SBsSettings::gpioType, "Gpio类型----%d.\r\n"},
-    {EGate::kReturnVolume, "get 31\n", "is", "Return Volume Pattern not match.", false,
-     EValueRule::kNumber, "is", "is ", &SBsSettings::returnVolume, "返送功能音量----%d%%.\r\n"},
-    {EGate::kEchoCancel, "get 32\n", "is", "Acoustic Echo Pattern not match.", false,
-     EValueRule::kEchoWord, nullptr, nullptr, &SBsSettings::echoCancel, nullptr},
-    {EGate::kNone, "get 110\n", "power", "Power Level Pattern not match.", false,
-     EValueRule::kNumber, "is", "is ", &SBsSettings::powerLevel, "发射功率等级----%d.\r\n"},
+    {ESetting::kChannel, "channel", "频道获取失败\r\n", false, EValueRule::kNumber, "channel",
+     "channel is ", "频道是----%d\r\n"},
+    {ESetting::kPassword, "password", "获取分机号失败\r\n", false, EValueRule::kNumber, "password",
+     "password is ", "通信密码----%d\r\n"},
+    {ESetting::kSceneLevel, "is", "Pattern not match.", true, EValueRule::kNumber, "is ", "is ",
+     "场景声等级----%d.\r\n"},
+    {ESetting::kBgSuppressOn, "suppress", "Background suppress Pattern not match.", true,
+     EValueRule::kSuppressWords, nullptr, nullptr, nullptr},
+    {ESetting::kBgSuppressLevel, "is", "Background suppress Pattern not match.", true,
+     EValueRule::kNumber, "is", "is ", "背景声抑制等级----%d.\r\n"},
+    {ESetting::kSwitcherBrand, "is", "Tally Type Pattern not match.", false, EValueRule::kNumber,
+     "is", "is ", "切换台品牌编号----%d.\r\n"},
+    {ESetting::kSwitcherModel, "is", "Tally Type Pattern not match.", false, EValueRule::kNumber,
+     "is", "is ", "切换台型号编号----%d.\r\n"},
+    {ESetting::kTallyType, "is", "Tally Type Pattern not match.", false, EValueRule::kNumber, "is",
+     "is ", "Tally类型----%d.\r\n"},
+    {ESetting::kGpioType, "is", "Gpio Type Pattern not match.", false, EValueRule::kNumber, "is",
+     "is ", "Gpio类型----%d.\r\n"},
+    {ESetting::kReturnVolume, "is", "Return Volume Pattern not match.", false, EValueRule::kNumber,
+     "is", "is ", "返送功能音量----%d%%.\r\n"},
+    {ESetting::kEchoCancel, "is", "Acoustic Echo Pattern not match.", false, EValueRule::kEchoWord,
+     nullptr, nullptr, nullptr},
+    {ESetting::kPowerLevel, "power", "Power Level Pattern not match.", false, EValueRule::kNumber,
+     "is", "is ", "发射功率等级----%d.\r\n"},
 };
+
+const SSettingInfo& SettingOf(const SGetStep& step)
+{
+    return SettingInfo(step.setting);
+}
 
 int LinesOfferedNow()
 {
     int lines = 0;
     for (const SGetStep& step : kGetSteps)
-        lines += detail::GateOfferedNow(step.gate) ? 1 : 0;
+        lines += GateOpenNow(SettingOf(step).gate) ? 1 : 0;
     return lines;
 }
 
@@ -79,17 +84,18 @@ int LinesOfferedNow()
 // reply that holds no value leaves the member unread.
 void TakeValue(const SGetStep& step, const char* reply, SBsSettings& settings)
 {
-    int32_t& member = settings.*step.member;
+    int32_t SBsSettings::*field = SettingOf(step).field;
+    int32_t& member = settings.*field;
     const auto store = [&](int32_t value) {
         member = value;
-        SetReadMark(&settings, step.member, EReadMark::kRead);
+        SetReadMark(&settings, field, EReadMark::kRead);
     };
     switch (step.rule) {
     case EValueRule::kNumber: {
         if (!Contains(reply, step.guard))
             return;
         store(ValueAfterKey(reply, step.key));
-        const bool isPower = step.member == &SBsSettings::powerLevel;
+        const bool isPower = step.setting == ESetting::kPowerLevel;
         detail::Report(
             detail::FormatValue(step.report, isPower ? detail::ShownPower(member) : member));
         return;
@@ -127,12 +133,7 @@ int ReadBackStepCount()
 
 bool ReadBackStepOffered(int step, detail::GateAnswers& gates)
 {
-    return gates.Offered(kGetSteps[step].gate);
-}
-
-const char* ReadBackStepCommand(int step)
-{
-    return kGetSteps[step].command;
+    return gates.Offered(SettingOf(kGetSteps[step]).gate);
 }
 
 EReplyVerdict JudgeReadBackReply(int index, const char* reply, SBsSettings& settings)
@@ -174,18 +175,21 @@ int GetAllSettings(void* arg)
 
     for (int index = 0; index < ReadBackStepCount(); ++index) {
         const SGetStep& step = kGetSteps[index];
-        if (!gates.Offered(step.gate)) {
+        const SSettingInfo& setting = SettingOf(step);
+        if (!gates.Offered(setting.gate)) {
             // The page must not show a value this station cannot have.
-            settings.*step.member = 0;
-            SetReadMark(&settings, step.member, EReadMark::kNotOffered);
+            settings.*setting.field = 0;
+            SetReadMark(&settings, setting.field, EReadMark::kNotOffered);
             continue;
         }
-        if (!guard.Progress(++sent, lines, detail::MemberName(step.member))) {
+        if (!guard.Progress(++sent, lines, setting.name)) {
             NotifyGetResult(0);
             return -1;
         }
-        SerialWrite(step.command);
-        LogPrint(kLogInfo, "%s", step.command);
+        char line[detail::kCommandLineSize];
+        std::snprintf(line, sizeof line, "get %d\n", setting.param);
+        SerialWrite(line);
+        LogPrint(kLogInfo, "%s", line);
         if (SerialRead(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();

@@ -1,11 +1,8 @@
-// The reply parser that the read-back uses for every numeric value, and the
-// ranges of the settings.
+// The reply parser that the read-back uses for every numeric value, the
+// record's read marks and the one comparison of two records.
 #include "protocol/settings.h"
 
-#include "protocol/link_state.h"
-
 #include <cstring>
-#include <iterator>
 #include <limits>
 
 namespace qlx
@@ -41,24 +38,13 @@ int32_t ValueAfterKey(const char* text, const char* key)
     return static_cast<int32_t>(magnitude);
 }
 
-const SSettingRange* FindSettingRange(int32_t SBsSettings::*member)
-{
-    for (const SSettingRange& range : kSettingRanges) {
-        if (range.member == member)
-            return &range;
-    }
-    return nullptr;
-}
-
 namespace
 {
 
 int MarkIndex(int32_t SBsSettings::*member)
 {
-    for (std::size_t k = 0; k < std::size(kSettingRanges); ++k)
-        if (kSettingRanges[k].member == member)
-            return static_cast<int>(k);
-    return -1;
+    const SSettingInfo* setting = FindSetting(member);
+    return setting != nullptr ? static_cast<int>(setting->id) : -1;
 }
 
 bool Known(const SBsSettings& settings, int32_t SBsSettings::*member)
@@ -67,9 +53,6 @@ bool Known(const SBsSettings& settings, int32_t SBsSettings::*member)
 }
 
 } // namespace
-
-static_assert(std::size(kSettingRanges) == sizeof(SBsSettings::marks) / sizeof(EReadMark),
-              "one mark per setting");
 
 EReadMark ReadMarkOf(const SBsSettings& settings, int32_t SBsSettings::*member)
 {
@@ -83,53 +66,32 @@ void SetReadMark(SBsSettings* settings, int32_t SBsSettings::*member, EReadMark 
         settings->marks[index] = mark;
 }
 
-bool SettingOffered(const SSettingRange& range, int family, int version)
+std::vector<const SSettingInfo*> UnreadSettings(const SBsSettings& settings, int family,
+                                                int version)
 {
-    switch (range.param) {
-    case 31:
-        return ReturnVolumeOffered(family, version);
-    case 32:
-        return EchoCancelOffered(family, version);
-    case 18:
-    case 19:
-        return SwitcherModelOffered(family, version);
-    default:
-        return true;
-    }
-}
-
-std::vector<const SSettingRange*> UnreadSettings(const SBsSettings& settings, int family,
-                                                 int version)
-{
-    std::vector<const SSettingRange*> unread;
-    for (const SSettingRange& range : kSettingRanges)
-        if (SettingOffered(range, family, version) && !Known(settings, range.member))
-            unread.push_back(&range);
+    std::vector<const SSettingInfo*> unread;
+    for (const SSettingInfo& setting : kSettingTable)
+        if (SettingOffered(setting, family, version) && !Known(settings, setting.field))
+            unread.push_back(&setting);
     return unread;
 }
 
-std::vector<const SSettingRange*>
-DifferingSettings(const SBsSettings& written, const SBsSettings& read, int family, int version)
+std::vector<const SSettingInfo*> DifferingSettings(const SBsSettings& written,
+                                                   const SBsSettings& read, int family, int version)
 {
-    std::vector<const SSettingRange*> differing;
+    std::vector<const SSettingInfo*> differing;
     const auto off = [](const SBsSettings& s) {
         return Known(s, &SBsSettings::bgSuppressOn) && s.bgSuppressOn == 0;
     };
-    for (const SSettingRange& range : kSettingRanges) {
-        if (!SettingOffered(range, family, version) || !Known(written, range.member))
+    for (const SSettingInfo& setting : kSettingTable) {
+        if (!SettingOffered(setting, family, version) || !Known(written, setting.field))
             continue;
-        if (range.member == &SBsSettings::bgSuppressLevel && off(written) && off(read))
+        if (setting.field == &SBsSettings::bgSuppressLevel && off(written) && off(read))
             continue;
-        if (!Known(read, range.member) || written.*range.member != read.*range.member)
-            differing.push_back(&range);
+        if (!Known(read, setting.field) || written.*setting.field != read.*setting.field)
+            differing.push_back(&setting);
     }
     return differing;
-}
-
-bool InSettingRange(const SSettingRange& range, int64_t value)
-{
-    return value >= range.minValue && value <= range.maxValue &&
-           (value - range.minValue) % range.step == 0;
 }
 
 } // namespace qlx

@@ -15,26 +15,11 @@
 namespace qlx::detail
 {
 
-bool GateOfferedNow(EGate gate)
-{
-    switch (gate) {
-    case EGate::kNone:
-        return true;
-    case EGate::kSwitcherModel:
-        return HasSwitcherModel() != 0;
-    case EGate::kReturnVolume:
-        return HasReturnVolume() != 0;
-    case EGate::kEchoCancel:
-        return HasEchoCancel() != 0;
-    }
-    return true;
-}
-
 bool GateAnswers::Offered(EGate gate)
 {
     int& answer = m_answer[static_cast<int>(gate)];
     if (answer < 0)
-        answer = GateOfferedNow(gate) ? 1 : 0;
+        answer = GateOpenNow(gate) ? 1 : 0;
     return answer == 1;
 }
 
@@ -86,32 +71,6 @@ std::string FormatValue(const char* format, int64_t value)
     std::snprintf(text, sizeof text, wide.c_str(), static_cast<long long>(value));
 #pragma GCC diagnostic pop
     return text;
-}
-
-const char* MemberName(int32_t SBsSettings::*member)
-{
-    struct SEntry {
-        int32_t SBsSettings::*member;
-        const char* name;
-    };
-    static constexpr SEntry kNames[] = {
-        {&SBsSettings::channel, "channel"},
-        {&SBsSettings::sceneLevel, "sceneLevel"},
-        {&SBsSettings::bgSuppressOn, "bgSuppressOn"},
-        {&SBsSettings::bgSuppressLevel, "bgSuppressLevel"},
-        {&SBsSettings::password, "password"},
-        {&SBsSettings::returnVolume, "returnVolume"},
-        {&SBsSettings::tallyType, "tallyType"},
-        {&SBsSettings::gpioType, "gpioType"},
-        {&SBsSettings::echoCancel, "echoCancel"},
-        {&SBsSettings::powerLevel, "powerLevel"},
-        {&SBsSettings::switcherBrand, "switcherBrand"},
-        {&SBsSettings::switcherModel, "switcherModel"},
-    };
-    for (const SEntry& entry : kNames)
-        if (entry.member == member)
-            return entry.name;
-    return "";
 }
 
 int64_t ShownPower(int32_t level)

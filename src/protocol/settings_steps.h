@@ -11,9 +11,6 @@
 namespace qlx::detail
 {
 
-// Which capability gate covers a step.
-enum class EGate { kNone, kSwitcherModel, kReturnVolume, kEchoCancel };
-
 // The gates' answers for one dialogue. Each gate is asked once, just before
 // the first step it covers, and that answer holds for the rest of the run, so
 // a station that restarts half-way cannot make steps 6 and 7 disagree.
@@ -23,12 +20,8 @@ public:
     bool Offered(EGate gate);
 
 private:
-    int m_answer[4] = {-1, -1, -1, -1}; // -1 not asked yet, else 0 or 1
+    int m_answer[kGateCount] = {-1, -1, -1, -1}; // -1 not asked yet, else 0 or 1
 };
-
-// What the gates say at this moment, without keeping the answer: used only to
-// tell the pages how many lines a dialogue is about to send.
-bool GateOfferedNow(EGate gate);
 
 // Tells whether the station restarted since the dialogue began (a new banner).
 // The first time it did, the warning is logged; the dialogue then ends as at a
@@ -62,10 +55,6 @@ std::string FormatValue(const char* format, int64_t value);
 // 64 bits, so that a broken station's largest level shows as the next number.
 int64_t ShownPower(int32_t level);
 
-// The member's name in SBsSettings ("channel"), as profiles and the pages
-// name it.
-const char* MemberName(int32_t SBsSettings::*member);
-
 // Longest command line of either dialogue: "set 110 -2147483648\n" and its zero.
 inline constexpr int kCommandLineSize = 32;
 
@@ -87,7 +76,6 @@ enum class EReplyVerdict { kGoOn, kEnd };
 // the read-back's order.
 int ReadBackStepCount();
 bool ReadBackStepOffered(int step, detail::GateAnswers& gates);
-const char* ReadBackStepCommand(int step);
 
 // Judges the reply to step `step` exactly as the read-back does: the presence
 // test (its failure text logged, WM_CFG_GETRESULT 0 posted), then the value

@@ -18,12 +18,11 @@ namespace
 {
 
 using detail::Contains;
-using detail::EGate;
 
+// A step's station words. Which setting it writes, and so its parameter
+// number, gate and member, comes from the settings table.
 struct SSetStep {
-    EGate gate;
-    const char* command; // holds one "%d" for the member's value
-    int32_t SBsSettings::*member;
+    ESetting setting;
     const char* check;     // presence test; nullptr: none, the reply only drives the report
     const char* failure;   // logged when the check word is missing; nullptr: nothing logged
     const char* guard;     // the reply confirms the value: report it
@@ -33,38 +32,34 @@ struct SSetStep {
 };
 
 constexpr SSetStep kSetSteps[] = {
-    {EGate::kNone, "set 4 %d\n", &SBsSettings::channel, "channel", "channel false", "channel to",
-     "设置频道----%d\r\n", nullptr, nullptr},
-    {EGate::kNone, "set 1 %d\n", &SBsSettings::password, "password", "voice password false",
-     "password", "设置通信密码----%d.\r\n", nullptr, nullptr},
-    {EGate::kNone, "set 12 %d\n", &SBsSettings::sceneLevel, "is", nullptr, "is",
-     "设置场景声等级----%d.\r\n", nullptr, nullptr},
-    {EGate::kNone, "set 27 %d\n", &SBsSettings::bgSuppressOn, "suppress",
-     "Silence suppress Pattern not match.", "suppress", nullptr, "背景声抑制关闭.\r\n",
-     "背景声抑制打开.\r\n"},
-    {EGate::kNone, "set 23 %d\n", &SBsSettings::bgSuppressLevel, nullptr, nullptr, "to",
-     "背景声抑制等级----%d.\r\n", nullptr, nullptr},
-    {EGate::kSwitcherModel, "set 18 %d\n", &SBsSettings::switcherBrand, nullptr, nullptr, "to",
-     "切换台品牌编号----%d.\r\n", nullptr, nullptr},
-    {EGate::kSwitcherModel, "set 19 %d\n", &SBsSettings::switcherModel, nullptr, nullptr, "to",
-     "切换台型号编号----%d.\r\n", nullptr, nullptr},
-    {EGate::kNone, "set 14 %d\n", &SBsSettings::tallyType, nullptr, nullptr, "to",
-     "Tally类型----%d.\r\n", nullptr, nullptr},
-    {EGate::kNone, "set 15 %d\n", &SBsSettings::gpioType, nullptr, nullptr, "to",
-     "Gpio类型----%d.\r\n", nullptr, nullptr},
-    {EGate::kReturnVolume, "set 31 %d\n", &SBsSettings::returnVolume, nullptr, nullptr, "to",
-     "回声返送的音量----%d.\r\n", nullptr, nullptr},
-    {EGate::kEchoCancel, "set 32 %d\n", &SBsSettings::echoCancel, nullptr, nullptr, "to", nullptr,
-     "取消回声抑制功能.\r\n", "打开回声抑制功能.\r\n"},
-    {EGate::kNone, "set 110 %d\n", &SBsSettings::powerLevel, "power level",
-     "Power level Pattern not match.", "level", "设置发射功率等级----%d.\r\n", nullptr, nullptr},
+    {ESetting::kChannel, "channel", "channel false", "channel to", "设置频道----%d\r\n", nullptr,
+     nullptr},
+    {ESetting::kPassword, "password", "voice password false", "password", "设置通信密码----%d.\r\n",
+     nullptr, nullptr},
+    {ESetting::kSceneLevel, "is", nullptr, "is", "设置场景声等级----%d.\r\n", nullptr, nullptr},
+    {ESetting::kBgSuppressOn, "suppress", "Silence suppress Pattern not match.", "suppress",
+     nullptr, "背景声抑制关闭.\r\n", "背景声抑制打开.\r\n"},
+    {ESetting::kBgSuppressLevel, nullptr, nullptr, "to", "背景声抑制等级----%d.\r\n", nullptr,
+     nullptr},
+    {ESetting::kSwitcherBrand, nullptr, nullptr, "to", "切换台品牌编号----%d.\r\n", nullptr,
+     nullptr},
+    {ESetting::kSwitcherModel, nullptr, nullptr, "to", "切换台型号编号----%d.\r\n", nullptr,
+     nullptr},
+    {ESetting::kTallyType, nullptr, nullptr, "to", "Tally类型----%d.\r\n", nullptr, nullptr},
+    {ESetting::kGpioType, nullptr, nullptr, "to", "Gpio类型----%d.\r\n", nullptr, nullptr},
+    {ESetting::kReturnVolume, nullptr, nullptr, "to", "回声返送的音量----%d.\r\n", nullptr,
+     nullptr},
+    {ESetting::kEchoCancel, nullptr, nullptr, "to", nullptr, "取消回声抑制功能.\r\n",
+     "打开回声抑制功能.\r\n"},
+    {ESetting::kPowerLevel, "power level", "Power level Pattern not match.", "level",
+     "设置发射功率等级----%d.\r\n", nullptr, nullptr},
 };
 
 int LinesOfferedNow()
 {
     int lines = 0;
     for (const SSetStep& step : kSetSteps)
-        lines += detail::GateOfferedNow(step.gate) ? 1 : 0;
+        lines += GateOpenNow(SettingInfo(step.setting).gate) ? 1 : 0;
     return lines;
 }
 
@@ -73,7 +68,7 @@ std::string ReportText(const SSetStep& step, int32_t value)
 {
     if (step.reportOff != nullptr)
         return value == 0 ? step.reportOff : step.reportOn;
-    const bool isPower = step.member == &SBsSettings::powerLevel;
+    const bool isPower = step.setting == ESetting::kPowerLevel;
     return detail::FormatValue(step.report, isPower ? detail::ShownPower(value) : value);
 }
 
@@ -99,15 +94,13 @@ int SetAllSettings(void* arg)
     for (const SSetStep& step : kSetSteps) {
         // A step the station does not offer leaves the record alone: the page
         // keeps whatever it holds for the next station.
-        if (!gates.Offered(step.gate))
+        const SSettingInfo& setting = SettingInfo(step.setting);
+        if (!gates.Offered(setting.gate))
             continue;
-        const int32_t value = settings.*step.member;
+        const int32_t value = settings.*setting.field;
         char line[detail::kCommandLineSize];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-        std::snprintf(line, sizeof line, step.command, static_cast<int>(value));
-#pragma GCC diagnostic pop
-        if (!guard.Progress(++sent, lines, detail::MemberName(step.member))) {
+        std::snprintf(line, sizeof line, "set %d %d\n", setting.param, static_cast<int>(value));
+        if (!guard.Progress(++sent, lines, setting.name)) {
             NotifySetResult(0);
             return -1;
         }
@@ -143,7 +136,7 @@ int SetAllSettings(void* arg)
             detail::Report(ReportText(step, value));
         // The station took this setting: a write-down that stops or fails
         // later leaves it in, and the front ends must be able to say so.
-        NotifyStepDone(kDialogueWriteDown, sent, lines, detail::MemberName(step.member));
+        NotifyStepDone(kDialogueWriteDown, sent, lines, setting.name);
     }
 
     // The station applies the last setting before the page reads the record

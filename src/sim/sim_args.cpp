@@ -1,8 +1,12 @@
 // Command-line options of the simulated station.
 #include "sim/sim_args.h"
 
+#include "protocol/settings_table.h"
+#include "sim/sim_replies.h"
+
 #include <cerrno>
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -11,8 +15,6 @@ namespace qlx::sim
 
 namespace
 {
-
-const char* kFamilyNames[] = {"TQLX-BS", "MRV-BS", "QLX-BS"};
 
 bool ParseNumber(const std::string& text, int* value)
 {
@@ -39,44 +41,14 @@ std::vector<std::string> Split(const std::string& list, char sep)
     return parts;
 }
 
-bool ParseFamily(const std::string& text, int* family)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (text == kFamilyNames[i] || text == std::to_string(i)) {
-            *family = i;
-            return true;
-        }
-    }
-    return false;
-}
-
 // A value by the member's name or by the station parameter's number.
 int* ValueSlot(SimValues& v, const std::string& key)
 {
-    struct SKey {
-        const char* name;
-        const char* param;
-        int SimValues::*member;
-    };
-    static const SKey kKeys[] = {
-        {"channel", "4", &SimValues::channel},
-        {"password", "1", &SimValues::password},
-        {"sceneLevel", "12", &SimValues::sceneLevel},
-        {"bgSuppressOn", "27", &SimValues::bgSuppressOn},
-        {"bgSuppressLevel", "23", &SimValues::bgSuppressLevel},
-        {"switcherBrand", "18", &SimValues::switcherBrand},
-        {"switcherModel", "19", &SimValues::switcherModel},
-        {"tallyType", "14", &SimValues::tallyType},
-        {"gpioType", "15", &SimValues::gpioType},
-        {"returnVolume", "31", &SimValues::returnVolume},
-        {"echoCancel", "32", &SimValues::echoCancel},
-        {"powerLevel", "110", &SimValues::powerLevel},
-    };
-    for (const SKey& k : kKeys) {
-        if (key == k.name || key == k.param)
-            return &(v.*k.member);
-    }
-    return nullptr;
+    const SSettingInfo* setting = FindSetting(key);
+    int param = 0;
+    if (setting == nullptr && ParseNumber(key, &param))
+        setting = FindSettingByParam(param);
+    return setting != nullptr ? SimValueSlot(v, setting->id) : nullptr;
 }
 
 bool ParseValues(const std::string& list, SimValues* values, std::string* error)
@@ -107,7 +79,8 @@ bool ParseParams(const std::string& list, std::set<int>* params)
 
 const char* SimFamilyName(int family)
 {
-    return family >= 0 && family <= 2 ? kFamilyNames[family] : "?";
+    const SFamilyInfo* info = FindFamily(family);
+    return info != nullptr ? info->name : "?";
 }
 
 const char* SimArgsHelp()
@@ -160,9 +133,11 @@ EArgs ParseSimArgs(int argc, char** argv, SimOptions* options, std::string* erro
         }
         std::string value = argv[++i];
         bool ok = true;
-        if (arg == "--family")
-            ok = ParseFamily(value, &options->family);
-        else if (arg == "--version") {
+        if (arg == "--family") {
+            const std::optional<int> family = ParseFamily(value);
+            ok = family.has_value();
+            options->family = family.value_or(options->family);
+        } else if (arg == "--version") {
             options->version = value;
             ok = value.size() == 4;
         } else if (arg == "--values")

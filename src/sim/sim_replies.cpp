@@ -7,6 +7,8 @@
 // belongs to another parameter.
 #include "sim/sim_replies.h"
 
+#include "protocol/settings_table.h"
+
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -21,12 +23,6 @@ namespace
 {
 
 constexpr char kEsc = 27;
-
-const char* kBanners[] = {
-    "TQLX-BS startup version ",
-    "MRV-BS startup version ",
-    "QLX-BS startup version ",
-};
 
 // The station's own reading of its version: each pair of characters is a
 // hexadecimal byte; the code is the first byte times 256 plus the second.
@@ -76,104 +72,106 @@ const char* OnOff(int value)
     return value != 0 ? "enable" : "disable";
 }
 
-// Where each parameter lives in the station's values.
-int* Slot(SimValues& v, int param)
+std::string GetAnswer(ESetting setting, int value)
 {
-    switch (param) {
-    case 1:
-        return &v.password;
-    case 4:
-        return &v.channel;
-    case 12:
-        return &v.sceneLevel;
-    case 14:
-        return &v.tallyType;
-    case 15:
-        return &v.gpioType;
-    case 18:
-        return &v.switcherBrand;
-    case 19:
-        return &v.switcherModel;
-    case 23:
-        return &v.bgSuppressLevel;
-    case 27:
-        return &v.bgSuppressOn;
-    case 31:
-        return &v.returnVolume;
-    case 32:
-        return &v.echoCancel;
-    case 110:
-        return &v.powerLevel;
-    default:
-        return nullptr;
-    }
-}
-
-std::string GetAnswer(int param, int value)
-{
-    switch (param) {
-    case 1:
+    switch (setting) {
+    case ESetting::kPassword:
         return Format("password is %d\r\n", value);
-    case 4:
+    case ESetting::kChannel:
         return Format("channel is %d\r\n", value);
-    case 12:
+    case ESetting::kSceneLevel:
         return Format("scene level is %d\r\n", value);
-    case 14:
+    case ESetting::kTallyType:
         return Format("tally type is %d\r\n", value);
-    case 15:
+    case ESetting::kGpioType:
         return Format("gpio type is %d\r\n", value);
-    case 18:
+    case ESetting::kSwitcherBrand:
         return Format("switcher brand is %d\r\n", value);
-    case 19:
+    case ESetting::kSwitcherModel:
         return Format("switcher model is %d\r\n", value);
-    case 23:
+    case ESetting::kBgSuppressLevel:
         return Format("background level is %d\r\n", value);
-    case 27:
+    case ESetting::kBgSuppressOn:
         return std::string("noise suppress is ") + OnOff(value) + "\r\n";
-    case 31:
+    case ESetting::kReturnVolume:
         return Format("return volume is %d\r\n", value);
-    case 32:
+    case ESetting::kEchoCancel:
         return std::string("echo cancel is ") + OnOff(value) + "\r\n";
-    default: // 110
-        return Format("power level is %d\r\n", value);
+    case ESetting::kPowerLevel:
+        break;
     }
+    return Format("power level is %d\r\n", value);
 }
 
-std::string SetAnswer(int param, int value)
+std::string SetAnswer(ESetting setting, int value)
 {
-    switch (param) {
-    case 1:
+    switch (setting) {
+    case ESetting::kPassword:
         return Format("password set %d\r\n", value);
-    case 4:
+    case ESetting::kChannel:
         return Format("channel to %d\r\n", value);
-    case 12:
+    case ESetting::kSceneLevel:
         return Format("scene level is %d\r\n", value);
-    case 14:
+    case ESetting::kTallyType:
         return Format("tally type set to %d\r\n", value);
-    case 15:
+    case ESetting::kGpioType:
         return Format("gpio type set to %d\r\n", value);
-    case 18:
+    case ESetting::kSwitcherBrand:
         return Format("switcher brand set to %d\r\n", value);
-    case 19:
+    case ESetting::kSwitcherModel:
         return Format("switcher model set to %d\r\n", value);
-    case 23:
+    case ESetting::kBgSuppressLevel:
         return Format("background level set to %d\r\n", value);
-    case 27:
+    case ESetting::kBgSuppressOn:
         return std::string("noise suppress ") + OnOff(value) + "d\r\n";
-    case 31:
+    case ESetting::kReturnVolume:
         return Format("return volume set to %d\r\n", value);
-    case 32:
+    case ESetting::kEchoCancel:
         return std::string("echo cancel set to ") + OnOff(value) + "\r\n";
-    default: // 110
-        return Format("power level set to %d\r\n", value);
+    case ESetting::kPowerLevel:
+        break;
     }
+    return Format("power level set to %d\r\n", value);
 }
 
 } // namespace
 
 const char* SimBanner(int family)
 {
-    return family >= 0 && family <= 2 ? kBanners[family] : kBanners[2];
+    // A number that is no family starts up as a QLX-BS.
+    const SFamilyInfo* info = FindFamily(family);
+    return (info != nullptr ? *info : kFamilyTable[kFamilyQlx]).banner;
+}
+
+int* SimValueSlot(SimValues& values, ESetting setting)
+{
+    switch (setting) {
+    case ESetting::kChannel:
+        return &values.channel;
+    case ESetting::kSceneLevel:
+        return &values.sceneLevel;
+    case ESetting::kBgSuppressOn:
+        return &values.bgSuppressOn;
+    case ESetting::kBgSuppressLevel:
+        return &values.bgSuppressLevel;
+    case ESetting::kPassword:
+        return &values.password;
+    case ESetting::kReturnVolume:
+        return &values.returnVolume;
+    case ESetting::kTallyType:
+        return &values.tallyType;
+    case ESetting::kGpioType:
+        return &values.gpioType;
+    case ESetting::kEchoCancel:
+        return &values.echoCancel;
+    case ESetting::kPowerLevel:
+        return &values.powerLevel;
+    case ESetting::kSwitcherBrand:
+        return &values.switcherBrand;
+    case ESetting::kSwitcherModel:
+        break;
+    }
+    return &values.switcherModel;
 }
 
 int SimLoginCode(const std::string& version)
@@ -214,17 +212,19 @@ std::string SimAnswer(const std::string& line, SimValues& values, bool keepValue
     int param = 0;
     if (words.size() < 2 || (words[0] != "get" && words[0] != "set") || !ParseInt(words[1], &param))
         return "ERR unknown command\r\n";
-    int* slot = Slot(values, param);
-    if (slot == nullptr)
+    // The station knows the parameters of the settings table and no other.
+    const SSettingInfo* setting = FindSettingByParam(param);
+    if (setting == nullptr)
         return Format("ERR no parameter %d\r\n", param);
+    int* slot = SimValueSlot(values, setting->id);
     if (words[0] == "get")
-        return words.size() == 2 ? GetAnswer(param, *slot) : "ERR usage: get <param>\r\n";
+        return words.size() == 2 ? GetAnswer(setting->id, *slot) : "ERR usage: get <param>\r\n";
     int value = 0;
     if (words.size() != 3 || !ParseInt(words[2], &value))
         return "ERR usage: set <param> <value>\r\n";
     if (!keepValue)
         *slot = value;
-    return SetAnswer(param, value);
+    return SetAnswer(setting->id, value);
 }
 
 } // namespace qlx::sim

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "protocol/settings_table.h"
 #include "sim/sim_station.h"
 
 namespace qlx::sim
@@ -12,6 +13,9 @@ namespace qlx::sim
 
 // The banner of a family ("QLX-BS startup version "), without version.
 const char* SimBanner(int family);
+
+// Where the station keeps a setting's value.
+int* SimValueSlot(SimValues& values, ESetting setting);
 
 // The exact 20-byte login line the station accepts for its version.
 std::string SimLoginLine(const std::string& version);

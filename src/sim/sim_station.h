@@ -2,12 +2,11 @@
 // that the whole tool can be tried, taught and tested without hardware, on
 // any platform.
 //
-// Start() makes the line (a pseudo-terminal unless inProcess) and returns; DevicePath() is the port to
-// open. When a program opens that port the station "powers on": after
-// powerOnDelayMs it prints some boot chatter and the banner of its family and
-// version, checks the 20-byte login line and its code, answers "Enter system
-// mode", and then answers every get and set command of the read-back and the
-// write-down, keeping the values it was set to. Runs on its own thread.
+// Start() makes the line (a pseudo-terminal unless inProcess) and returns; DevicePath() is the port
+// to open. When a program opens that port the station "powers on": after powerOnDelayMs it prints
+// some boot chatter and the banner of its family and version, checks the 20-byte login line and its
+// code, answers "Enter system mode", and then answers every get and set command of the read-back
+// and the write-down, keeping the values it was set to. Runs on its own thread.
 //
 // The station holds no descriptor of its own on the port (it would defeat the
 // tool's exclusive open): it sees a program open and close the port through
@@ -29,20 +28,21 @@ namespace qlx::sim
 // True where pseudo-terminals exist (POSIX).
 bool SimPtyAvailable();
 
-// The station's stored parameters, in its own encoding.
+// The station's stored parameters, in its own encoding: one per setting of
+// the settings table (SimValueSlot finds a setting's).
 struct SimValues {
-    int channel = 12;        // 4
-    int password = 123456;   // 1
-    int sceneLevel = 1;      // 12
-    int bgSuppressOn = 1;    // 27
-    int bgSuppressLevel = 3; // 23
-    int switcherBrand = 0;   // 18
-    int switcherModel = 1;   // 19
-    int tallyType = 1;       // 14
-    int gpioType = 0;        // 15
-    int returnVolume = 50;   // 31
-    int echoCancel = 1;      // 32
-    int powerLevel = 2;      // 110
+    int channel = 12;
+    int password = 123456;
+    int sceneLevel = 1;
+    int bgSuppressOn = 1;
+    int bgSuppressLevel = 3;
+    int switcherBrand = 0;
+    int switcherModel = 1;
+    int tallyType = 1;
+    int gpioType = 0;
+    int returnVolume = 50;
+    int echoCancel = 1;
+    int powerLevel = 2;
 };
 
 struct SimOptions {

@@ -2,7 +2,6 @@
 // port, and the Set button.
 #include "ui/config_page.h"
 
-#include "ui/config_lists.h"
 #include "ui/int_text.h"
 #include "ui/log_pane.h"
 #include "ui/message_box.h"
@@ -36,10 +35,11 @@ void SelectItem(QComboBox* combo, int index)
 namespace
 {
 
-void fillFixedList(QComboBox* combo, const QStringList& items)
+void fillFixedList(QComboBox* combo, const std::vector<std::string>& items)
 {
     combo->clear();
-    combo->addItems(items);
+    for (const std::string& item : items)
+        combo->addItem(QString::fromStdString(item));
     combo->setCurrentIndex(-1);
 }
 
@@ -143,13 +143,14 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     SelectItem(m_ui->brandCombo, 0);
 
     m_portOpen = 0;
-    fillFixedList(m_ui->sceneCombo, SceneLevelItems());
-    fillFixedList(m_ui->bgSuppressCombo, BgSuppressItems());
-    fillFixedList(m_ui->echoCombo, EchoItems());
-    fillFixedList(m_ui->returnVolumeCombo, ReturnVolumeItems());
-    fillFixedList(m_ui->powerCombo, PowerItems());
-    fillFixedList(m_ui->gpioCombo, GpioModeItems());
-    fillFixedList(m_ui->tallyTypeCombo, InterfaceTypeItems());
+    // The fixed lists come from the settings table; the switcher lists from
+    // the catalogue, the two edits have none.
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        const std::vector<std::string> items = ControlItems(control);
+        if (!items.empty())
+            fillFixedList(qobject_cast<QComboBox*>(controlWidget(control)), items);
+    }
 
     applyPortState();
     clearValues();
@@ -522,12 +523,15 @@ bool ConfigPage::saveExchange()
     }
     m_password = password;
     const QString range = QStringLiteral("请输入一个 %1 至 %2 之间的整数。");
-    if (m_channel < 2 || m_channel > 90) {
-        refuseField(m_ui->channelEdit, range.arg(2).arg(90));
+    const SSettingInfo& channelRange = SettingInfo(ESetting::kChannel);
+    if (!InSettingRange(channelRange, m_channel)) {
+        refuseField(m_ui->channelEdit, range.arg(channelRange.minValue).arg(channelRange.maxValue));
         return false;
     }
-    if (m_password < 1 || m_password > 999999999) {
-        refuseField(m_ui->passwordEdit, range.arg(1).arg(999999999));
+    const SSettingInfo& passwordRange = SettingInfo(ESetting::kPassword);
+    if (!InSettingRange(passwordRange, m_password)) {
+        refuseField(m_ui->passwordEdit,
+                    range.arg(passwordRange.minValue).arg(passwordRange.maxValue));
         return false;
     }
     return true;

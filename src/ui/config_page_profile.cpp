@@ -171,8 +171,8 @@ void ConfigPage::finishVerify()
     appendLog(QStringLiteral("校验失败：%1 项设置与写入的不同：\r\n").arg(differing.size()));
     for (const std::string& member : differing) {
         int32_t SBsSettings::*field = nullptr;
-        if (const cli::SMemberInfo* info = cli::FindMember(member))
-            field = info->field;
+        if (const SSettingInfo* setting = FindSetting(member))
+            field = setting->field;
         const bool readBack =
             field != nullptr && ReadMarkOf(m_settings, field) != EReadMark::kUnread;
         appendLog(QStringLiteral("    %1：写入 %2，%3\r\n")

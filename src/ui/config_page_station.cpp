@@ -185,8 +185,8 @@ QString numberItem(int number)
 // value selects nothing, as any value outside its list does.
 int paddedUpTo(int32_t SBsSettings::*member, int shown)
 {
-    const SSettingRange* range = FindSettingRange(member);
-    return range != nullptr && shown <= range->maxValue ? shown : -1;
+    const SSettingInfo* setting = FindSetting(member);
+    return setting != nullptr && shown <= setting->maxValue ? shown : -1;
 }
 
 } // namespace

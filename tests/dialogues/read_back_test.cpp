@@ -135,11 +135,11 @@ TEST_P(ReadBackFamilyTest, AsksForEverySettingTheStationOffersAndFillsTheRecord)
     EXPECT_EQ(settings.returnVolume, c.returnVolume ? 60 : 0);
     EXPECT_EQ(settings.echoCancel, c.echo ? 1 : 0);
     // Every setting is marked: read, or not offered (which is not unread).
-    for (const SSettingRange& range : SettingRanges())
-        EXPECT_EQ(ReadMarkOf(settings, range.member),
-                  SettingOffered(range, c.family, std::stoi(c.version)) ? EReadMark::kRead
-                                                                        : EReadMark::kNotOffered)
-            << range.name;
+    for (const SSettingInfo& setting : SettingTable())
+        EXPECT_EQ(ReadMarkOf(settings, setting.field),
+                  SettingOffered(setting, c.family, std::stoi(c.version)) ? EReadMark::kRead
+                                                                          : EReadMark::kNotOffered)
+            << setting.name;
     EXPECT_TRUE(UnreadSettings(settings, c.family, std::stoi(c.version)).empty());
     // The page's own members are never touched.
     EXPECT_EQ(settings.shownBrand, 77);

@@ -28,8 +28,7 @@ void RequireReadable(const std::string& message)
 void RequireInRange(const qlx::cli::SAssignment& change)
 {
     Require(change.member != nullptr, "a change names its member");
-    Require(qlx::InSettingRange(*qlx::FindSettingRange(change.member->field), change.value),
-            "an accepted value is in range");
+    Require(qlx::InSettingRange(*change.member, change.value), "an accepted value is in range");
 }
 
 void RequirePlanRow(const qlx::cli::SPlanRow& row)

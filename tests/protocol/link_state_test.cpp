@@ -1,5 +1,5 @@
 // Start-up detection: banners, the cut after the version, the login line and
-// code, the connection texts and the capability gates.
+// code and the connection texts. (The capability gates: settings_table_test.)
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -60,8 +60,7 @@ struct SLoginCase {
 
 void PrintTo(const SLoginCase& c, std::ostream* out)
 {
-    *out << "version " << ::testing::PrintToString(std::string(c.version)) << " -> code "
-         << c.code;
+    *out << "version " << ::testing::PrintToString(std::string(c.version)) << " -> code " << c.code;
 }
 
 class LoginLineTest : public ::testing::TestWithParam<SLoginCase>
@@ -110,7 +109,6 @@ void PrintTo(const SBannerCase& c, std::ostream* out)
 {
     *out << c.name;
 }
-
 
 class OnRxBannerTest : public ::testing::TestWithParam<SBannerCase>
 {
@@ -210,46 +208,6 @@ TEST(OnRxBanner, LinkStateKeepsTheLastBannerUntilTheNextOne)
     EXPECT_EQ(g_linkState.version, 815);
     EXPECT_EQ(g_linkState.bannerSeen, 1);
 }
-
-// Capability gates -----------------------------------------------------------
-
-struct SGateCase {
-    int family;
-    int version;
-    int returnVolume;
-    int echoCancel;
-    int switcherModel;
-};
-
-void PrintTo(const SGateCase& c, std::ostream* out)
-{
-    *out << "family " << c.family << " version " << c.version;
-}
-
-class GatesTest : public ::testing::TestWithParam<SGateCase>
-{
-};
-
-TEST_P(GatesTest, ByFamilyAndVersion)
-{
-    const SGateCase& c = GetParam();
-    g_linkState.family = c.family;
-    g_linkState.version = c.version;
-    EXPECT_EQ(HasReturnVolume(), c.returnVolume);
-    EXPECT_EQ(HasEchoCancel(), c.echoCancel);
-    EXPECT_EQ(HasSwitcherModel(), c.switcherModel);
-    LinkStateReset();
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, GatesTest,
-                         ::testing::Values(SGateCase{0, 0, 1, 1, 0}, // nothing seen yet
-                                           SGateCase{0, 3036, 1, 1, 0}, SGateCase{0, 3037, 1, 1, 1},
-                                           SGateCase{0, 9999, 1, 1, 1}, SGateCase{1, 0, 0, 0, 0},
-                                           SGateCase{1, 3037, 0, 0, 0}, SGateCase{1, 9999, 0, 0, 0},
-                                           SGateCase{2, 2217, 0, 0, 0}, SGateCase{2, 2218, 1, 0, 0},
-                                           SGateCase{2, 2321, 1, 0, 0}, SGateCase{2, 2322, 1, 1, 0},
-                                           SGateCase{2, 2333, 1, 1, 0}, SGateCase{2, 2334, 1, 1, 1},
-                                           SGateCase{2, -5, 0, 0, 0}));
 
 } // namespace
 } // namespace qlx

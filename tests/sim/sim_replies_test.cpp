@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "protocol/settings.h"
+#include "protocol/settings_table.h"
 #include "sim/sim_replies.h"
 
 namespace qlx::sim
@@ -23,9 +23,7 @@ struct SWordsCase {
 // A failing case reads as its setting and value, not as the record's bytes.
 void PrintTo(const SWordsCase& c, std::ostream* out)
 {
-    const SSettingRange* named = nullptr;
-    for (const SSettingRange& range : SettingRanges())
-        named = range.param == c.param ? &range : named;
+    const SSettingInfo* named = FindSettingByParam(c.param);
     *out << (named != nullptr ? named->name : "parameter") << " (parameter " << c.param
          << ") = " << c.value;
 }

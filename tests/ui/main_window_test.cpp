@@ -8,8 +8,8 @@
 #include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
+#include "protocol/settings_table.h"
 #include "ui/app_options.h"
-#include "ui/config_lists.h"
 #include "ui/model/demo_station.h"
 
 #include <QApplication>
@@ -94,22 +94,25 @@ private slots:
             QVERIFY2(!h.combo(name)->isEnabled(), name);
         QVERIFY(!h.button("setButton")->isEnabled());
 
-        // The fixed lists hold their texts with nothing selected.
-        const std::pair<const char*, QStringList> lists[] = {
-            {"sceneCombo", ui::SceneLevelItems()},
-            {"bgSuppressCombo", ui::BgSuppressItems()},
-            {"echoCombo", ui::EchoItems()},
-            {"returnVolumeCombo", ui::ReturnVolumeItems()},
-            {"powerCombo", ui::PowerItems()},
-            {"gpioCombo", ui::GpioModeItems()},
-            {"tallyTypeCombo", ui::InterfaceTypeItems()}};
-        for (const auto& [name, items] : lists) {
+        // The fixed lists hold their settings' texts with nothing selected.
+        const std::pair<const char*, ESetting> lists[] = {
+            {"sceneCombo", ESetting::kSceneLevel},
+            {"bgSuppressCombo", ESetting::kBgSuppressLevel},
+            {"echoCombo", ESetting::kEchoCancel},
+            {"returnVolumeCombo", ESetting::kReturnVolume},
+            {"powerCombo", ESetting::kPowerLevel},
+            {"gpioCombo", ESetting::kGpioType},
+            {"tallyTypeCombo", ESetting::kTallyType}};
+        for (const auto& [name, setting] : lists) {
+            QStringList items;
+            for (const char* item : SettingInfo(setting).items)
+                items << QString::fromUtf8(item);
             QCOMPARE(Items(h.combo(name)), items);
             QCOMPARE(h.combo(name)->currentIndex(), -1);
         }
         QCOMPARE(Items(h.combo("returnVolumeCombo")).last(),
                  QStringLiteral("回声返送音量----100%"));
-        QCOMPARE(ui::InterfaceTypeItems().size(), 10);
+        QCOMPARE(h.combo("tallyTypeCombo")->count(), 10);
 
         // The QLX-BS catalogue is shown before any station is known.
         QCOMPARE(Items(h.combo("brandCombo")),

@@ -1,19 +1,21 @@
 #include "ui/model/demo_station.h"
 
+#include "protocol/settings_table.h"
+
 namespace qlx::ui
+{
+
+namespace
 {
 
 const char* FamilyName(int family)
 {
-    switch (family) {
-    case 0:
-        return "TQLX-BS";
-    case 1:
-        return "MRV-BS";
-    default:
-        return "QLX-BS";
-    }
+    // The simulated station plays a QLX-BS for a number that is no family.
+    const SFamilyInfo* info = FindFamily(family);
+    return (info != nullptr ? *info : kFamilyTable[kFamilyQlx]).name;
 }
+
+} // namespace
 
 DemoStation::DemoStation(int family, const std::string& version)
     : m_family(family), m_version(version)

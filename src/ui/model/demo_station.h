@@ -33,7 +33,4 @@ private:
     std::unique_ptr<qlx::sim::SimStation> m_station;
 };
 
-// The family's product name as its banner spells it: TQLX-BS, MRV-BS, QLX-BS.
-const char* FamilyName(int family);
-
 } // namespace qlx::ui

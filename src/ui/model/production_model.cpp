@@ -2,6 +2,7 @@
 
 #include "cli/station_plan.h"
 #include "protocol/dialogue_words.h"
+#include "protocol/settings_table.h"
 
 #include <nlohmann/json.hpp>
 
@@ -13,10 +14,16 @@ namespace qlx::ui
 namespace
 {
 
-constexpr int kChannelMin = 2;
-constexpr int kChannelMax = 90;
-constexpr long long kPasswordMin = 1;
-constexpr long long kPasswordMax = 999999999;
+constexpr int kChannelMin = SettingInfo(ESetting::kChannel).minValue;
+constexpr int kChannelMax = SettingInfo(ESetting::kChannel).maxValue;
+constexpr long long kPasswordMin = SettingInfo(ESetting::kPassword).minValue;
+constexpr long long kPasswordMax = SettingInfo(ESetting::kPassword).maxValue;
+
+// "2 至 90": the range a message names.
+std::string rangeWords(long long min, long long max)
+{
+    return std::to_string(min) + " 至 " + std::to_string(max);
+}
 
 std::string_view trim(std::string_view text)
 {
@@ -153,7 +160,8 @@ std::string ParseChannelSkip(std::string_view text, std::set<int>* out)
         if (!ok)
             return "跳过的频道“" + shown(part) + "”不是频道号或范围（例：5,7,20-25）";
         if (from < kChannelMin || to > kChannelMax || from > to)
-            return "跳过的频道“" + shown(part) + "”不在 2 至 90 之间";
+            return "跳过的频道“" + shown(part) + "”不在 " + rangeWords(kChannelMin, kChannelMax) +
+                   " 之间";
         for (long long channel = from; channel <= to; ++channel)
             channels.insert(static_cast<int>(channel));
         if (end == text.size())
@@ -194,13 +202,15 @@ std::string ParsePlanCsv(std::string_view text, std::vector<SPlanRow>* out)
         long long number = 0;
         if (!channelText.empty()) {
             if (!parseWhole(channelText, &number) || number < kChannelMin || number > kChannelMax)
-                return where + "：频道“" + shown(channelText) + "”不是 2 至 90 之间的整数";
+                return where + "：频道“" + shown(channelText) + "”不是 " +
+                       rangeWords(kChannelMin, kChannelMax) + " 之间的整数";
             row.channel = static_cast<int>(number);
         }
         if (!passwordText.empty()) {
             if (!parseWhole(passwordText, &number) || number < kPasswordMin ||
                 number > kPasswordMax)
-                return where + "：密码“" + shown(passwordText) + "”不是 1 至 999999999 之间的整数";
+                return where + "：密码“" + shown(passwordText) + "”不是 " +
+                       rangeWords(kPasswordMin, kPasswordMax) + " 之间的整数";
             row.password = static_cast<int>(number);
         }
         rows.push_back(row);

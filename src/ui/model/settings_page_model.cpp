@@ -2,88 +2,64 @@
 
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
-#include "protocol/link_state.h"
 #include "protocol/notify.h"
+#include "protocol/settings_table.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace qlx::ui
 {
 namespace
 {
 
-struct SMemberControl {
-    const char* name;
-    int32_t SBsSettings::*member;
-    EControl control;
+// The setting whose values a control shows, in control order. The one
+// suppression list shows on/off and level together: its items are the
+// level's, item 0 standing for off.
+constexpr ESetting kShownSetting[] = {
+    ESetting::kChannel,         ESetting::kPassword,      ESetting::kSceneLevel,
+    ESetting::kBgSuppressLevel, ESetting::kEchoCancel,    ESetting::kReturnVolume,
+    ESetting::kPowerLevel,      ESetting::kTallyType,     ESetting::kGpioType,
+    ESetting::kSwitcherBrand,   ESetting::kSwitcherModel,
 };
 
-constexpr SMemberControl kMembers[] = {
-    {"channel", &SBsSettings::channel, EControl::kChannel},
-    {"sceneLevel", &SBsSettings::sceneLevel, EControl::kScene},
-    {"bgSuppressOn", &SBsSettings::bgSuppressOn, EControl::kBgSuppress},
-    {"bgSuppressLevel", &SBsSettings::bgSuppressLevel, EControl::kBgSuppress},
-    {"password", &SBsSettings::password, EControl::kPassword},
-    {"returnVolume", &SBsSettings::returnVolume, EControl::kReturnVolume},
-    {"tallyType", &SBsSettings::tallyType, EControl::kTallyType},
-    {"gpioType", &SBsSettings::gpioType, EControl::kGpio},
-    {"echoCancel", &SBsSettings::echoCancel, EControl::kEcho},
-    {"powerLevel", &SBsSettings::powerLevel, EControl::kPower},
-    {"switcherBrand", &SBsSettings::switcherBrand, EControl::kBrand},
-    {"switcherModel", &SBsSettings::switcherModel, EControl::kModel},
-};
+static_assert(std::size(kShownSetting) == kControlCount, "one setting per control");
 
-// The firmware from which a control exists, per family; 0: always; -1: never.
-struct SFirmwareNeed {
-    int tqlx;
-    int mrv;
-    int qlx;
-};
-
-SFirmwareNeed NeedOf(EControl control)
+const SSettingInfo& ShownSetting(EControl control)
 {
-    switch (control) {
-    case EControl::kReturnVolume:
-        return {0, -1, 2218};
-    case EControl::kEcho:
-        return {0, -1, 2322};
-    case EControl::kBrand:
-    case EControl::kModel:
-        return {3037, -1, 2334};
-    default:
-        return {0, 0, 0};
-    }
+    return SettingInfo(kShownSetting[static_cast<int>(control)]);
+}
+
+EControl ControlOfSetting(ESetting id)
+{
+    if (id == ESetting::kBgSuppressOn)
+        return EControl::kBgSuppress;
+    for (int k = 0; k < kControlCount; ++k)
+        if (kShownSetting[k] == id)
+            return static_cast<EControl>(k);
+    return EControl::kChannel;
+}
+
+// The settings a control stands for: its own, and for the suppression list
+// the on/off switch as well.
+template <typename F> void ForEachSettingOf(EControl control, F&& f)
+{
+    for (const SSettingInfo& setting : SettingTable())
+        if (ControlOfSetting(setting.id) == control)
+            f(setting);
 }
 
 bool OfferedBy(EControl control, int family, int version)
 {
-    switch (control) {
-    case EControl::kReturnVolume:
-        return ReturnVolumeOffered(family, version);
-    case EControl::kEcho:
-        return EchoCancelOffered(family, version);
-    case EControl::kBrand:
-    case EControl::kModel:
-        return SwitcherModelOffered(family, version);
-    default:
-        return true;
-    }
+    return SettingOffered(ShownSetting(control), family, version);
 }
 
 } // namespace
 
 const char* FamilyWords(int family)
 {
-    switch (family) {
-    case kFamilyTqlx:
-        return "TQLX-BS";
-    case kFamilyMrv:
-        return "MRV-BS";
-    case kFamilyQlx:
-        return "QLX-BS";
-    default:
-        return "";
-    }
+    const SFamilyInfo* info = FindFamily(family);
+    return info != nullptr ? info->name : "";
 }
 
 std::string VersionWords(int version)
@@ -97,10 +73,9 @@ std::string CapabilityNote(EControl control, int family, int version)
 {
     if (OfferedBy(control, family, version))
         return {};
-    const SFirmwareNeed need = NeedOf(control);
-    const int from = family == kFamilyTqlx ? need.tqlx : family == kFamilyMrv ? need.mrv : need.qlx;
+    const int32_t from = GateFromVersion(ShownSetting(control).gate, family);
     const std::string station = FamilyWords(family);
-    if (from < 0)
+    if (from == kNoVersion)
         return station + " 基站不提供此项设置";
     return "此项设置需要 " + station + " 固件版本 " + VersionWords(from) + " 或更高（当前 " +
            VersionWords(version) + "）";
@@ -108,120 +83,52 @@ std::string CapabilityNote(EControl control, int family, int version)
 
 std::string ControlWords(EControl control)
 {
-    switch (control) {
-    case EControl::kChannel:
-        return SettingWords("channel");
-    case EControl::kPassword:
-        return SettingWords("password");
-    case EControl::kScene:
-        return SettingWords("sceneLevel");
-    case EControl::kBgSuppress:
-        return SettingWords("bgSuppressLevel");
-    case EControl::kEcho:
-        return SettingWords("echoCancel");
-    case EControl::kReturnVolume:
-        return SettingWords("returnVolume");
-    case EControl::kPower:
-        return SettingWords("powerLevel");
-    case EControl::kTallyType:
-        return SettingWords("tallyType");
-    case EControl::kGpio:
-        return SettingWords("gpioType");
-    case EControl::kBrand:
-        return SettingWords("switcherBrand");
-    case EControl::kModel:
-        return SettingWords("switcherModel");
-    }
-    return {};
+    return ShownSetting(control).label;
 }
 
 EControl ControlOfMember(const std::string& member)
 {
-    for (const SMemberControl& entry : kMembers)
-        if (member == entry.name)
-            return entry.control;
-    return EControl::kChannel;
+    const SSettingInfo* setting = FindSetting(member);
+    return setting != nullptr ? ControlOfSetting(setting->id) : EControl::kChannel;
+}
+
+std::vector<std::string> ControlItems(EControl control)
+{
+    const std::span<const char* const> items = ShownSetting(control).items;
+    return {items.begin(), items.end()};
 }
 
 int IndexForValue(EControl control, const SBsSettings& s, int itemCount)
 {
     int index = -1;
-    switch (control) {
-    case EControl::kChannel:
-    case EControl::kPassword:
+    if (control == EControl::kChannel || control == EControl::kPassword)
         return -1; // edits, not lists
-    case EControl::kScene:
-        index = s.sceneLevel;
-        break;
-    case EControl::kBgSuppress:
+    if (control == EControl::kBgSuppress) {
         // Off is item 0 whatever level the station keeps; on with level 0
         // is no item of the list.
         if (s.bgSuppressOn == 0)
             index = 0;
         else if (s.bgSuppressOn == 1 && s.bgSuppressLevel >= 1)
             index = s.bgSuppressLevel;
-        break;
-    case EControl::kEcho:
-        index = s.echoCancel;
-        break;
-    case EControl::kReturnVolume:
-        // The list holds whole tens: 55 % is no item of it.
-        index = s.returnVolume % 10 == 0 ? s.returnVolume / 10 : -1;
-        break;
-    case EControl::kPower:
-        index = s.powerLevel;
-        break;
-    case EControl::kTallyType:
-        index = s.tallyType;
-        break;
-    case EControl::kGpio:
-        index = s.gpioType;
-        break;
-    case EControl::kBrand:
-        index = s.switcherBrand;
-        break;
-    case EControl::kModel:
-        index = s.switcherModel;
-        break;
+    } else {
+        // A value between two steps (55 % for the return volume) is no item.
+        const SSettingInfo& setting = ShownSetting(control);
+        index = ItemIndex(setting, s.*setting.field);
     }
     return index >= 0 && index < itemCount ? index : -1;
 }
 
 void StoreIndex(EControl control, int index, SBsSettings* s)
 {
-    switch (control) {
-    case EControl::kChannel:
-    case EControl::kPassword:
+    if (control == EControl::kChannel || control == EControl::kPassword)
         return;
-    case EControl::kScene:
-        s->sceneLevel = index;
-        return;
-    case EControl::kBgSuppress:
+    if (control == EControl::kBgSuppress) {
         s->bgSuppressOn = index == 0 ? 0 : 1;
         s->bgSuppressLevel = index == 0 ? 0 : index;
         return;
-    case EControl::kEcho:
-        s->echoCancel = index;
-        return;
-    case EControl::kReturnVolume:
-        s->returnVolume = index < 0 ? -1 : index * 10;
-        return;
-    case EControl::kPower:
-        s->powerLevel = index;
-        return;
-    case EControl::kTallyType:
-        s->tallyType = index;
-        return;
-    case EControl::kGpio:
-        s->gpioType = index;
-        return;
-    case EControl::kBrand:
-        s->switcherBrand = index;
-        return;
-    case EControl::kModel:
-        s->switcherModel = index;
-        return;
     }
+    const SSettingInfo& setting = ShownSetting(control);
+    s->*setting.field = index < 0 ? -1 : static_cast<int32_t>(ItemValue(setting, index));
 }
 
 bool ControlKnown(EControl control, const SBsSettings& s)
@@ -230,10 +137,11 @@ bool ControlKnown(EControl control, const SBsSettings& s)
     if (control == EControl::kBgSuppress &&
         ReadMarkOf(s, &SBsSettings::bgSuppressOn) != EReadMark::kUnread && s.bgSuppressOn == 0)
         return true;
-    for (const SMemberControl& entry : kMembers)
-        if (entry.control == control && ReadMarkOf(s, entry.member) == EReadMark::kUnread)
-            return false;
-    return true;
+    bool known = true;
+    ForEachSettingOf(control, [&](const SSettingInfo& setting) {
+        known = known && ReadMarkOf(s, setting.field) != EReadMark::kUnread;
+    });
+    return known;
 }
 
 int ShownIndex(EControl control, const SBsSettings& settings, int itemCount)
@@ -243,9 +151,9 @@ int ShownIndex(EControl control, const SBsSettings& settings, int itemCount)
 
 void MarkKnown(EControl control, SBsSettings* settings)
 {
-    for (const SMemberControl& entry : kMembers)
-        if (entry.control == control)
-            SetReadMark(settings, entry.member, EReadMark::kRead);
+    ForEachSettingOf(control, [&](const SSettingInfo& setting) {
+        SetReadMark(settings, setting.field, EReadMark::kRead);
+    });
 }
 
 std::string UnknownControlWords(const SBsSettings& settings, int family, int version)
@@ -302,8 +210,8 @@ std::vector<std::string> DifferingMembers(const SBsSettings& written, const SBsS
                                           int family, int version)
 {
     std::vector<std::string> names;
-    for (const SSettingRange* range : DifferingSettings(written, read, family, version))
-        names.emplace_back(range->name);
+    for (const SSettingInfo* setting : DifferingSettings(written, read, family, version))
+        names.emplace_back(setting->name);
     return names;
 }
 

@@ -148,7 +148,8 @@ private:
 
 // The firmware version as the station's banner shows it: 2334 -> "2.334".
 std::string VersionWords(int version);
-// "TQLX-BS", "MRV-BS", "QLX-BS"; "" for anything else.
+// The family's name as its banner spells it ("QLX-BS"); "" for a number
+// that is no family.
 const char* FamilyWords(int family);
 
 // Why a control is not offered by `family` at `version`; "" when it is.
@@ -187,6 +188,9 @@ SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& s
 
 // The settings page's label for a control ("回声消除").
 std::string ControlWords(EControl control);
+// The texts of a control's fixed list, item k for the k-th value of its
+// setting's range; empty for the edits and the catalogue's lists.
+std::vector<std::string> ControlItems(EControl control);
 // The SBsSettings member names a control stands for ("bgSuppressOn" and
 // "bgSuppressLevel" both map to kBgSuppress).
 EControl ControlOfMember(const std::string& member);

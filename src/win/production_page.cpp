@@ -73,10 +73,10 @@ void CProductionPage::OnInit()
                    {36, 50, 40, 44, 26, 112, 60, 30, 0});
 
     // Channels are handed out within the station's own range.
-    const SSettingRange* channel = FindSettingRange(&SBsSettings::channel);
+    const SSettingInfo& channel = SettingInfo(ESetting::kChannel);
     HWND spin = Item(IDC_PROD_CHANNEL_SPIN);
-    SendMessageW(spin, UDM_SETRANGE32, channel->minValue, channel->maxValue);
-    SendMessageW(spin, UDM_SETPOS32, 0, channel->minValue);
+    SendMessageW(spin, UDM_SETRANGE32, channel.minValue, channel.maxValue);
+    SendMessageW(spin, UDM_SETPOS32, 0, channel.minValue);
     CheckRadioButton(Window(), IDC_PROD_NO_OVERRIDE, IDC_PROD_PLAN_RADIO, IDC_PROD_NO_OVERRIDE);
     EnableWindow(Item(IDC_PROD_STOP), FALSE);
     EnableWindow(Item(IDC_PROD_EXPORT), FALSE);

@@ -24,19 +24,20 @@ int main()
 {
     constexpr int kSeconds = 10;
     qlx::bench::BenchPty pty;
-    if (qlx::SerialOpen(pty.DevicePath().c_str()) != 0) {
+    qlx::CSerialChannel channel;
+    if (qlx::SerialOpen(channel, pty.DevicePath().c_str()) != 0) {
         std::printf("cannot open %s\n", pty.DevicePath().c_str());
         return 1;
     }
-    const qlx::SSerialRxStats before = qlx::SerialRxStats();
+    const qlx::SSerialRxStats before = qlx::SerialRxStats(channel);
     const double cpu0 = CpuSeconds();
     const auto wall0 = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(kSeconds));
     const double cpu = CpuSeconds() - cpu0;
     const double wall =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - wall0).count();
-    const qlx::SSerialRxStats after = qlx::SerialRxStats();
-    qlx::SerialClose();
+    const qlx::SSerialRxStats after = qlx::SerialRxStats(channel);
+    qlx::SerialClose(channel);
 
     std::printf("idle open port, %d s: process CPU %.4f %% of one core (target below 0.5 %%)\n",
                 kSeconds, 100.0 * cpu / wall);

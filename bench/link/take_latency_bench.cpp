@@ -16,11 +16,12 @@ int main()
     constexpr int kRuns = 5;
     constexpr int kAnswerAfterMs = 200; // the station answers while the take waits
     qlx::bench::BenchPty pty;
-    if (qlx::SerialOpen(pty.DevicePath().c_str()) != 0) {
+    qlx::CSerialChannel channel;
+    if (qlx::SerialOpen(channel, pty.DevicePath().c_str()) != 0) {
         std::printf("cannot open %s\n", pty.DevicePath().c_str());
         return 1;
     }
-    const qlx::SLinkTimings& t = qlx::SerialTimings();
+    const qlx::SLinkTimings t = qlx::SerialTimings(channel);
     double worst = 0.0;
     for (int run = 0; run < kRuns; ++run) {
         Clock::time_point lastByte;
@@ -30,7 +31,7 @@ int main()
             lastByte = Clock::now();
         });
         char reply[qlx::kSerialBufferSize];
-        const int r = qlx::SerialRead(reply, qlx::kSerialBufferSize - 1);
+        const int r = qlx::SerialRead(channel, reply, qlx::kSerialBufferSize - 1);
         const auto returned = Clock::now();
         station.join();
         const double ms = std::chrono::duration<double, std::milli>(returned - lastByte).count();
@@ -38,7 +39,7 @@ int main()
                     r, ms / t.interByteGapMs);
         worst = std::max(worst, ms / t.interByteGapMs);
     }
-    qlx::SerialClose();
+    qlx::SerialClose(channel);
     std::printf("take after a reply / %d ms gap: worst %.4f (target at most 1.05)\n",
                 t.interByteGapMs, worst);
     return 0;

@@ -12,11 +12,11 @@
 // Usage: bench_protocol_dialogues [replyDelayMs]   (default 20)
 #include "diag/log.h"
 #include "link/serial.h"
-#include "protocol/link_state.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
-#include "support/connected_sink.h"
+#include "protocol/station_link.h"
 #include "sim/sim_station.h"
+#include "support/connected_sink.h"
 
 #include <chrono>
 #include <condition_variable>
@@ -96,9 +96,7 @@ int main(int argc, char** argv)
     qlx::LogInit("bench");
 
     ConnectedSink sink;
-    qlx::NotifySetSink(&sink);
-    qlx::ProtocolAttach();
-    qlx::SerialSetTimings(qlx::SLinkTimings{});
+    qlx::CStationLink link(&sink); // the standard link timings
 
     qlx::sim::SimOptions options; // family 2, version 2334: every gate open, 12 lines
     options.replyDelayMs = replyDelayMs;
@@ -108,7 +106,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "station: %s\n", error.c_str());
         return 1;
     }
-    if (qlx::SerialOpen(station.DevicePath().c_str()) != 0 || !sink.Wait(kConnectWaitMs)) {
+    if (qlx::SerialOpen(link.Channel(), station.DevicePath().c_str()) != 0 ||
+        !sink.Wait(kConnectWaitMs)) {
         std::fprintf(stderr, "the station did not log in\n");
         return 1;
     }
@@ -117,7 +116,7 @@ int main(int argc, char** argv)
     qlx::SBsSettings settings;
     std::size_t from = station.ReceivedLines().size();
     Clock::time_point start = Clock::now();
-    int result = qlx::GetAllSettings(&settings);
+    int result = qlx::GetAllSettings(link, settings);
     double wall = MsSince(start);
     Print("read-back", wall, ModelOf(station.ReceivedLines(), from, replyDelayMs, 0), result);
 
@@ -125,14 +124,14 @@ int main(int argc, char** argv)
     settings.password = 123456789;
     from = station.ReceivedLines().size();
     start = Clock::now();
-    result = qlx::SetAllSettings(&settings);
+    result = qlx::SetAllSettings(link, settings);
     wall = MsSince(start);
     Print("write-down", wall,
           ModelOf(station.ReceivedLines(), from, replyDelayMs, kWriteDownPauseMs), result);
 
-    qlx::SerialClose();
+    qlx::SerialClose(link.Channel());
     station.Stop();
-    qlx::NotifySetSink(nullptr);
+    link.SetSink(nullptr);
     qlx::LogClose();
     std::filesystem::remove_all(logFolder);
     return 0;

@@ -10,9 +10,9 @@
 #include "diag/log.h"
 #include "link/serial.h"
 #include "link/worker.h"
-#include "protocol/link_state.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
+#include "protocol/station_link.h"
 #include "sim/sim_station.h"
 
 #include <algorithm>
@@ -116,9 +116,8 @@ int main(int argc, char** argv)
     qlx::LogInit("bench");
 
     CountingSink sink;
-    qlx::NotifySetSink(&sink);
-    qlx::ProtocolAttach();
-    qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
+    qlx::CStationLink link(&sink);
+    qlx::SerialSetTimings(link.Channel(), qlx::ShortenedLinkTimings());
 
     qlx::sim::SimOptions options; // family 2, version 2334: every gate open, 12 lines
     options.powerOnDelayMs = 10;
@@ -129,7 +128,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "station: %s\n", error.c_str());
         return 1;
     }
-    if (qlx::SerialOpen(station.DevicePath().c_str()) != 0 || !sink.WaitConnected(kConnectWaitMs)) {
+    if (qlx::SerialOpen(link.Channel(), station.DevicePath().c_str()) != 0 ||
+        !sink.WaitConnected(kConnectWaitMs)) {
         std::fprintf(stderr, "the station did not log in\n");
         return 1;
     }
@@ -149,9 +149,14 @@ int main(int argc, char** argv)
             settings.channel = 2 + done % 89;
             settings.returnVolume = (done % 11) * 10;
         }
-        if (!qlx::StartWorker(readBack ? &qlx::GetAllSettings : &qlx::SetAllSettings, &settings,
-                              0) ||
-            !sink.WaitEnded(done + 1, kDialogueWaitMs) || !qlx::WorkersWaitIdle(kDialogueWaitMs)) {
+        const auto dialogue = [&link, &settings, readBack] {
+            if (readBack)
+                qlx::GetAllSettings(link, settings);
+            else
+                qlx::SetAllSettings(link, settings);
+        };
+        if (!qlx::StartWorker(dialogue) || !sink.WaitEnded(done + 1, kDialogueWaitMs) ||
+            !qlx::WorkersWaitIdle(kDialogueWaitMs)) {
             std::fprintf(stderr, "dialogue %d did not end\n", done + 1);
             return 1;
         }
@@ -173,9 +178,9 @@ int main(int argc, char** argv)
                 last.descriptors - first.descriptors, last.threads - first.threads,
                 last.residentKb - first.residentKb, sink.Failures());
 
-    qlx::SerialClose();
+    qlx::SerialClose(link.Channel());
     station.Stop();
-    qlx::NotifySetSink(nullptr);
+    link.SetSink(nullptr);
     qlx::LogClose();
     std::filesystem::remove_all(logFolder);
     return sink.Failures() == 0 ? 0 : 1;

@@ -113,8 +113,6 @@ int main(int argc, char** argv)
     QSettings::setDefaultFormat(QSettings::IniFormat);
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, logFolder.path());
     qlx::LogInit("QlxBsUserCfg");
-    if (fast)
-        qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
 
     qlx::sim::SimStation station;
     std::string error;
@@ -129,6 +127,8 @@ int main(int argc, char** argv)
 
     qlx::ui::MainWindow::Options options;
     options.configPage.fixedPorts.push_back(entry);
+    if (fast)
+        options.configPage.linkTimings = qlx::ShortenedLinkTimings();
     qlx::ui::MainWindow window(std::move(options));
     FirstPaint paint;
     paint.mainStart = mainStart;

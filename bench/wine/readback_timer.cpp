@@ -5,9 +5,9 @@
 // Usage: bench_readback_timer.exe [PORT]
 #include "diag/log.h"
 #include "link/serial.h"
-#include "protocol/link_state.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
+#include "protocol/station_link.h"
 #include "support/connected_sink.h"
 
 #include <chrono>
@@ -20,11 +20,10 @@ int main(int argc, char** argv)
     const char* port = argc > 1 ? argv[1] : "COM5";
     qlx::LogInit("bench");
     ConnectedSink sink;
-    qlx::NotifySetSink(&sink);
-    qlx::ProtocolAttach();
-    if (const int r = qlx::SerialOpen(port); r != 0) {
+    qlx::CStationLink link(&sink);
+    if (const int r = qlx::SerialOpen(link.Channel(), port); r != 0) {
         std::fprintf(stderr, "cannot open %s: %d %s\n", port, r,
-                     qlx::PortFailureText(qlx::SerialLastFailure()).c_str());
+                     qlx::PortFailureText(qlx::SerialLastFailure(link.Channel())).c_str());
         return 1;
     }
     if (!sink.Wait(30000)) {
@@ -33,13 +32,13 @@ int main(int argc, char** argv)
     }
     qlx::SBsSettings settings;
     const auto start = std::chrono::steady_clock::now();
-    const int result = qlx::GetAllSettings(&settings);
+    const int result = qlx::GetAllSettings(link, settings);
     const double wall =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("readback_ms %.0f result %d\n", wall, result);
     std::fflush(stdout);
-    qlx::SerialClose();
-    qlx::NotifySetSink(nullptr);
+    qlx::SerialClose(link.Channel());
+    link.SetSink(nullptr);
     qlx::LogClose();
     return result == 0 ? 0 : 1;
 }

@@ -15,11 +15,6 @@
 namespace qlx
 {
 
-STallyBrand g_tallyBrands[kTallyBrandSlots];
-int g_tallyBrandCount = 0;
-STallyBrand g_tallyShown[kTallyBrandSlots];
-int g_tallyShownCount = 0;
-
 namespace
 {
 
@@ -195,14 +190,19 @@ int ReadTallyLine(FILE* file, char fields[10][100])
     return 0;
 }
 
-void FreeTallyCfg()
+CTallyCatalogue::~CTallyCatalogue()
+{
+    FreeTallyCfg(*this);
+}
+
+void FreeTallyCfg(CTallyCatalogue& catalogue)
 {
     // Every slot, not only the first brand-count ones: a catalogue with gaps in
     // its numbering keeps brands beyond the count, and their models must go too.
-    for (STallyBrand& brand : g_tallyBrands) {
+    for (STallyBrand& brand : catalogue.m_brands) {
         ReleaseModels(brand);
     }
-    g_tallyBrandCount = 0;
+    catalogue.m_brandCount = 0;
 }
 
 STallyTables ParseTallyCatalogue(std::string_view body)
@@ -245,7 +245,7 @@ STallyTables ParseTallyCatalogue(std::string_view body)
     return tables;
 }
 
-int LoadTallyCfg(const char* path)
+int LoadTallyCfg(CTallyCatalogue& catalogue, const char* path)
 {
     FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
@@ -263,13 +263,13 @@ int LoadTallyCfg(const char* path)
     std::fclose(file);
     const STallyTables tables = ParseTallyCatalogue(content);
 
-    FreeTallyCfg();
+    FreeTallyCfg(catalogue);
     for (int slot = 0; slot < kTallyBrandSlots; ++slot) {
         const STallyBrandEntry& entry = tables.brands[static_cast<std::size_t>(slot)];
         if (!entry.registered) {
             continue;
         }
-        STallyBrand& brand = g_tallyBrands[slot];
+        STallyBrand& brand = catalogue.m_brands[static_cast<std::size_t>(slot)];
         brand.name = entry.name;
         brand.altName = entry.altName;
         brand.index = entry.index;
@@ -288,18 +288,20 @@ int LoadTallyCfg(const char* path)
             last = model;
         }
     }
-    g_tallyBrandCount = tables.brandCount;
+    catalogue.m_brandCount = tables.brandCount;
     return 0;
 }
 
-void TallyCopyToDisplay()
+void TallyCopyToDisplay(CTallyCatalogue& catalogue)
 {
-    for (int slot = 0; slot < kTallyBrandSlots; ++slot) {
+    for (std::size_t slot = 0; slot < catalogue.m_shown.size(); ++slot) {
         // Slots beyond the count would otherwise keep pointers to models that
         // the last load released.
-        g_tallyShown[slot] = slot < g_tallyBrandCount ? g_tallyBrands[slot] : STallyBrand{};
+        catalogue.m_shown[slot] = static_cast<int>(slot) < catalogue.m_brandCount
+                                      ? catalogue.m_brands[slot]
+                                      : STallyBrand{};
     }
-    g_tallyShownCount = g_tallyBrandCount;
+    catalogue.m_shownCount = catalogue.m_brandCount;
 }
 
 const char* TallyCfgFileName(int family)

@@ -2,7 +2,9 @@
 // station's tally lights, with their models and, for each model, the tally
 // interface type and GPIO input mode to select with it. One file per station
 // family, read from Config/ next to the program or from the installed data
-// folder. All of it is used on the user-interface thread only.
+// folder. A catalogue is an object (CTallyCatalogue): the settings page holds
+// one, the command line another; each is used on one thread only (its
+// owner's).
 #pragma once
 
 #include <array>
@@ -35,8 +37,8 @@ struct STallyBrand {
     int index = 0;                 // brand index of the line that filled the slot (0 to 199)
 };
 
-// A catalogue as values, apart from any file and from the global tables: what
-// a load puts into the brand table.
+// A catalogue as values, apart from any file and from any brand table: what a
+// load puts into the brand table.
 struct STallyModelEntry {
     int index = 0;
     std::string name;
@@ -64,23 +66,47 @@ struct STallyTables {
 // A brand counts once; its name is the first non-empty one of its lines.
 STallyTables ParseTallyCatalogue(std::string_view bytes);
 
-// The brand table (slot k holds brand k) and the number of brands the last
-// load filled.
-extern STallyBrand g_tallyBrands[kTallyBrandSlots];
-extern int g_tallyBrandCount;
+// One switcher catalogue: the brand table and its display copy. It owns the
+// models of its brand table and releases them when it goes.
+class CTallyCatalogue
+{
+public:
+    CTallyCatalogue() = default;
+    ~CTallyCatalogue(); // FreeTallyCfg
+    CTallyCatalogue(const CTallyCatalogue&) = delete;
+    CTallyCatalogue& operator=(const CTallyCatalogue&) = delete;
 
-// The display copy that the brand and model boxes are filled from: a shallow
-// copy of the first g_tallyBrandCount slots (models point into the brand table).
-extern STallyBrand g_tallyShown[kTallyBrandSlots];
-extern int g_tallyShownCount;
+    // The brand table (slot k holds brand k, 0 to kTallyBrandSlots - 1) and
+    // the number of brands the last load filled.
+    const STallyBrand& Brand(int slot) const { return m_brands[static_cast<size_t>(slot)]; }
+    int BrandCount() const { return m_brandCount; }
 
-// Loads the catalogue at `path`. Returns 0 when loaded (also an empty file),
-// -1 when the file did not open: then the tables stay as they were. Names are
-// read as GBK unless the whole file is valid UTF-8, and kept as UTF-8.
-int LoadTallyCfg(const char* path);
+    // The display copy that the brand and model boxes are filled from: a
+    // shallow copy of the first BrandCount() slots as TallyCopyToDisplay left
+    // them (models point into the brand table).
+    const STallyBrand& Shown(int slot) const { return m_shown[static_cast<size_t>(slot)]; }
+    int ShownCount() const { return m_shownCount; }
 
-// Releases the models and clears the table (count 0).
-void FreeTallyCfg();
+private:
+    friend int LoadTallyCfg(CTallyCatalogue& catalogue, const char* path);
+    friend void FreeTallyCfg(CTallyCatalogue& catalogue);
+    friend void TallyCopyToDisplay(CTallyCatalogue& catalogue);
+
+    std::array<STallyBrand, kTallyBrandSlots> m_brands{};
+    int m_brandCount = 0;
+    std::array<STallyBrand, kTallyBrandSlots> m_shown{};
+    int m_shownCount = 0;
+};
+
+// Loads the catalogue at `path` into `catalogue`. Returns 0 when loaded (also
+// an empty file), -1 when the file did not open: then the tables stay as they
+// were. Names are read as GBK unless the whole file is valid UTF-8, and kept
+// as UTF-8.
+int LoadTallyCfg(CTallyCatalogue& catalogue, const char* path);
+
+// Releases the models and clears the brand table (count 0). The display copy
+// is left alone: copy again before it is used.
+void FreeTallyCfg(CTallyCatalogue& catalogue);
 
 // Reads one line of at most 99 bytes from `file` and splits it at commas
 // (empty fields vanish; pieces after the tenth are ignored; missing fields
@@ -88,7 +114,7 @@ void FreeTallyCfg();
 int ReadTallyLine(FILE* file, char fields[10][100]);
 
 // Copies the brand table into the display copy (after every load).
-void TallyCopyToDisplay();
+void TallyCopyToDisplay(CTallyCatalogue& catalogue);
 
 // File name of a family's catalogue (kFamilyTable); a number that is no
 // family gets the MRV-BS one.

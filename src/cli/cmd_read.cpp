@@ -3,7 +3,6 @@
 
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "protocol/link_state.h"
 
 namespace qlx::cli
 {
@@ -19,8 +18,9 @@ int RunRead(const SReadOptions& options)
         return kExitFailed;
     }
     session.Close();
-    int family = g_linkState.family.load();
-    int version = g_linkState.version.load();
+    const SLinkState station = session.Link().State();
+    const int family = station.family;
+    const int version = station.version;
     // A member whose step went on past a failed test without a value is
     // printed as not read, never as the station's; the read has then not
     // read everything, which the exit status says.

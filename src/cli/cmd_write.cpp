@@ -4,7 +4,6 @@
 
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "protocol/link_state.h"
 
 #include <set>
 
@@ -14,11 +13,11 @@ namespace qlx::cli
 // Applies the changes to the record read back. A member the station does not
 // offer is left alone (the write-down would not send it anyway); asking for
 // a value there is worth a warning.
-void ApplyChanges(const SWritePlan& plan, SBsSettings* record)
+void ApplyChanges(const SLinkState& station, const SWritePlan& plan, SBsSettings* record)
 {
     std::set<const SMemberInfo*> warned;
     for (const SAssignment& change : plan.changes) {
-        if (!MemberOffered(*change.member)) {
+        if (!SettingOffered(*change.member, station.family, station.version)) {
             if (change.value != record->*change.member->field &&
                 warned.insert(change.member).second)
                 ConsoleMessage(std::string("Warning: this station does not offer '") +
@@ -36,11 +35,13 @@ void ApplyChanges(const SWritePlan& plan, SBsSettings* record)
 // that is not the station's as if it were. Such a member must be set by the
 // profile or NAME=VALUE, or nothing is written. Returns the number of such
 // members, each named (and in `names`).
-int RefuseUnchosenUnread(const SBsSettings& record, std::vector<std::string>* names)
+int RefuseUnchosenUnread(const SLinkState& station, const SBsSettings& record,
+                         std::vector<std::string>* names)
 {
     int refused = 0;
     for (const SMemberInfo& member : SettingMembers()) {
-        if (!MemberOffered(member) || ReadMarkOf(record, member.field) != EReadMark::kUnread)
+        if (!SettingOffered(member, station.family, station.version) ||
+            ReadMarkOf(record, member.field) != EReadMark::kUnread)
             continue;
         ConsoleMessage(std::string("The station's reply held no value for '") + member.name +
                        "'; give " + member.name + "=VALUE to write it.");
@@ -56,12 +57,12 @@ int RefuseUnchosenUnread(const SBsSettings& record, std::vector<std::string>* na
 // back would send it to the station as if the operator had chosen it, so such
 // a value must be set by the operator or nothing is written. Returns the
 // number of such members, each named with its value (and in `names`).
-int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
-                             std::vector<std::string>* names)
+int RefuseUnchosenOutOfRange(const SLinkState& station, const SWritePlan& plan,
+                             const SBsSettings& record, std::vector<std::string>* names)
 {
     int refused = 0;
     for (const SMemberInfo& member : SettingMembers()) {
-        if (!MemberOffered(member))
+        if (!SettingOffered(member, station.family, station.version))
             continue;
         bool chosen = false;
         for (const SAssignment& change : plan.changes)
@@ -84,13 +85,13 @@ int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
 
 // Members that the station holds differently from what was written, each
 // told on stderr (and kept in `found`).
-int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack,
-                      std::vector<SDifference>* found)
+int ReportDifferences(const SLinkState& station, const SBsSettings& written,
+                      const SBsSettings& readBack, std::vector<SDifference>* found)
 {
     // The window's verify and its marks make the same comparison.
     int differences = 0;
-    for (const SMemberInfo* member : DifferingSettings(written, readBack, g_linkState.family.load(),
-                                                       g_linkState.version.load())) {
+    for (const SMemberInfo* member :
+         DifferingSettings(written, readBack, station.family, station.version)) {
         const int32_t want = written.*member->field;
         const int32_t have = readBack.*member->field;
         const bool read = ReadMarkOf(readBack, member->field) != EReadMark::kUnread;
@@ -188,15 +189,16 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
         ConsoleMessage("Reading the settings failed; nothing was written.");
         return kExitFailed;
     }
-    int family = g_linkState.family.load();
-    int version = g_linkState.version.load();
+    const SLinkState station = session.Link().State();
+    const int family = station.family;
+    const int version = station.version;
     if (plan.profileFamily && *plan.profileFamily != family)
         ConsoleMessage(std::string("Warning: the profile was read from a ") +
                        FamilyName(*plan.profileFamily) + " station; this station is " +
                        FamilyName(family) + ". Its settings are written all the same.");
-    ApplyChanges(plan, &record);
-    const int unread = RefuseUnchosenUnread(record);
-    if (unread + RefuseUnchosenOutOfRange(plan, record) > 0) {
+    ApplyChanges(station, plan, &record);
+    const int unread = RefuseUnchosenUnread(station, record);
+    if (unread + RefuseUnchosenOutOfRange(station, plan, record) > 0) {
         ConsoleMessage("Nothing was written.");
         return kExitFailed;
     }
@@ -212,7 +214,8 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
         if (!session.ReadBack(&check)) {
             ConsoleMessage("verify: reading the settings back failed.");
             result = kExitFailed;
-        } else if (int differences = ReportDifferences(record, check); differences > 0) {
+        } else if (int differences = ReportDifferences(session.Link().State(), record, check);
+                   differences > 0) {
             ConsoleMessage("verify: " + std::to_string(differences) +
                            " setting(s) differ from what was written.");
             result = kExitFailed;

@@ -66,13 +66,15 @@ struct SDifference {
 // known from then on); refusing to write back a member the read-back did not
 // read, or a value the station reported out of range, that nothing set
 // (count, names in `names`); comparing the verify read-back (count, each in
-// `found`). Each tells the user on stderr.
-void ApplyChanges(const SWritePlan& plan, SBsSettings* record);
-int RefuseUnchosenUnread(const SBsSettings& record, std::vector<std::string>* names = nullptr);
-int RefuseUnchosenOutOfRange(const SWritePlan& plan, const SBsSettings& record,
-                             std::vector<std::string>* names = nullptr);
-int ReportDifferences(const SBsSettings& written, const SBsSettings& readBack,
-                      std::vector<SDifference>* found = nullptr);
+// `found`). Each tells the user on stderr. `station` is the link state of
+// the station they are for: it decides which members it offers.
+void ApplyChanges(const SLinkState& station, const SWritePlan& plan, SBsSettings* record);
+int RefuseUnchosenUnread(const SLinkState& station, const SBsSettings& record,
+                         std::vector<std::string>* names = nullptr);
+int RefuseUnchosenOutOfRange(const SLinkState& station, const SWritePlan& plan,
+                             const SBsSettings& record, std::vector<std::string>* names = nullptr);
+int ReportDifferences(const SLinkState& station, const SBsSettings& written,
+                      const SBsSettings& readBack, std::vector<SDifference>* found = nullptr);
 
 // `write` in a production run: the event stream, --repeat and the overrides.
 int RunProduction(const SWriteOptions& options, const SWritePlan& plan);

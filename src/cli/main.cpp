@@ -155,7 +155,9 @@ int main(int argc, char** argv)
     }
 
     if (fastLink)
-        qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
+        for (SConnectOptions* connect :
+             {&readOptions.connect, &writeOptions.connect, &importOptions.connect})
+            connect->timings = qlx::ShortenedLinkTimings();
     if (!logDir.empty())
         qlx::LogSetFolder(logDir);
     if (qlx::LogInit(kLogName) == 0)

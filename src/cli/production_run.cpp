@@ -19,7 +19,7 @@
 #include "platform/platform.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
-#include "protocol/link_state.h"
+#include "protocol/station_link.h"
 #include "sim/sim_station.h"
 
 #include <atomic>
@@ -54,12 +54,17 @@ constexpr auto kSimulatedSwap = std::chrono::milliseconds(1500);
 
 std::atomic<bool> g_stop{false};
 static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+// The run's station link, while its session lives: a stop reaches its
+// dialogues too.
+std::atomic<CStationLink*> g_stopLink{nullptr};
+static_assert(std::atomic<CStationLink*>::is_always_lock_free, "read from a signal handler");
 
 void RequestStop()
 {
     g_stop.store(true);
     // A plain atomic store in the core: safe in a signal handler too.
-    DialogueRequestStop();
+    if (CStationLink* link = g_stopLink.load())
+        DialogueRequestStop(*link);
 }
 
 void OnStopSignal(int)
@@ -139,7 +144,6 @@ public:
     CStopSignals()
     {
         g_stop.store(false);
-        DialogueClearStop();
         m_oldInt = std::signal(SIGINT, OnStopSignal);
         m_oldTerm = std::signal(SIGTERM, OnStopSignal);
         UseStdoutForLines();
@@ -542,11 +546,12 @@ public:
         // The core counts a banner as soon as it sees it (the sink hears of
         // it only after the login line went): a later count means the
         // station restarted under this station's dialogues.
-        m_banners = BannerCount();
+        const SLinkState atLogin = m_session.Link().State();
+        m_banners = atLogin.banners;
         SOutcome out;
         m_sink.BeginStation(station);
-        const int family = g_linkState.family.load();
-        const int version = g_linkState.version.load();
+        const int family = atLogin.family;
+        const int version = atLogin.version;
 
         // A station that fails before its row is known (stdin) was given none.
         if (!m_rows.FromStdin())
@@ -587,7 +592,7 @@ public:
         // gone: its result says it was not written and gives no channel (a
         // window takes the row back); the main loop then serves the new
         // station from its own banner, login and read-back.
-        if (BannerCount() != m_banners) {
+        if (m_session.Link().State().banners != m_banners) {
             out.channel.reset();
             out.cause = "swapped";
             out.message = "写入前基站重新启动或已更换，这台基站未写入任何设置";
@@ -604,8 +609,9 @@ public:
             stationPlan.changes.push_back({FindMember("password"), *row.password, origin});
 
         const SBsSettings before = record;
-        ApplyChanges(stationPlan, &record);
-        if (std::vector<std::string> unread; RefuseUnchosenUnread(record, &unread) > 0) {
+        const SLinkState now = m_session.Link().State();
+        ApplyChanges(now, stationPlan, &record);
+        if (std::vector<std::string> unread; RefuseUnchosenUnread(now, record, &unread) > 0) {
             std::vector<std::string> words;
             for (const std::string& name : unread)
                 words.push_back(SettingWords(name));
@@ -614,7 +620,7 @@ public:
             return out;
         }
         std::vector<std::string> refused;
-        if (RefuseUnchosenOutOfRange(stationPlan, record, &refused) > 0) {
+        if (RefuseUnchosenOutOfRange(now, stationPlan, record, &refused) > 0) {
             std::vector<std::string> words;
             for (const std::string& name : refused)
                 words.push_back(SettingWords(name) + " " +
@@ -637,8 +643,9 @@ public:
             return out;
         }
         std::vector<std::string> offered;
+        const SLinkState written = m_session.Link().State();
         for (const SMemberInfo& member : SettingMembers())
-            if (MemberOffered(member))
+            if (SettingOffered(member, written.family, written.version))
                 offered.push_back(member.name);
         out.changes = ChangesJson(before, record, offered);
         m_events.Emit("written", Json{{"station", station},
@@ -656,7 +663,7 @@ public:
                 return out;
             }
             std::vector<SDifference> found;
-            ReportDifferences(record, check, &found);
+            ReportDifferences(m_session.Link().State(), record, check, &found);
             Json differences = Json::array();
             std::vector<std::string> words;
             for (const SDifference& difference : found) {
@@ -694,7 +701,7 @@ private:
             out.cause = "restarted";
             out.message = FailureWords(failure->flag, failure->step, failure->steps, failure->text,
                                        failure->cause);
-        } else if (BannerCount() != m_banners) {
+        } else if (m_session.Link().State().banners != m_banners) {
             out.cause = "restarted";
             out.message = std::string(DialogueWords(kind)) + "失败：基站中途重新启动";
         } else if (failure) {
@@ -753,6 +760,13 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
     if (rows.FromStdin())
         StartStdinReader();
     CStationSession session(&sink);
+    // A stop asked for from now on reaches the session's dialogues.
+    g_stopLink.store(&session.Link());
+    if (StopRequested())
+        DialogueRequestStop(session.Link());
+    struct SForgetLink {
+        ~SForgetLink() { g_stopLink.store(nullptr); }
+    } forgetLink;
 
     int served = 0;
     int failed = 0;

@@ -2,7 +2,6 @@
 #include "cli/setting_members.h"
 
 #include "catalogue/text_encoding.h"
-#include "protocol/link_state.h"
 
 #include <cctype>
 #include <charconv>
@@ -10,11 +9,6 @@
 
 namespace qlx::cli
 {
-
-bool MemberOffered(const SMemberInfo& member)
-{
-    return GateOpenNow(member.gate);
-}
 
 std::string OutOfRangeMessage(const SMemberInfo& member, const std::string& shown)
 {

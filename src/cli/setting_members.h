@@ -30,9 +30,6 @@ inline const SMemberInfo* FindMember(std::string_view name)
     return FindSetting(name);
 }
 
-// True when the connected station offers the member (gates read now).
-bool MemberOffered(const SMemberInfo& member);
-
 // "" when `value` is one the page would let the operator choose, otherwise a
 // message that names the member and the accepted values.
 std::string CheckValue(const SMemberInfo& member, int64_t value);

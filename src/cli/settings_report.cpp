@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <sstream>
 
 namespace qlx::cli
@@ -33,19 +34,22 @@ struct SSwitcherNames {
 SSwitcherNames LookUpSwitcher(int family, int32_t brand, int32_t model)
 {
     SSwitcherNames names;
-    if (LoadTallyCfg(TallyCfgPath(family).c_str()) != 0)
+    // A catalogue of its own for this one look-up, released on return (its
+    // 400 brand slots are kept off the stack).
+    auto catalogue = std::make_unique<CTallyCatalogue>();
+    if (LoadTallyCfg(*catalogue, TallyCfgPath(family).c_str()) != 0)
         return names;
-    if (brand >= 0 && brand < g_tallyBrandCount) {
-        names.brand = g_tallyBrands[brand].name;
+    if (brand >= 0 && brand < catalogue->BrandCount()) {
+        names.brand = catalogue->Brand(brand).name;
         int position = 0;
-        for (STallyModel* m = g_tallyBrands[brand].models; m != nullptr; m = m->next, ++position) {
+        for (const STallyModel* m = catalogue->Brand(brand).models; m != nullptr;
+             m = m->next, ++position) {
             if (position == model) {
                 names.model = m->name;
                 break;
             }
         }
     }
-    FreeTallyCfg();
     return names;
 }
 
@@ -68,11 +72,11 @@ std::string SettingsTable(const SBsSettings& settings, int family, int version)
     out << Pad("station", kNameColumn) << FamilyName(family) << ", firmware version " << version
         << "\n";
     SSwitcherNames switcher;
-    if (MemberOffered(*FindMember("switcherBrand")))
+    if (SettingOffered(*FindMember("switcherBrand"), family, version))
         switcher = LookUpSwitcher(family, settings.switcherBrand, settings.switcherModel);
     for (const SMemberInfo& member : SettingMembers()) {
         out << Pad(member.name, kNameColumn);
-        if (!MemberOffered(member)) {
+        if (!SettingOffered(member, family, version)) {
             out << Pad("-", kValueColumn) << "(not offered by this station)\n";
             continue;
         }

@@ -7,7 +7,6 @@
 #include "diag/log.h"
 #include "link/serial.h"
 #include "link/worker.h"
-#include "protocol/link_state.h"
 #include "protocol/script_import.h"
 #include "sim/sim_station.h"
 
@@ -129,9 +128,10 @@ int CStationSession::OpenPort(const SConnectOptions& options, SOpenProblem* why)
         LogPrint(kLogDebug, "Open %s", m_portPath.c_str());
     else
         LogPrint(kLogDebug, "Open %s %s", portName.c_str(), m_portPath.c_str());
-    int result = SerialOpen(portName.c_str());
+    SerialSetTimings(m_link.Channel(), options.timings);
+    int result = SerialOpen(m_link.Channel(), portName.c_str());
     if (result != 0) {
-        const SPortFailure failure = SerialLastFailure();
+        const SPortFailure failure = SerialLastFailure(m_link.Channel());
         std::string reason = PortFailureText(failure);
         if (failure.cause == EPortFailure::kLineSettings && result == -2)
             reason += " (reading them failed)";
@@ -149,18 +149,17 @@ int CStationSession::OpenPort(const SConnectOptions& options, SOpenProblem* why)
 
 int CStationSession::Open(const SConnectOptions& options, SOpenProblem* why)
 {
-    NotifySetSink(m_sink);
+    m_link.SetSink(m_sink);
     m_sinkInstalled = true;
-    ProtocolAttach();
     return OpenPort(options, why);
 }
 
 bool CStationSession::Reopen()
 {
-    SerialClose();
+    SerialClose(m_link.Channel());
     if (m_portName.empty())
         return false;
-    if (SerialOpen(m_portName.c_str()) != 0)
+    if (SerialOpen(m_link.Channel(), m_portName.c_str()) != 0)
         return false;
     LogPrint(kLogDebug, "Open %s", m_portPath.c_str());
     return true;
@@ -195,9 +194,8 @@ int CStationSession::Connect(const SConnectOptions& options)
     case CConsoleSink::EWait::kTimedOut:
         break;
     }
-    if (g_linkState.bannerSeen.load() != 0)
-        ConsoleMessage("The station started (" +
-                       std::string(FamilyName(g_linkState.family.load())) +
+    if (const SLinkState state = m_link.State(); state.bannerSeen != 0)
+        ConsoleMessage("The station started (" + std::string(FamilyName(state.family)) +
                        ") but did not confirm the login within " + wait + " s.");
     else
         ConsoleMessage("No station started on " + m_portPath + " within " + wait +
@@ -208,13 +206,13 @@ int CStationSession::Connect(const SConnectOptions& options)
 bool CStationSession::ReadBack(SBsSettings* record)
 {
     m_sink->ResetTally();
-    return GetAllSettings(record) == 0;
+    return GetAllSettings(m_link, *record) == 0;
 }
 
 bool CStationSession::WriteDown(SBsSettings* record)
 {
     m_sink->ResetTally();
-    int result = SetAllSettings(record);
+    int result = SetAllSettings(m_link, *record);
     return result == 0 && m_sink->SetFailures() == 0;
 }
 
@@ -223,17 +221,17 @@ int CStationSession::Import(const std::string& path)
     m_sink->ResetTally();
     std::vector<char> pathText(path.begin(), path.end());
     pathText.push_back('\0');
-    if (ImportScript(pathText.data()) != 0)
+    if (ImportScript(m_link, pathText.data()) != 0)
         return -1;
     return m_sink->ImportFailures() == 0 ? 0 : 1;
 }
 
 void CStationSession::Close()
 {
-    SerialClose();
+    SerialClose(m_link.Channel());
     WorkersWaitIdle(kWorkersIdleWaitMs);
     if (m_sinkInstalled) {
-        NotifySetSink(nullptr);
+        m_link.SetSink(nullptr);
         m_sinkInstalled = false;
     }
     m_sim.reset();

@@ -2,16 +2,18 @@
 // (or a simulated station on a pseudo-terminal), the wait for the station's
 // login, the dialogues, and a prompt, orderly close.
 //
-// The session uses the core exactly as the window program does: it installs
-// its sink, hooks the start-up detector onto the link, opens the port, waits
-// for WM_CFG_CONNECTED, and runs the dialogues of the core. It runs them on
+// The session uses the core exactly as the window program does: it owns a
+// station link, sets its sink, opens the port, waits for WM_CFG_CONNECTED,
+// and runs the dialogues of the core on the link. It runs them on
 // the calling thread instead of a worker: the front end has nothing else to
 // do meanwhile, and the dialogue's result decides the exit status. Main thread
 // only.
 #pragma once
 
 #include "cli/console_sink.h"
+#include "link/timings.h"
 #include "protocol/settings.h"
+#include "protocol/station_link.h"
 
 #include <memory>
 #include <string>
@@ -35,6 +37,7 @@ struct SConnectOptions {
     std::string port;     // a bare name (ttyUSB0) or a device path
     std::string simulate; // "FAMILY:VERSION": run against a simulated station instead
     double waitSeconds = kDefaultWaitSeconds; // for the banner and the login
+    SLinkTimings timings;                     // --fast-link shortens them
 };
 
 // A simulated station to run against.
@@ -65,14 +68,13 @@ public:
     CStationSession(const CStationSession&) = delete;
     CStationSession& operator=(const CStationSession&) = delete;
 
-    // Installs the sink, hooks the protocol onto the link, opens the port (or
-    // starts the simulated station), asks for the station to be powered on
-    // and waits for its login. Returns kExitOk, or kExitPort, kExitNoLogin or
-    // kExitInterrupted after telling why on stderr.
+    // Sets the link's sink, opens the port (or starts the simulated station),
+    // asks for the station to be powered on and waits for its login. Returns kExitOk, or kExitPort,
+    // kExitNoLogin or kExitInterrupted after telling why on stderr.
     int Connect(const SConnectOptions& options);
 
-    // The first half of Connect: installs the sink, hooks the protocol onto
-    // the link and opens the port (or starts the simulated station). Returns
+    // The first half of Connect: sets the link's sink and opens the port (or
+    // starts the simulated station). Returns
     // kExitOk, or kExitPort or kExitUsage after telling why on stderr; the
     // reason is also left in *why when given.
     int Open(const SConnectOptions& options, SOpenProblem* why = nullptr);
@@ -101,6 +103,10 @@ public:
     // simulated station. Does nothing the second time.
     void Close();
 
+    // The station link the session talks over (its state: family, version,
+    // banners seen; its stop request).
+    CStationLink& Link() { return m_link; }
+
     // The tally of the last dialogue (script pairs reported).
     const CConsoleSink& Sink() const { return *m_sink; }
 
@@ -116,6 +122,9 @@ private:
     std::unique_ptr<sim::SimStation> m_sim;
     std::string m_portPath;
     bool m_sinkInstalled = false;
+    // Last: it goes first, so its receive thread never posts to a sink that
+    // has gone.
+    CStationLink m_link;
 };
 
 } // namespace qlx::cli

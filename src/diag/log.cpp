@@ -19,19 +19,24 @@ namespace qlx
 namespace
 {
 
-const char* const kLevelNames[] = {"DEBUG   ", "INFOR   ", "WARNING ", "ERROR   ", "FATALERR"};
+constexpr const char* kLevelNames[] = {"DEBUG   ", "INFOR   ", "WARNING ", "ERROR   ", "FATALERR"};
 
 // Lines below this level are not written. Nothing changes it: every level is
 // kept.
 constexpr int kLogThreshold = 0;
 
+// The day's log is one per process: it is the one file that every part of
+// the tool, every station link and every thread appends to.
 // One lock guards the open file (its presence is the open flag), its path and
 // the folder override: the on-demand open of a line and a close from another
 // thread can never both act, and no line reaches a file that was closed.
-std::mutex g_mutex;
-FILE* g_file = nullptr;
-std::string g_path;
-std::string g_folderOverride;
+struct SDayLog {
+    std::mutex mutex;
+    FILE* file = nullptr;       // guarded by mutex
+    std::string path;           // guarded by mutex
+    std::string folderOverride; // guarded by mutex
+};
+SDayLog g_log;
 
 struct SStamp {
     char date[16]; // MM/DD/YY
@@ -60,22 +65,22 @@ const char* LevelName(int level)
     return kLevelNames[level];
 }
 
-// Caller holds g_mutex.
+// Caller holds g_log.mutex.
 bool OpenLocked(const char* name)
 {
-    if (g_file != nullptr) {
-        std::fclose(g_file);
-        g_file = nullptr;
-        g_path.clear();
+    if (g_log.file != nullptr) {
+        std::fclose(g_log.file);
+        g_log.file = nullptr;
+        g_log.path.clear();
     }
-    const std::string path = detail::ResolveLogFolder(g_folderOverride, ProgramFolder()) +
+    const std::string path = detail::ResolveLogFolder(g_log.folderOverride, ProgramFolder()) +
                              PathSeparator() + name + "_" + LocalStamp().day + ".log";
     // Appended to, never truncated: two runs on one day share the file.
     FILE* file = OpenAppendFile(path);
     if (file == nullptr)
         return false;
-    g_file = file;
-    g_path = path;
+    g_log.file = file;
+    g_log.path = path;
     return true;
 }
 
@@ -94,7 +99,7 @@ void CutAtCharacter(char* text)
 
 int LogInit(const char* name)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
+    std::lock_guard<std::mutex> lock(g_log.mutex);
     return OpenLocked(name != nullptr && name[0] != '\0' ? name : "log") ? 1 : 0;
 }
 
@@ -132,41 +137,41 @@ void LogPrint(int level, const char* format, ...)
     // programs sharing the day's file (the window and command-line runs)
     // never interleave within a line, and nothing waits in a buffer, so the
     // log survives a crash.
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_file == nullptr && !OpenLocked("log"))
+    std::lock_guard<std::mutex> lock(g_log.mutex);
+    if (g_log.file == nullptr && !OpenLocked("log"))
         return; // the tool works the same without its log
     if (level < kLogThreshold)
         return;
     // Errors of writing are not the tool's concern: the line is lost.
-    AppendWhole(g_file, bytes.data(), bytes.size());
+    AppendWhole(g_log.file, bytes.data(), bytes.size());
 }
 
 void LogClose()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_file == nullptr)
+    std::lock_guard<std::mutex> lock(g_log.mutex);
+    if (g_log.file == nullptr)
         return;
-    std::fclose(g_file);
-    g_file = nullptr;
-    g_path.clear();
+    std::fclose(g_log.file);
+    g_log.file = nullptr;
+    g_log.path.clear();
 }
 
 void LogSetFolder(const std::string& folder)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    g_folderOverride = folder;
+    std::lock_guard<std::mutex> lock(g_log.mutex);
+    g_log.folderOverride = folder;
 }
 
 std::string LogFolder()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return detail::ResolveLogFolder(g_folderOverride, ProgramFolder());
+    std::lock_guard<std::mutex> lock(g_log.mutex);
+    return detail::ResolveLogFolder(g_log.folderOverride, ProgramFolder());
 }
 
 std::string LogFilePath()
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    return g_path;
+    std::lock_guard<std::mutex> lock(g_log.mutex);
+    return g_log.path;
 }
 
 } // namespace qlx

@@ -8,6 +8,7 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 namespace qlx
 {
@@ -18,7 +19,7 @@ namespace
 // As much as a pseudo-terminal buffers: a station that writes to a line
 // nobody reads stalls after this many bytes.
 constexpr size_t kQueueLimit = 64 * 1024;
-const std::string kPrefix = "inproc:";
+constexpr std::string_view kPrefix = "inproc:";
 
 } // namespace
 
@@ -36,15 +37,20 @@ struct CInProcessLine::State {
 namespace
 {
 
-std::mutex g_registryMutex;
-std::map<std::string, std::weak_ptr<CInProcessLine::State>> g_registry;
-unsigned g_nextNumber = 1;
+// One registry per process: a line's name is all that SerialOpen gets, and
+// any channel of the process may open any line by it.
+struct SLineRegistry {
+    std::mutex mutex;
+    std::map<std::string, std::weak_ptr<CInProcessLine::State>> lines; // guarded by mutex
+    unsigned nextNumber = 1;                                           // guarded by mutex
+};
+SLineRegistry g_lineRegistry;
 
 std::shared_ptr<CInProcessLine::State> FindLine(const std::string& name)
 {
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    auto it = g_registry.find(name);
-    return it == g_registry.end() ? nullptr : it->second.lock();
+    std::lock_guard<std::mutex> lock(g_lineRegistry.mutex);
+    auto it = g_lineRegistry.lines.find(name);
+    return it == g_lineRegistry.lines.end() ? nullptr : it->second.lock();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -150,17 +156,17 @@ CInProcessLine::CInProcessLine() : m_state(std::make_shared<State>()) {}
 std::shared_ptr<CInProcessLine> CInProcessLine::Create()
 {
     std::shared_ptr<CInProcessLine> line(new CInProcessLine());
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    line->m_name = kPrefix + std::to_string(g_nextNumber++);
-    g_registry[line->m_name] = line->m_state;
+    std::lock_guard<std::mutex> lock(g_lineRegistry.mutex);
+    line->m_name = std::string(kPrefix) + std::to_string(g_lineRegistry.nextNumber++);
+    g_lineRegistry.lines[line->m_name] = line->m_state;
     return line;
 }
 
 CInProcessLine::~CInProcessLine()
 {
     HangUp();
-    std::lock_guard<std::mutex> lock(g_registryMutex);
-    g_registry.erase(m_name);
+    std::lock_guard<std::mutex> lock(g_lineRegistry.mutex);
+    g_lineRegistry.lines.erase(m_name);
 }
 
 bool CInProcessLine::PortHeld() const

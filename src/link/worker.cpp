@@ -20,28 +20,39 @@ namespace qlx
 namespace
 {
 
-std::mutex g_countMutex;
-std::condition_variable g_countCv;
-int g_running = 0; // guarded by g_countMutex
+// The order handed to a worker.
+struct SWorkerCall {
+    int delayMs = 0;            // sleep before running; 0 = none
+    std::function<void()> work; // what to run; empty = nothing
+};
+
+// One count per process: a window waits for all of its workers before its
+// pages go, whatever link each of them talks to, and nobody joins a worker.
+struct SWorkerCount {
+    std::mutex mutex;
+    std::condition_variable idle;
+    int running = 0; // guarded by mutex
+};
+SWorkerCount g_workers;
 
 void WorkerEnded()
 {
-    std::lock_guard<std::mutex> lock(g_countMutex);
-    --g_running;
-    if (g_running == 0)
-        g_countCv.notify_all();
+    std::lock_guard<std::mutex> lock(g_workers.mutex);
+    --g_workers.running;
+    if (g_workers.running == 0)
+        g_workers.idle.notify_all();
 }
 
-// The thread owns its order from here and releases it when the function has
+// The thread owns its order from here and releases it when the work has
 // returned.
 void WorkerTrampoline(SWorkerCall* order)
 {
     std::unique_ptr<SWorkerCall> call(order);
     if (call->delayMs > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(call->delayMs));
-    if (call->func != nullptr) {
+    if (call->work) {
         try {
-            call->func(call->arg);
+            call->work();
         } catch (const std::exception& e) {
             // A dialogue that throws must not take the tool down with it, nor
             // leave the window waiting for a worker that is gone.
@@ -54,17 +65,16 @@ void WorkerTrampoline(SWorkerCall* order)
 
 } // namespace
 
-bool StartWorker(int (*func)(void* arg), void* arg, int delayMs)
+bool StartWorker(std::function<void()> work, int delayMs)
 {
     std::unique_ptr<SWorkerCall> call(new (std::nothrow) SWorkerCall);
     if (!call)
         return false;
     call->delayMs = delayMs;
-    call->func = func;
-    call->arg = arg;
+    call->work = std::move(work);
     {
-        std::lock_guard<std::mutex> lock(g_countMutex);
-        ++g_running;
+        std::lock_guard<std::mutex> lock(g_workers.mutex);
+        ++g_workers.running;
     }
     try {
         std::thread worker(WorkerTrampoline, call.get());
@@ -79,15 +89,15 @@ bool StartWorker(int (*func)(void* arg), void* arg, int delayMs)
 
 int WorkersRunning()
 {
-    std::lock_guard<std::mutex> lock(g_countMutex);
-    return g_running;
+    std::lock_guard<std::mutex> lock(g_workers.mutex);
+    return g_workers.running;
 }
 
 bool WorkersWaitIdle(int timeoutMs)
 {
-    std::unique_lock<std::mutex> lock(g_countMutex);
-    return g_countCv.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
-                              [] { return g_running == 0; });
+    std::unique_lock<std::mutex> lock(g_workers.mutex);
+    return g_workers.idle.wait_for(lock, std::chrono::milliseconds(timeoutMs > 0 ? timeoutMs : 0),
+                                   [] { return g_workers.running == 0; });
 }
 
 } // namespace qlx

@@ -41,9 +41,7 @@ std::string HomeFolder()
     return {};
 }
 
-// One converter per direction for the process: making one reads the
-// system's tables, which a catalogue of many names would otherwise pay for
-// every name. iconv keeps state per converter, hence the lock.
+// iconv keeps state per converter, hence a lock with each.
 struct SConverter {
     SConverter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
     std::mutex mutex;
@@ -51,16 +49,18 @@ struct SConverter {
     bool ok() const { return cd != reinterpret_cast<iconv_t>(-1); }
 };
 
-SConverter& GbkConverter()
-{
-    static SConverter converter("UTF-8", "GBK"); // lives to the process's end
-    return converter;
-}
+// One converter per direction for the process: making one reads the system's
+// tables, which a catalogue of many names (and every log line on a GBK
+// system) would otherwise pay for every text; no station link owns texts.
+struct SGbkConverters {
+    SConverter fromGbk{"UTF-8", "GBK"};
+    SConverter toGbk{"GBK", "UTF-8"};
+};
 
-SConverter& ToGbkConverter()
+SGbkConverters& GbkConverters()
 {
-    static SConverter converter("GBK", "UTF-8"); // lives to the process's end
-    return converter;
+    static SGbkConverters converters; // made on first use, lives to the process's end
+    return converters;
 }
 
 // Bytes of the UTF-8 character at the start of `rest` that iconv refused:
@@ -189,7 +189,7 @@ bool LocalTime(std::time_t t, std::tm* out)
 
 std::string ConvertGbkToUtf8(std::string_view text)
 {
-    SConverter& converter = GbkConverter();
+    SConverter& converter = GbkConverters().fromGbk;
     if (!converter.ok()) {
         // Without the system's GBK tables only ASCII can be read safely.
         std::string out;
@@ -205,7 +205,7 @@ std::string ConvertGbkToUtf8(std::string_view text)
 
 std::string ConvertUtf8ToGbk(std::string_view text)
 {
-    SConverter& converter = ToGbkConverter();
+    SConverter& converter = GbkConverters().toGbk;
     if (!converter.ok()) {
         // Without the system's GBK tables only ASCII can be written safely.
         std::string out;

@@ -10,6 +10,8 @@
 #include "diag/log.h"
 #include "link/serial.h"
 #include "protocol/dialogue_words.h"
+#include "protocol/station_link.h"
+#include "protocol/station_link_inner.h"
 
 #include <atomic>
 #include <mutex>
@@ -20,27 +22,23 @@ namespace qlx
 namespace
 {
 
-std::mutex g_dialogueMutex;
-std::atomic<bool> g_dialogueRunning{false};
-std::atomic<bool> g_stopRequested{false};
-std::atomic<unsigned> g_linkLosses{0};
-
-void PostKind(int code, EDialogue kind)
+void PostKind(CStationLink& link, int code, EDialogue kind)
 {
     SNotification note;
     note.code = code;
     note.flag = kind;
-    NotifyPost(std::move(note));
+    NotifyPost(link, std::move(note));
 }
 
 } // namespace
 
-DialogueGuard::DialogueGuard(EDialogue kind) : m_kind(kind)
+DialogueGuard::DialogueGuard(CStationLink& link, EDialogue kind) : m_link(link), m_kind(kind)
 {
-    g_dialogueMutex.lock();
-    g_dialogueRunning.store(true);
-    m_lostAtStart = g_linkLosses.load();
-    PostKind(WM_DLG_STARTED, m_kind);
+    detail::SStationLinkState& s = m_link.Inner();
+    s.dialogueMutex.lock();
+    s.dialogueRunning.store(true);
+    m_lostAtStart = s.losses.load();
+    PostKind(m_link, WM_DLG_STARTED, m_kind);
 }
 
 DialogueGuard::~DialogueGuard()
@@ -52,14 +50,15 @@ DialogueGuard::~DialogueGuard()
     note.flag = m_kind;
     note.step = m_step;
     note.steps = m_steps;
-    NotifyPost(std::move(note));
-    g_dialogueRunning.store(false);
-    g_dialogueMutex.unlock();
+    NotifyPost(m_link, std::move(note));
+    detail::SStationLinkState& s = m_link.Inner();
+    s.dialogueRunning.store(false);
+    s.dialogueMutex.unlock();
 }
 
 bool DialogueGuard::Progress(int step, int steps, const char* what)
 {
-    if (g_stopRequested.load()) {
+    if (DialogueStopRequested(m_link)) {
         // The line before this one has been answered (or given up on): the
         // station never holds half a command, but the lines after it were
         // never sent.
@@ -75,7 +74,7 @@ bool DialogueGuard::Progress(int step, int steps, const char* what)
     note.step = m_step;
     note.steps = m_steps;
     note.text = m_what;
-    NotifyPost(std::move(note));
+    NotifyPost(m_link, std::move(note));
     return true;
 }
 
@@ -95,39 +94,34 @@ void DialogueGuard::Fail(EStepCause cause)
     note.steps = m_steps;
     note.cause = cause;
     note.text = m_what;
-    NotifyPost(std::move(note));
+    NotifyPost(m_link, std::move(note));
 }
 
 EStepCause DialogueGuard::ReadFailureCause() const
 {
-    if (!SerialIsOpen() || g_linkLosses.load() != m_lostAtStart)
+    if (!SerialIsOpen(m_link.Channel()) || m_link.Inner().losses.load() != m_lostAtStart)
         return kCausePortLost;
     return kCauseNoAnswer;
 }
 
-void DialogueRequestStop()
+void DialogueRequestStop(CStationLink& link)
 {
-    g_stopRequested.store(true);
+    link.Inner().stopRequested.store(true);
 }
 
-void DialogueClearStop()
+void DialogueClearStop(CStationLink& link)
 {
-    g_stopRequested.store(false);
+    link.Inner().stopRequested.store(false);
 }
 
-bool DialogueStopRequested()
+bool DialogueStopRequested(const CStationLink& link)
 {
-    return g_stopRequested.load();
+    return link.Inner().stopRequested.load();
 }
 
-void DialogueNoteLinkLost()
+bool DialogueRunning(const CStationLink& link)
 {
-    g_linkLosses.fetch_add(1);
-}
-
-bool DialogueRunning()
-{
-    return g_dialogueRunning.load();
+    return link.Inner().dialogueRunning.load();
 }
 
 } // namespace qlx

@@ -1,8 +1,9 @@
 // One dialogue with the station at a time.
 //
-// The read-back, the write-down and the script import share the serial link
-// and its reply buffer. Each holds the process-wide dialogue lock for its
-// whole run; one started while another runs waits for it and then runs. While
+// The read-back, the write-down and the script import share a station link
+// and its reply buffer. Each holds the link's dialogue lock for its whole run;
+// one started on the same link while another runs waits for it and then runs.
+// Dialogues on two links run side by side. While
 // it runs it tells the pages (WM_DLG_STARTED, WM_DLG_PROGRESS, WM_DLG_ENDED)
 // so that they can disable Set and Import and show progress.
 //
@@ -22,7 +23,8 @@
 // A front end that must let go of the link mid-dialogue (the window closing)
 // asks the running dialogue to stop: it ends at the next step boundary, never
 // inside a line, logs where it stopped and posts WM_DLG_FAILED with
-// kCauseStopped. The request holds for every dialogue until it is cleared.
+// kCauseStopped. The request holds for every dialogue of that link until it
+// is cleared.
 #pragma once
 
 #include "protocol/notify.h"
@@ -43,12 +45,12 @@ enum EStepCause : int {
     kCauseRestarted = 6,        // the station restarted (a new banner): it dropped the dialogue
 };
 
-// Holds the dialogue lock for its lifetime and posts WM_DLG_STARTED on entry
-// and WM_DLG_ENDED on exit.
+// Holds the link's dialogue lock for its lifetime and posts WM_DLG_STARTED on
+// entry and WM_DLG_ENDED on exit. Made and destroyed on the dialogue's thread.
 class DialogueGuard
 {
 public:
-    explicit DialogueGuard(EDialogue kind);
+    DialogueGuard(CStationLink& link, EDialogue kind);
     ~DialogueGuard();
     DialogueGuard(const DialogueGuard&) = delete;
     DialogueGuard& operator=(const DialogueGuard&) = delete;
@@ -67,7 +69,10 @@ public:
     // dialogue began, or the station simply did not answer.
     EStepCause ReadFailureCause() const;
 
+    CStationLink& Link() const { return m_link; }
+
 private:
+    CStationLink& m_link;
     EDialogue m_kind;
     int m_step = 0;
     int m_steps = 0;
@@ -75,17 +80,15 @@ private:
     unsigned m_lostAtStart = 0;
 };
 
-// True while a dialogue holds the lock (for front ends that want to know).
-bool DialogueRunning();
+// True while a dialogue holds the link's lock (for front ends that want to
+// know). Any thread.
+bool DialogueRunning(const CStationLink& link);
 
-// Asks every dialogue, running or queued, to stop at its next step boundary;
-// cleared by DialogueClearStop. Any thread.
-void DialogueRequestStop();
-void DialogueClearStop();
-bool DialogueStopRequested();
-
-// Called by the link-loss hook (receive thread): dialogues that fail a take
-// afterwards name the lost port as the cause.
-void DialogueNoteLinkLost();
+// Asks every dialogue of the link, running or queued, to stop at its next
+// step boundary; cleared by DialogueClearStop. Any thread; the request alone
+// is a lock-free store, safe in a signal handler.
+void DialogueRequestStop(CStationLink& link);
+void DialogueClearStop(CStationLink& link);
+bool DialogueStopRequested(const CStationLink& link);
 
 } // namespace qlx

@@ -4,17 +4,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #include "link/serial.h"
-#include "protocol/dialogue.h"
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
+#include "protocol/station_link_inner.h"
 
 namespace qlx
 {
-
-SLinkState g_linkState;
-std::atomic<uint32_t> g_banners{0};
 
 namespace
 {
@@ -35,45 +34,13 @@ int HexValue(char c)
     return -1;
 }
 
-void PostToBothPages(const std::string& text)
+void PostToBothPages(CStationLink& link, const std::string& text)
 {
-    NotifyLog(text);
-    NotifyImportLog(text);
-}
-
-void OnChunk(char* chunk)
-{
-    OnRxBanner(chunk);
-}
-
-void OnLinkLost(const char* why)
-{
-    DialogueNoteLinkLost();
-    SNotification note;
-    note.code = WM_LINK_LOST;
-    note.text = CutAtCharBoundary(why != nullptr ? why : "", kCfgTextMax);
-    NotifyPost(std::move(note));
+    NotifyLog(link, text);
+    NotifyImportLog(link, text);
 }
 
 } // namespace
-
-uint32_t BannerCount()
-{
-    return g_banners.load();
-}
-
-void LinkStateReset()
-{
-    g_linkState.family = 0;
-    g_linkState.bannerSeen = 0;
-    g_linkState.version = 0;
-}
-
-void ProtocolAttach()
-{
-    SerialSetChunkHook(&OnChunk);
-    SerialSetLostHook(&OnLinkLost);
-}
 
 int ParseHexBytes(const char* text, unsigned char out[4])
 {
@@ -103,7 +70,7 @@ void BuildLoginLine(const char* versionText, char out[21])
     std::snprintf(out, 21, "   %c%c%c admin %06d\n", kEsc, kEsc, kEsc, LoginCode(versionText));
 }
 
-int OnRxBanner(char* chunk)
+int OnRxBanner(CStationLink& link, char* chunk)
 {
     // In family order: the only order that tells a TQLX-BS banner from the
     // QLX-BS banner at its tail.
@@ -112,59 +79,64 @@ int OnRxBanner(char* chunk)
         char* found = std::strstr(chunk, banner);
         if (found == nullptr)
             continue;
-        g_linkState.family = family;
-        g_linkState.bannerSeen = 1;
-        g_banners.fetch_add(1);
-
         // The station's banner line goes on after the version; whatever
         // followed in this chunk is dropped with it, also from the text the
         // dialogues will take.
         char* versionText = found + std::strlen(banner);
         if (std::strlen(versionText) > kVersionChars)
             versionText[kVersionChars] = '\0';
-        g_linkState.version = std::atoi(versionText);
+        const int32_t version = std::atoi(versionText);
+        {
+            detail::SStationLinkState& s = link.Inner();
+            std::lock_guard lock(s.stateMutex);
+            s.state.family = family;
+            s.state.bannerSeen = 1;
+            s.state.version = version;
+            ++s.state.banners;
+        }
 
         int code = LoginCode(versionText);
         char line[21];
         BuildLoginLine(versionText, line);
         // Answered at once: the station only listens for the login right
         // after its start-up. Takes a second (20 paced bytes) on this thread.
-        SerialWrite(line);
+        SerialWrite(link.Channel(), line);
 
         char text[kCfgTextMax + 1];
         std::snprintf(text, sizeof text, "检测到设备开机，版本%x.%03x，尝试连接...\r\n",
                       (code >> 12) & 0xF, code & 0xFFF);
-        PostToBothPages(text);
+        PostToBothPages(link, text);
         // Whatever the pages hold belongs to the station before this start-up.
-        NotifyBanner(family, g_linkState.version.load());
+        NotifyBanner(link, family, version);
         break;
     }
 
     if (std::strstr(chunk, kEnterSystemMode) != nullptr) {
-        PostToBothPages(kConnectedText);
-        NotifyConnected();
+        PostToBothPages(link, kConnectedText);
+        NotifyConnected(link);
     }
     return 0;
 }
 
-bool GateOpenNow(EGate gate)
+bool GateOpenNow(const CStationLink& link, EGate gate)
 {
-    return GateOpen(gate, g_linkState.family.load(), g_linkState.version.load());
+    const SLinkState state = link.State();
+    return GateOpen(gate, state.family, state.version);
 }
 
-int HasReturnVolume()
+int HasReturnVolume(const CStationLink& link)
 {
-    return GateOpenNow(EGate::kReturnVolume) ? 1 : 0;
+    return GateOpenNow(link, EGate::kReturnVolume) ? 1 : 0;
 }
 
-int HasEchoCancel()
+int HasEchoCancel(const CStationLink& link)
 {
-    return GateOpenNow(EGate::kEchoCancel) ? 1 : 0;
+    return GateOpenNow(link, EGate::kEchoCancel) ? 1 : 0;
 }
 
-int HasSwitcherModel()
+int HasSwitcherModel(const CStationLink& link)
 {
-    return GateOpenNow(EGate::kSwitcherModel) ? 1 : 0;
+    return GateOpenNow(link, EGate::kSwitcherModel) ? 1 : 0;
 }
 
 } // namespace qlx

@@ -1,6 +1,9 @@
 // Notifications from the core to the pages.
 #include "protocol/notify.h"
 
+#include "protocol/station_link.h"
+#include "protocol/station_link_inner.h"
+
 #include <mutex>
 #include <utility>
 
@@ -10,12 +13,6 @@ namespace qlx
 namespace
 {
 
-// Held around every Post so that NotifySetSink(nullptr) cannot return while a
-// post is still inside the old sink. Recursive because a sink may itself post
-// (a front end that reports a notification it could not deliver).
-std::recursive_mutex g_sinkLock;
-INotifySink* g_sink = nullptr;
-
 // A sender formats its text with "%s", so the text ends at its first zero
 // byte, and then cuts it to the page's text size.
 std::string PageText(const std::string& text, int maxBytes)
@@ -23,27 +20,22 @@ std::string PageText(const std::string& text, int maxBytes)
     return CutAtCharBoundary(std::string(text.c_str()), maxBytes);
 }
 
-void PostCode(int code, int flag = 0)
+void PostCode(CStationLink& link, int code, int flag = 0)
 {
     SNotification note;
     note.code = code;
     note.flag = flag;
-    NotifyPost(std::move(note));
+    NotifyPost(link, std::move(note));
 }
 
 } // namespace
 
-void NotifySetSink(INotifySink* sink)
+void NotifyPost(CStationLink& link, SNotification note)
 {
-    std::lock_guard lock(g_sinkLock);
-    g_sink = sink;
-}
-
-void NotifyPost(SNotification note)
-{
-    std::lock_guard lock(g_sinkLock);
-    if (g_sink != nullptr)
-        g_sink->Post(std::move(note));
+    detail::SStationLinkState& s = link.Inner();
+    std::lock_guard lock(s.sinkLock);
+    if (s.sink != nullptr)
+        s.sink->Post(std::move(note));
 }
 
 std::string CutAtCharBoundary(const std::string& text, int maxBytes)
@@ -67,51 +59,51 @@ std::string CutAtCharBoundary(const std::string& text, int maxBytes)
     return text.substr(0, cut);
 }
 
-void NotifyLog(const std::string& text)
+void NotifyLog(CStationLink& link, const std::string& text)
 {
     SNotification note;
     note.code = WM_CFG_APPENDLOG;
     note.text = PageText(text, kCfgTextMax);
-    NotifyPost(std::move(note));
+    NotifyPost(link, std::move(note));
 }
 
-void NotifyImportLog(const std::string& text)
+void NotifyImportLog(CStationLink& link, const std::string& text)
 {
     SNotification note;
     note.code = WM_IMP_APPENDLOG;
     note.text = PageText(text, kImpTextMax);
-    NotifyPost(std::move(note));
+    NotifyPost(link, std::move(note));
 }
 
-void NotifyGetResult(int flag)
+void NotifyGetResult(CStationLink& link, int flag)
 {
-    PostCode(WM_CFG_GETRESULT, flag);
+    PostCode(link, WM_CFG_GETRESULT, flag);
 }
-void NotifySetResult(int flag)
+void NotifySetResult(CStationLink& link, int flag)
 {
-    PostCode(WM_CFG_SETRESULT, flag);
+    PostCode(link, WM_CFG_SETRESULT, flag);
 }
-void NotifyShowSettings()
+void NotifyShowSettings(CStationLink& link)
 {
-    PostCode(WM_CFG_SHOWSETTINGS);
+    PostCode(link, WM_CFG_SHOWSETTINGS);
 }
-void NotifyConnected()
+void NotifyConnected(CStationLink& link)
 {
-    PostCode(WM_CFG_CONNECTED);
+    PostCode(link, WM_CFG_CONNECTED);
 }
-void NotifyReloadTally()
+void NotifyReloadTally(CStationLink& link)
 {
-    PostCode(WM_CFG_RELOADTALLY);
+    PostCode(link, WM_CFG_RELOADTALLY);
 }
-void NotifyBanner(int family, int version)
+void NotifyBanner(CStationLink& link, int family, int version)
 {
     SNotification note;
     note.code = WM_LINK_BANNER;
     note.flag = family;
     note.step = version;
-    NotifyPost(std::move(note));
+    NotifyPost(link, std::move(note));
 }
-void NotifyStepDone(int kind, int step, int steps, const char* what)
+void NotifyStepDone(CStationLink& link, int kind, int step, int steps, const char* what)
 {
     SNotification note;
     note.code = WM_DLG_STEP_DONE;
@@ -119,7 +111,7 @@ void NotifyStepDone(int kind, int step, int steps, const char* what)
     note.step = step;
     note.steps = steps;
     note.text = what != nullptr ? what : "";
-    NotifyPost(std::move(note));
+    NotifyPost(link, std::move(note));
 }
 
 } // namespace qlx

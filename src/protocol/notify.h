@@ -1,16 +1,20 @@
 // Notifications from the core to the pages.
 //
 // The receive thread and the dialogue workers never touch the user interface:
-// they post notifications to one sink, which the front end installs (the
-// window program hands them to its pages as queued calls; the command-line
-// front end prints them). Posting never waits for the page. Every text travels
-// as its own copy, cut to its size at a UTF-8 character boundary, so a page
-// always shows a text as it was when posted.
+// they post notifications to the sink of their station link, which the front
+// end sets (the window program hands them to its pages as queued calls; the
+// command-line front end prints them). Posting never waits for the page. Every
+// text travels as its own copy, cut to its size at a UTF-8 character
+// boundary, so a page always shows a text as it was when posted. Two links in
+// one process have two sinks: a page hears only of its own station.
 #pragma once
 
 #include <string>
 
-namespace qlx {
+namespace qlx
+{
+
+class CStationLink;
 
 // The pages' notification numbers.
 enum ENotifyCode : int {
@@ -55,34 +59,32 @@ struct SNotification {
     std::string text; // WM_CFG_APPENDLOG, WM_IMP_APPENDLOG, WM_LINK_LOST, WM_DLG_*
 };
 
-class INotifySink {
+class INotifySink
+{
 public:
     virtual ~INotifySink() = default;
     // Called on any thread; must not block on the receiving page.
     virtual void Post(SNotification note) = 0;
 };
 
-// Installs the sink (nullptr removes it). Once NotifySetSink returns, the old
-// sink receives no further call: a front end removes its sink before its pages
-// go away. Notifications posted while no sink is installed are dropped.
-void NotifySetSink(INotifySink* sink);
-
-// Posts one notification to the installed sink.
-void NotifyPost(SNotification note);
+// Posts one notification to the link's sink (CStationLink::SetSink); dropped
+// when the link has none. Any thread.
+void NotifyPost(CStationLink& link, SNotification note);
 
 // Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 character.
 std::string CutAtCharBoundary(const std::string& text, int maxBytes);
 
-// Senders used by the start-up detector and the dialogues.
-void NotifyLog(const std::string& text);      // WM_CFG_APPENDLOG, cut to 1023 bytes
-void NotifyImportLog(const std::string& text); // WM_IMP_APPENDLOG, cut to 127 bytes
-void NotifyGetResult(int flag);
-void NotifySetResult(int flag);
-void NotifyShowSettings();
-void NotifyConnected();
-void NotifyReloadTally();
-void NotifyBanner(int family, int version); // WM_LINK_BANNER
+// Senders used by the start-up detector, the dialogues and the pages. Any
+// thread.
+void NotifyLog(CStationLink& link, const std::string& text); // WM_CFG_APPENDLOG, cut to 1023 bytes
+void NotifyImportLog(CStationLink& link, const std::string& text); // WM_IMP_APPENDLOG, 127 bytes
+void NotifyGetResult(CStationLink& link, int flag);
+void NotifySetResult(CStationLink& link, int flag);
+void NotifyShowSettings(CStationLink& link);
+void NotifyConnected(CStationLink& link);
+void NotifyReloadTally(CStationLink& link);
+void NotifyBanner(CStationLink& link, int family, int version); // WM_LINK_BANNER
 // WM_DLG_STEP_DONE
-void NotifyStepDone(int kind, int step, int steps, const char* what);
+void NotifyStepDone(CStationLink& link, int kind, int step, int steps, const char* what);
 
 } // namespace qlx

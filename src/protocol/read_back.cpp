@@ -7,6 +7,7 @@
 #include "protocol/notify.h"
 #include "protocol/settings.h"
 #include "protocol/settings_steps.h"
+#include "protocol/station_link.h"
 
 #include <cstdio>
 #include <iterator>
@@ -72,17 +73,17 @@ const SSettingInfo& SettingOf(const SGetStep& step)
     return SettingInfo(step.setting);
 }
 
-int LinesOfferedNow()
+int LinesOfferedNow(const CStationLink& link)
 {
     int lines = 0;
     for (const SGetStep& step : kGetSteps)
-        lines += GateOpenNow(SettingOf(step).gate) ? 1 : 0;
+        lines += GateOpenNow(link, SettingOf(step).gate) ? 1 : 0;
     return lines;
 }
 
 // Stores the step's value from the reply, marks it read and reports it. A
 // reply that holds no value leaves the member unread.
-void TakeValue(const SGetStep& step, const char* reply, SBsSettings& settings)
+void TakeValue(CStationLink& link, const SGetStep& step, const char* reply, SBsSettings& settings)
 {
     int32_t SBsSettings::*field = SettingOf(step).field;
     int32_t& member = settings.*field;
@@ -97,7 +98,7 @@ void TakeValue(const SGetStep& step, const char* reply, SBsSettings& settings)
         store(ValueAfterKey(reply, step.key));
         const bool isPower = step.setting == ESetting::kPowerLevel;
         detail::Report(
-            detail::FormatValue(step.report, isPower ? detail::ShownPower(member) : member));
+            link, detail::FormatValue(step.report, isPower ? detail::ShownPower(member) : member));
         return;
     }
     case EValueRule::kSuppressWords:
@@ -105,20 +106,20 @@ void TakeValue(const SGetStep& step, const char* reply, SBsSettings& settings)
         // reports both and leaves suppression off, as the station meant it.
         if (Contains(reply, "enable")) {
             store(1);
-            detail::Report("背景声抑制打开.\r\n");
+            detail::Report(link, "背景声抑制打开.\r\n");
         }
         if (Contains(reply, "disable")) {
             store(0);
-            detail::Report("背景声抑制关闭.\r\n");
+            detail::Report(link, "背景声抑制关闭.\r\n");
         }
         return;
     case EValueRule::kEchoWord:
         if (Contains(reply, "enable")) {
             store(1);
-            detail::Report("回声消除功能打开.\r\n");
+            detail::Report(link, "回声消除功能打开.\r\n");
         } else {
             store(0);
-            detail::Report("回声消除功能关闭.\r\n");
+            detail::Report(link, "回声消除功能关闭.\r\n");
         }
         return;
     }
@@ -136,42 +137,43 @@ bool ReadBackStepOffered(int step, detail::GateAnswers& gates)
     return gates.Offered(SettingOf(kGetSteps[step]).gate);
 }
 
-EReplyVerdict JudgeReadBackReply(int index, const char* reply, SBsSettings& settings)
+EReplyVerdict JudgeReadBackReply(CStationLink& link, int index, const char* reply,
+                                 SBsSettings& settings)
 {
     const SGetStep& step = kGetSteps[index];
     if (!Contains(reply, step.check)) {
         LogPrint(kLogDebug, "%s", step.failure);
-        NotifyGetResult(0);
+        NotifyGetResult(link, 0);
         if (!step.goOn)
             return EReplyVerdict::kEnd;
     }
-    TakeValue(step, reply, settings);
+    TakeValue(link, step, reply, settings);
     return EReplyVerdict::kGoOn;
 }
 
-int GetAllSettings(void* arg)
+int GetAllSettings(CStationLink& link, SBsSettings& settings)
 {
-    SBsSettings& settings = *static_cast<SBsSettings*>(arg);
     // Whatever the record holds from an earlier read-back (another station's,
     // or this one's before a restart) is unread until a step of this one
     // stores it.
     for (EReadMark& mark : settings.marks)
         mark = EReadMark::kUnread;
-    DialogueGuard guard(kDialogueReadBack);
+    DialogueGuard guard(link, kDialogueReadBack);
 
     // Without a banner the tool knows neither family nor version, so it cannot
     // tell which lines the station understands: ask nothing.
-    if (g_linkState.bannerSeen.load() == 0) {
+    if (link.State().bannerSeen == 0) {
         guard.Fail(kCauseNotLoggedIn);
-        NotifyGetResult(0);
+        NotifyGetResult(link, 0);
         return -1;
     }
 
-    const int lines = LinesOfferedNow();
+    const int lines = LinesOfferedNow(link);
     int sent = 0;
-    detail::GateAnswers gates;
-    detail::RestartWatch restart;
-    char* reply = SerialReplyBuffer();
+    detail::GateAnswers gates(link);
+    detail::RestartWatch restart(link);
+    CSerialChannel& channel = link.Channel();
+    char* reply = detail::ReplyBuffer(link);
 
     for (int index = 0; index < ReadBackStepCount(); ++index) {
         const SGetStep& step = kGetSteps[index];
@@ -183,40 +185,40 @@ int GetAllSettings(void* arg)
             continue;
         }
         if (!guard.Progress(++sent, lines, setting.name)) {
-            NotifyGetResult(0);
+            NotifyGetResult(link, 0);
             return -1;
         }
         char line[detail::kCommandLineSize];
         std::snprintf(line, sizeof line, "get %d\n", setting.param);
-        SerialWrite(line);
+        SerialWrite(channel, line);
         LogPrint(kLogInfo, "%s", line);
-        if (SerialRead(reply, detail::kReplyCapacity) != 0) {
+        if (SerialRead(channel, reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();
             if (cause == kCauseNoAnswer &&
-                restart.RestartedSoon("read-back", SerialTimings().takeWaitMs))
+                restart.RestartedSoon("read-back", SerialTimings(channel).takeWaitMs))
                 cause = kCauseRestarted;
             guard.Fail(cause);
-            NotifyGetResult(0);
+            NotifyGetResult(link, 0);
             return -1;
         }
         if (restart.Restarted("read-back")) {
             guard.Fail(kCauseRestarted);
-            NotifyGetResult(0);
+            NotifyGetResult(link, 0);
             return -1;
         }
         // The step that ends the read-back names itself before the result.
         if (!step.goOn && !Contains(reply, step.check))
-            guard.Fail(restart.RestartedSoon("read-back", SerialTimings().takeWaitMs)
+            guard.Fail(restart.RestartedSoon("read-back", SerialTimings(channel).takeWaitMs)
                            ? kCauseRestarted
                            : kCauseUnexpectedAnswer);
-        if (JudgeReadBackReply(index, reply, settings) == EReplyVerdict::kEnd)
+        if (JudgeReadBackReply(link, index, reply, settings) == EReplyVerdict::kEnd)
             return -1;
     }
 
-    NotifyGetResult(1);
-    NotifyShowSettings();
-    NotifyReloadTally();
+    NotifyGetResult(link, 1);
+    NotifyShowSettings(link);
+    NotifyReloadTally(link);
     return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "protocol/dialogue_words.h"
 #include "protocol/notify.h"
 #include "protocol/settings_steps.h"
+#include "protocol/station_link.h"
 
 #include <cstdio>
 #include <cstring>
@@ -118,7 +119,7 @@ struct SReplayCount {
     bool stopped = false;
 };
 
-void PostSummary(const SReplayCount& count)
+void PostSummary(CStationLink& link, const SReplayCount& count)
 {
     std::string text;
     if (count.stopped)
@@ -129,7 +130,7 @@ void PostSummary(const SReplayCount& count)
         text = "导入结束：";
     text += "发送 " + std::to_string(count.sent) + " 行，成功 " + std::to_string(count.passed) +
             " 对，失败 " + std::to_string(count.failed) + " 对\r\n";
-    NotifyImportLog(text);
+    NotifyImportLog(link, text);
 }
 
 FilePtr OpenScript(const char* path)
@@ -185,22 +186,22 @@ SScriptText ParseScript(std::string_view text)
     }
 }
 
-int ImportScript(void* path)
+int ImportScript(CStationLink& link, const char* path)
 {
-    DialogueGuard guard(kDialogueImport);
+    DialogueGuard guard(link, kDialogueImport);
     // A long name is shortened so that the line keeps its end.
     const std::string begin = LocalTimeText() + " 开始导入 ";
     const int room = kImpTextMax - static_cast<int>(begin.size()) - 2;
-    std::string name = ScriptName(static_cast<const char*>(path));
+    std::string name = ScriptName(path);
     if (static_cast<int>(name.size()) > room)
         name = CutAtCharBoundary(name, room - 3) + "…";
-    NotifyImportLog(begin + name + "\r\n");
-    FilePtr file = OpenScript(static_cast<const char*>(path));
+    NotifyImportLog(link, begin + name + "\r\n");
+    FilePtr file = OpenScript(path);
     // The script is read whole before anything is sent, so that the pages know
     // how many lines will go, also for a script that comes through a pipe.
     std::string text;
     if (!file || !ReadScript(file.get(), &text)) {
-        NotifyImportLog(kCannotOpen);
+        NotifyImportLog(link, kCannotOpen);
         return -1;
     }
     file.reset();
@@ -208,50 +209,46 @@ int ImportScript(void* path)
     const int lines =
         static_cast<int>(script.pairs.size()) + (script.unansweredCommand.has_value() ? 1 : 0);
     SReplayCount count;
-    detail::RestartWatch restart;
+    detail::RestartWatch restart(link);
+    CSerialChannel& channel = link.Channel();
     for (const SScriptPair& pair : script.pairs) {
         if (!guard.Progress(count.sent + 1, lines, pair.command.c_str())) {
             count.stopped = true;
-            PostSummary(count);
+            PostSummary(link, count);
             return -1;
         }
         ++count.sent;
-        SerialWrite(pair.command.c_str());
+        SerialWrite(channel, pair.command.c_str());
         char reply[kReplyCapacity + 1] = {};
         // A pair the station restarted in has failed, whatever its start-up
         // output holds, and says why; the pairs after it go on as usual.
-        const bool answered = SerialRead(reply, kReplyCapacity) == 0;
+        const bool answered = SerialRead(channel, reply, kReplyCapacity) == 0;
         const bool restarted = restart.Restarted("script import");
         const bool passed =
             answered && !restarted && std::strstr(reply, pair.expected.c_str()) != nullptr;
         ++(passed ? count.passed : count.failed);
-        NotifyImportLog(std::string(passed ? kPassed : kFailed) + pair.writeLine + "\r\n");
+        NotifyImportLog(link, std::string(passed ? kPassed : kFailed) + pair.writeLine + "\r\n");
         if (restarted)
-            NotifyImportLog(std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n");
+            NotifyImportLog(link,
+                            std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n");
     }
     if (script.unansweredCommand) {
         if (!guard.Progress(count.sent + 1, lines, script.unansweredCommand->c_str())) {
             count.stopped = true;
-            PostSummary(count);
+            PostSummary(link, count);
             return -1;
         }
         ++count.sent;
-        SerialWrite(script.unansweredCommand->c_str());
+        SerialWrite(channel, script.unansweredCommand->c_str());
     }
     if (script.malformedLine != 0) {
-        NotifyImportLog(kFileError);
+        NotifyImportLog(link, kFileError);
         count.badLine = script.malformedLine;
-        PostSummary(count);
+        PostSummary(link, count);
         return -1;
     }
-    PostSummary(count);
+    PostSummary(link, count);
     return 0;
-}
-
-int ImportScriptOwned(void* path)
-{
-    std::unique_ptr<std::string> owned(static_cast<std::string*>(path));
-    return ImportScript(owned ? owned->data() : nullptr);
 }
 
 } // namespace qlx

@@ -7,7 +7,10 @@
 #include <string_view>
 #include <vector>
 
-namespace qlx {
+namespace qlx
+{
+
+class CStationLink;
 
 // One pair of a script.
 struct SScriptPair {
@@ -36,14 +39,11 @@ SScriptText ParseScript(std::string_view text);
 // that cannot be opened.
 inline constexpr int kScriptPathMax = 999;
 
-// Replays the script at `path` (a zero-terminated path). Runs on a worker,
-// holding the dialogue lock; reports each pair's outcome with WM_IMP_APPENDLOG.
+// Replays the script at `path` (a zero-terminated path) on `link`. Runs on a
+// worker or on the front end's own thread, holding the link's dialogue lock;
+// reports each pair's outcome with WM_IMP_APPENDLOG to the link's sink.
 // Returns 0 when the whole file was replayed (pairs may have failed), -1 when
 // the file could not be opened or is malformed.
-int ImportScript(void* path);
-
-// Worker entry that owns its argument: `path` is a heap string made with
-// new std::string(...), deleted when the replay ends.
-int ImportScriptOwned(void* path);
+int ImportScript(CStationLink& link, const char* path);
 
 } // namespace qlx

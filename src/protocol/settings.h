@@ -12,6 +12,8 @@
 namespace qlx
 {
 
+class CStationLink;
+
 // The mark of `member` in `settings` (kRead for the page's own members).
 EReadMark ReadMarkOf(const SBsSettings& settings, int32_t SBsSettings::*member);
 void SetReadMark(SBsSettings* settings, int32_t SBsSettings::*member, EReadMark mark);
@@ -36,14 +38,17 @@ DifferingSettings(const SBsSettings& written, const SBsSettings& read, int famil
 // missing or no digits follow.
 int32_t ValueAfterKey(const char* text, const char* key);
 
-// The read-back. Runs on a worker (StartWorker) with the address of the page's
-// record; holds the dialogue lock for its whole run. Posts its reports,
-// WM_CFG_GETRESULT, and on success WM_CFG_SHOWSETTINGS and WM_CFG_RELOADTALLY.
-// Returns 0 when it reached its end, -1 otherwise.
-int GetAllSettings(void* settings);
+// The read-back on `link` into `settings`. Runs on a worker (StartWorker) or on
+// the front end's own thread; holds the link's dialogue lock for its whole
+// run, and the caller leaves `settings` alone until it has ended. Posts its
+// reports, WM_CFG_GETRESULT, and on success WM_CFG_SHOWSETTINGS and
+// WM_CFG_RELOADTALLY to the link's sink. Returns 0 when it reached its end,
+// -1 otherwise.
+int GetAllSettings(CStationLink& link, SBsSettings& settings);
 
-// The write-down. Same threading. Posts its reports, WM_CFG_SETRESULT, and on
-// success WM_CFG_SHOWSETTINGS. Returns 0 on success, -1 otherwise.
-int SetAllSettings(void* settings);
+// The write-down of `settings` on `link`. Same threading. Posts its reports,
+// WM_CFG_SETRESULT, and on success WM_CFG_SHOWSETTINGS. Returns 0 on success,
+// -1 otherwise.
+int SetAllSettings(CStationLink& link, const SBsSettings& settings);
 
 } // namespace qlx

@@ -6,6 +6,8 @@
 #include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
+#include "protocol/station_link_inner.h"
 
 #include <chrono>
 #include <cstdio>
@@ -19,17 +21,18 @@ bool GateAnswers::Offered(EGate gate)
 {
     int& answer = m_answer[static_cast<int>(gate)];
     if (answer < 0)
-        answer = GateOpenNow(gate) ? 1 : 0;
+        answer = GateOpenNow(m_link, gate) ? 1 : 0;
     return answer == 1;
 }
 
-RestartWatch::RestartWatch() : m_banners(BannerCount()) {}
+RestartWatch::RestartWatch(CStationLink& link) : m_link(link), m_banners(link.State().banners) {}
 
 bool RestartWatch::Restarted(const char* dialogue)
 {
-    if (BannerCount() == m_banners)
+    const uint32_t banners = m_link.State().banners;
+    if (banners == m_banners)
         return false;
-    m_banners = BannerCount();
+    m_banners = banners;
     LogPrint(kLogWarning,
              "The station restarted during the %s; it dropped the dialogue at the line above.",
              dialogue);
@@ -42,8 +45,8 @@ bool RestartWatch::RestartedSoon(const char* dialogue, int waitMs)
     // closed port or a stop must end the wait at once.
     constexpr auto kPoll = std::chrono::milliseconds(10);
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (BannerCount() == m_banners && SerialIsOpen() && !DialogueStopRequested() &&
-           std::chrono::steady_clock::now() < until)
+    while (m_link.State().banners == m_banners && SerialIsOpen(m_link.Channel()) &&
+           !DialogueStopRequested(m_link) && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(kPoll);
     return Restarted(dialogue);
 }
@@ -53,10 +56,15 @@ bool Contains(const char* text, const char* word)
     return std::strstr(text, word) != nullptr;
 }
 
-void Report(const std::string& text)
+void Report(CStationLink& link, const std::string& text)
 {
     LogPrint(kLogInfo, "%s", text.c_str());
-    NotifyLog(text);
+    NotifyLog(link, text);
+}
+
+char* ReplyBuffer(CStationLink& link)
+{
+    return link.Inner().replyBuffer;
 }
 
 std::string FormatValue(const char* format, int64_t value)

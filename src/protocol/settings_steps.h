@@ -8,18 +8,26 @@
 
 #include "protocol/settings.h"
 
+namespace qlx
+{
+class CStationLink;
+}
+
 namespace qlx::detail
 {
 
-// The gates' answers for one dialogue. Each gate is asked once, just before
-// the first step it covers, and that answer holds for the rest of the run, so
-// a station that restarts half-way cannot make steps 6 and 7 disagree.
+// The gates' answers for one dialogue on `link`. Each gate is asked once,
+// just before the first step it covers, and that answer holds for the rest of
+// the run, so a station that restarts half-way cannot make steps 6 and 7
+// disagree.
 class GateAnswers
 {
 public:
+    explicit GateAnswers(const CStationLink& link) : m_link(link) {}
     bool Offered(EGate gate);
 
 private:
+    const CStationLink& m_link;
     int m_answer[kGateCount] = {-1, -1, -1, -1}; // -1 not asked yet, else 0 or 1
 };
 
@@ -29,7 +37,7 @@ private:
 class RestartWatch
 {
 public:
-    RestartWatch();
+    explicit RestartWatch(CStationLink& link);
     bool Restarted(const char* dialogue);
     // After a take that got nothing, or an answer the step cannot use: a
     // station that restarts goes quiet or answers with its start-up output,
@@ -39,6 +47,7 @@ public:
     bool RestartedSoon(const char* dialogue, int waitMs);
 
 private:
+    CStationLink& m_link;
     uint32_t m_banners;
 };
 
@@ -46,7 +55,11 @@ private:
 bool Contains(const char* text, const char* word);
 
 // A report goes to the log file at level 1 and to the settings page's pane.
-void Report(const std::string& text);
+void Report(CStationLink& link, const std::string& text);
+
+// The link's reply buffer (kSerialBufferSize bytes), for the dialogue that
+// holds its lock.
+char* ReplyBuffer(CStationLink& link);
 
 // `format` holds one "%d" (and possibly "%%"); `value` fills it.
 std::string FormatValue(const char* format, int64_t value);
@@ -58,7 +71,7 @@ int64_t ShownPower(int32_t level);
 // Longest command line of either dialogue: "set 110 -2147483648\n" and its zero.
 inline constexpr int kCommandLineSize = 32;
 
-// Capacity of a take into the shared reply buffer: its last byte stays zero.
+// Capacity of a take into the link's reply buffer: its last byte stays zero.
 inline constexpr int kReplyCapacity = 2047;
 
 } // namespace qlx::detail
@@ -77,9 +90,10 @@ enum class EReplyVerdict { kGoOn, kEnd };
 int ReadBackStepCount();
 bool ReadBackStepOffered(int step, detail::GateAnswers& gates);
 
-// Judges the reply to step `step` exactly as the read-back does: the presence
-// test (its failure text logged, WM_CFG_GETRESULT 0 posted), then the value
-// stored in `settings` and reported. kEnd: the read-back ends here.
-EReplyVerdict JudgeReadBackReply(int step, const char* reply, SBsSettings& settings);
+// Judges the reply to step `step` exactly as the read-back does on `link`: the
+// presence test (its failure text logged, WM_CFG_GETRESULT 0 posted), then the
+// value stored in `settings` and reported. kEnd: the read-back ends here.
+EReplyVerdict JudgeReadBackReply(CStationLink& link, int step, const char* reply,
+                                 SBsSettings& settings);
 
 } // namespace qlx

@@ -7,6 +7,7 @@
 #include "protocol/notify.h"
 #include "protocol/settings.h"
 #include "protocol/settings_steps.h"
+#include "protocol/station_link.h"
 
 #include <chrono>
 #include <cstdio>
@@ -55,11 +56,11 @@ constexpr SSetStep kSetSteps[] = {
      "设置发射功率等级----%d.\r\n", nullptr, nullptr},
 };
 
-int LinesOfferedNow()
+int LinesOfferedNow(const CStationLink& link)
 {
     int lines = 0;
     for (const SSetStep& step : kSetSteps)
-        lines += GateOpenNow(SettingInfo(step.setting).gate) ? 1 : 0;
+        lines += GateOpenNow(link, SettingInfo(step.setting).gate) ? 1 : 0;
     return lines;
 }
 
@@ -74,22 +75,22 @@ std::string ReportText(const SSetStep& step, int32_t value)
 
 } // namespace
 
-int SetAllSettings(void* arg)
+int SetAllSettings(CStationLink& link, const SBsSettings& settings)
 {
-    const SBsSettings& settings = *static_cast<const SBsSettings*>(arg);
-    DialogueGuard guard(kDialogueWriteDown);
+    DialogueGuard guard(link, kDialogueWriteDown);
 
-    if (g_linkState.bannerSeen.load() == 0) {
+    if (link.State().bannerSeen == 0) {
         guard.Fail(kCauseNotLoggedIn);
-        NotifySetResult(0);
+        NotifySetResult(link, 0);
         return -1;
     }
 
-    const int lines = LinesOfferedNow();
+    const int lines = LinesOfferedNow(link);
     int sent = 0;
-    detail::GateAnswers gates;
-    detail::RestartWatch restart;
-    char* reply = SerialReplyBuffer();
+    detail::GateAnswers gates(link);
+    detail::RestartWatch restart(link);
+    CSerialChannel& channel = link.Channel();
+    char* reply = detail::ReplyBuffer(link);
 
     for (const SSetStep& step : kSetSteps) {
         // A step the station does not offer leaves the record alone: the page
@@ -101,49 +102,49 @@ int SetAllSettings(void* arg)
         char line[detail::kCommandLineSize];
         std::snprintf(line, sizeof line, "set %d %d\n", setting.param, static_cast<int>(value));
         if (!guard.Progress(++sent, lines, setting.name)) {
-            NotifySetResult(0);
+            NotifySetResult(link, 0);
             return -1;
         }
-        SerialWrite(line);
+        SerialWrite(channel, line);
         LogPrint(kLogInfo, "%s", line);
-        if (SerialRead(reply, detail::kReplyCapacity) != 0) {
+        if (SerialRead(channel, reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();
             if (cause == kCauseNoAnswer &&
-                restart.RestartedSoon("write-down", SerialTimings().takeWaitMs))
+                restart.RestartedSoon("write-down", SerialTimings(channel).takeWaitMs))
                 cause = kCauseRestarted;
             guard.Fail(cause);
-            NotifySetResult(0);
+            NotifySetResult(link, 0);
             return -1;
         }
         // Steps without a presence test would otherwise take the restarted
         // station's start-up output as an answer and end in success.
         if (restart.Restarted("write-down")) {
             guard.Fail(kCauseRestarted);
-            NotifySetResult(0);
+            NotifySetResult(link, 0);
             return -1;
         }
         if (step.check != nullptr && !Contains(reply, step.check)) {
             if (step.failure != nullptr)
                 LogPrint(kLogDebug, "%s", step.failure);
-            guard.Fail(restart.RestartedSoon("write-down", SerialTimings().takeWaitMs)
+            guard.Fail(restart.RestartedSoon("write-down", SerialTimings(channel).takeWaitMs)
                            ? kCauseRestarted
                            : kCauseUnexpectedAnswer);
-            NotifySetResult(0);
+            NotifySetResult(link, 0);
             return -1;
         }
         if (Contains(reply, step.guard))
-            detail::Report(ReportText(step, value));
+            detail::Report(link, ReportText(step, value));
         // The station took this setting: a write-down that stops or fails
         // later leaves it in, and the front ends must be able to say so.
-        NotifyStepDone(kDialogueWriteDown, sent, lines, setting.name);
+        NotifyStepDone(link, kDialogueWriteDown, sent, lines, setting.name);
     }
 
     // The station applies the last setting before the page reads the record
     // back into its controls; the pause gives it that moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(SerialTimings().writeDownPauseMs));
-    NotifySetResult(1);
-    NotifyShowSettings();
+    std::this_thread::sleep_for(std::chrono::milliseconds(SerialTimings(channel).writeDownPauseMs));
+    NotifySetResult(link, 1);
+    NotifyShowSettings(link);
     return 0;
 }
 

@@ -13,8 +13,8 @@
 
 #include "diag/log.h"
 #include "link/serial.h"
-#include "protocol/link_state.h"
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
 #include "sim/sim_args.h"
 #include "sim/sim_station.h"
 
@@ -144,15 +144,14 @@ int main(int argc, char** argv)
                 qlx::sim::SimFamilyName(options.family), options.version.c_str());
 
     CQueueSink sink;
-    qlx::NotifySetSink(&sink);
     qlx::LogInit("QlxBsUserCfg");
-    qlx::ProtocolAttach();
+    // Declared after the sink: the link goes first and posts nothing more.
+    qlx::CStationLink link(&sink);
 
     std::string path = station.DevicePath();
     std::printf("opening %s\n", path.c_str());
-    int rc = qlx::SerialOpen(path.c_str());
+    int rc = qlx::SerialOpen(link.Channel(), path.c_str());
     if (rc != 0) {
-        qlx::NotifySetSink(nullptr);
         qlx::LogClose();
         char why[256];
         std::snprintf(why, sizeof why, "cannot open %s (SerialOpen returned %d)", path.c_str(), rc);
@@ -176,8 +175,8 @@ int main(int argc, char** argv)
     }
 
     bool loggedIn = station.LoggedIn();
-    qlx::SerialClose();
-    qlx::NotifySetSink(nullptr);
+    qlx::SerialClose(link.Channel());
+    link.SetSink(nullptr);
     qlx::LogClose();
     std::printf("port closed\n");
 
@@ -189,8 +188,8 @@ int main(int argc, char** argv)
             std::printf("the station received the login line \"%s\" (%zu bytes)\n",
                         Printable(line.text).c_str(), line.text.size());
     }
-    int family = qlx::g_linkState.family.load();
-    std::printf("connected: family %d (%s), firmware version %d\n", family,
-                qlx::sim::SimFamilyName(family), qlx::g_linkState.version.load());
+    const qlx::SLinkState state = link.State();
+    std::printf("connected: family %d (%s), firmware version %d\n", state.family,
+                qlx::sim::SimFamilyName(state.family), state.version);
     return 0;
 }

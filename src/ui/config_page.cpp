@@ -70,6 +70,7 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::ConfigPage>()), m_options(std::move(options))
 {
     m_ui->setupUi(this);
+    SerialSetTimings(m_link.Channel(), m_options.linkTimings);
     if (!m_options.cataloguePath)
         m_options.cataloguePath = [](int family) { return TallyCfgPath(family); };
 
@@ -138,7 +139,7 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     m_settings.shownModel = 0;
     loadCatalogue(kFamilyQlx);
     fillBrandList(-1);
-    fillModelList(g_tallyShownCount > 0 ? 0 : -1, -1);
+    fillModelList(m_catalogue.ShownCount() > 0 ? 0 : -1, -1);
     SelectItem(m_ui->modelCombo, 0);
     SelectItem(m_ui->brandCombo, 0);
 
@@ -261,8 +262,9 @@ void ConfigPage::openPort()
     }
 
     LogPrint(kLogDebug, "Open %s %s", comName.c_str(), deviceText.c_str());
-    if (SerialOpen(path.c_str()) != 0) {
-        ShowMessage(this, QMessageBox::NoIcon, OpenFailureText(SerialLastFailure()));
+    if (SerialOpen(m_link.Channel(), path.c_str()) != 0) {
+        ShowMessage(this, QMessageBox::NoIcon,
+                    OpenFailureText(SerialLastFailure(m_link.Channel())));
         return;
     }
     m_openPath = QString::fromStdString(path);
@@ -279,7 +281,7 @@ void ConfigPage::closePort()
     // Written when the port closes (or the page goes), not when it opens:
     // the open stays free of disk writes on the user-interface thread.
     QSettings().setValue(QStringLiteral("port/last"), m_openPath);
-    SerialClose();
+    SerialClose(m_link.Channel());
     fillPortList(false, false);
     rememberPort(m_openPath);
     m_portOpen = 0;
@@ -440,7 +442,9 @@ void ConfigPage::onSetClicked()
     m_settings = record;
     m_written = record;
     m_verify = m_verifyCheck->isChecked() ? EVerify::kAwaitWrite : EVerify::kNone;
-    if (StartWorker(&SetAllSettings, &m_settings, 0)) {
+    // The page leaves m_settings alone until the write-down has ended (its
+    // result comes after the worker's last use of it).
+    if (StartWorker([this] { SetAllSettings(m_link, m_settings); })) {
         m_model.LaunchRequested();
         applyModel();
     }

@@ -1,11 +1,18 @@
 // The settings page (tab "常规设置"): opens and closes the port, shows the
 // dialogue with the station in its log pane, shows the settings read back and
 // writes the operator's changes with the Set button.
+//
+// The page owns the window's station link and its switcher catalogue. The
+// main window sets the link's sink, hands the link to the import page and
+// closes it, waiting for the workers, before the pages go.
 #pragma once
 
+#include "catalogue/tally_catalogue.h"
 #include "link/port_discovery.h"
+#include "link/timings.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
+#include "protocol/station_link.h"
 #include "ui/model/settings_page_model.h"
 
 #include <QString>
@@ -43,6 +50,9 @@ public:
         std::function<std::string(int family)> cataloguePath;
         // Follow adapters plugged in or out while no port is open.
         bool watchPorts = true;
+        // The link's timings: the standard ones against a real station; tests
+        // and the screenshots shorten them for simulated stations.
+        SLinkTimings linkTimings;
     };
 
     // Lists the ports (logging each), loads the family-2 catalogue and fills
@@ -52,6 +62,9 @@ public:
 
     // One notification of the core, on the user-interface thread (PageSink).
     void handleNotification(const SNotification& note);
+
+    // The station link of the window: its port, its dialogues, its state.
+    CStationLink& link() { return m_link; }
 
     bool portOpen() const { return m_portOpen != 0; }
     // The device path (or typed name) of the open port; "" when closed.
@@ -144,6 +157,10 @@ private:
 
     std::unique_ptr<Ui::ConfigPage> m_ui;
     Options m_options;
+    // Made before and gone after everything the link's workers touch (the
+    // settings record): the main window waits for them before the page goes.
+    CStationLink m_link;
+    CTallyCatalogue m_catalogue;
     std::vector<SSerInfo> m_ports;
     int m_portOpen = 0;
     SBsSettings m_settings;

@@ -8,7 +8,7 @@
 #include "link/worker.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
-#include "protocol/link_state.h"
+#include "protocol/station_link.h"
 
 #include <algorithm>
 
@@ -23,7 +23,7 @@ void ConfigPage::handleNotification(const SNotification& note)
         break;
     case WM_CFG_GETRESULT:
         m_model.ReadBackResult(note.flag != 0);
-        NotifyLog(note.flag ? "获取配置成功！\r\n" : "获取配置失败！\r\n");
+        NotifyLog(m_link, note.flag ? "获取配置成功！\r\n" : "获取配置失败！\r\n");
         if (note.flag && m_model.ValuesShown()) {
             // The worker has written its last value before this result.
             m_stationValues = m_settings;
@@ -33,11 +33,11 @@ void ConfigPage::handleNotification(const SNotification& note)
             if (const std::string unknown =
                     UnknownControlWords(m_settings, m_model.Family(), m_model.Version());
                 !unknown.empty())
-                NotifyLog("以下设置未能从基站读出，页面上留空，请选择后再按“设置”：" + unknown +
-                          "\r\n");
+                NotifyLog(m_link, "以下设置未能从基站读出，页面上留空，请选择后再按“设置”：" +
+                                      unknown + "\r\n");
             if (!m_model.LastFailure().empty())
-                NotifyLog("注意：" + m_model.LastFailure() +
-                          "。页面上是其后重新读出的设置，请核对。\r\n");
+                NotifyLog(m_link, "注意：" + m_model.LastFailure() +
+                                      "。页面上是其后重新读出的设置，请核对。\r\n");
             if (m_verify == EVerify::kAwaitRead)
                 finishVerify();
             else
@@ -50,7 +50,7 @@ void ConfigPage::handleNotification(const SNotification& note)
         break;
     case WM_CFG_SETRESULT:
         m_model.WriteResult(note.flag != 0);
-        NotifyLog(note.flag ? "配置成功！\r\n" : "配置失败！\r\n");
+        NotifyLog(m_link, note.flag ? "配置成功！\r\n" : "配置失败！\r\n");
         if (note.flag) {
             m_stationValues = m_settings;
             markDiffering({});
@@ -84,7 +84,7 @@ void ConfigPage::handleNotification(const SNotification& note)
         onDialogueFailed(note);
         break;
     case WM_CFG_RELOADTALLY:
-        reloadCatalogue(g_linkState.family.load());
+        reloadCatalogue(m_link.State().family);
         break;
     case WM_DLG_STARTED:
         onDialogueStarted(note.flag);
@@ -105,7 +105,7 @@ void ConfigPage::handleNotification(const SNotification& note)
 
 void ConfigPage::startReadBack()
 {
-    if (StartWorker(&GetAllSettings, &m_settings, 0)) {
+    if (StartWorker([this] { GetAllSettings(m_link, m_settings); })) {
         m_model.LaunchRequested();
         applyModel();
     }
@@ -147,9 +147,9 @@ void ConfigPage::loadCatalogue(int family)
     // read before (another family's, perhaps) must not name this station's
     // numbers. Its values are still shown and written, by number.
     const std::string path = m_options.cataloguePath(family);
-    if (LoadTallyCfg(path.c_str()) != 0)
-        FreeTallyCfg();
-    TallyCopyToDisplay();
+    if (LoadTallyCfg(m_catalogue, path.c_str()) != 0)
+        FreeTallyCfg(m_catalogue);
+    TallyCopyToDisplay(m_catalogue);
 }
 
 void ConfigPage::reloadCatalogue(int family)
@@ -194,8 +194,8 @@ int paddedUpTo(int32_t SBsSettings::*member, int shown)
 void ConfigPage::fillBrandList(int shownBrand)
 {
     m_ui->brandCombo->clear();
-    for (int slot = 0; slot < g_tallyShownCount; ++slot)
-        m_ui->brandCombo->addItem(QString::fromStdString(g_tallyShown[slot].name));
+    for (int slot = 0; slot < m_catalogue.ShownCount(); ++slot)
+        m_ui->brandCombo->addItem(QString::fromStdString(m_catalogue.Shown(slot).name));
     const int last = paddedUpTo(&SBsSettings::switcherBrand, shownBrand);
     for (int number = m_ui->brandCombo->count(); number <= last; ++number)
         m_ui->brandCombo->addItem(numberItem(number));
@@ -206,8 +206,9 @@ void ConfigPage::fillModelList(int brandSlot, int shownModel)
     m_ui->modelCombo->clear();
     if (brandSlot < 0)
         return;
-    if (brandSlot < g_tallyShownCount)
-        for (const STallyModel* model = g_tallyShown[brandSlot].models; model; model = model->next)
+    if (brandSlot < m_catalogue.ShownCount())
+        for (const STallyModel* model = m_catalogue.Shown(brandSlot).models; model;
+             model = model->next)
             m_ui->modelCombo->addItem(QString::fromStdString(model->name));
     // A brand the catalogue lists without models, or does not list at all,
     // still has model 0 to write.
@@ -220,8 +221,8 @@ void ConfigPage::onBrandActivated(int brand)
 {
     fillModelList(brand, 0);
     SelectItem(m_ui->modelCombo, 0);
-    if (brand >= 0 && brand < g_tallyShownCount && g_tallyShown[brand].models) {
-        const STallyModel* first = g_tallyShown[brand].models;
+    if (brand >= 0 && brand < m_catalogue.ShownCount() && m_catalogue.Shown(brand).models) {
+        const STallyModel* first = m_catalogue.Shown(brand).models;
         SelectItem(m_ui->tallyTypeCombo, first->defTallyType);
         SelectItem(m_ui->gpioCombo, first->defGpioType);
     }
@@ -232,10 +233,11 @@ void ConfigPage::onModelActivated(int model)
 {
     // The catalogue's own numbers decide, not the positions in the lists.
     const int brand = m_ui->brandCombo->currentIndex();
-    for (int slot = 0; slot < g_tallyBrandCount; ++slot) {
-        if (g_tallyBrands[slot].index != brand)
+    for (int slot = 0; slot < m_catalogue.BrandCount(); ++slot) {
+        if (m_catalogue.Brand(slot).index != brand)
             continue;
-        for (const STallyModel* entry = g_tallyBrands[slot].models; entry; entry = entry->next) {
+        for (const STallyModel* entry = m_catalogue.Brand(slot).models; entry;
+             entry = entry->next) {
             if (entry->index == model) {
                 SelectItem(m_ui->tallyTypeCombo, entry->defTallyType);
                 SelectItem(m_ui->gpioCombo, entry->defGpioType);

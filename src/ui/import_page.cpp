@@ -7,6 +7,7 @@
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/script_import.h"
+#include "protocol/station_link.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,8 +37,9 @@ QString ImportPage::scriptFileFilter()
     return QStringLiteral("对讲机配置文件 (*.txt);;所有文件 (*.*)");
 }
 
-ImportPage::ImportPage(QWidget* parent)
-    : QWidget(parent), m_ui(std::make_unique<Ui::ImportPage>()), m_chooseFile(&chooseWithDialog)
+ImportPage::ImportPage(CStationLink* link, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::ImportPage>()), m_link(link),
+      m_chooseFile(&chooseWithDialog)
 {
     m_ui->setupUi(this);
     // Progress and the last word of the replay, as on the settings page.
@@ -149,11 +151,13 @@ void ImportPage::onBrowseClicked()
 
 void ImportPage::onImportClicked()
 {
+    if (m_link == nullptr)
+        return;
     // The replay owns its copy of the path: a second press cannot change the
     // path of a replay that is still waiting for the link.
-    auto* path = new std::string(m_ui->pathEdit->text().toStdString());
-    if (!StartWorker(&ImportScriptOwned, path, 0))
-        delete path;
+    CStationLink* link = m_link;
+    StartWorker(
+        [link, path = m_ui->pathEdit->text().toStdString()] { ImportScript(*link, path.c_str()); });
 }
 
 } // namespace qlx::ui

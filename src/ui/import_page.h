@@ -1,5 +1,7 @@
 // The import page (tab "导入配置"): replays a configuration script file
-// against the connected station and shows what the replay reports.
+// against the connected station and shows what the replay reports. It replays
+// on the station link it is given (the settings page's, handed over by the
+// main window); without one, 导入 does nothing.
 #pragma once
 
 #include "protocol/notify.h"
@@ -17,6 +19,11 @@ namespace Ui
 class ImportPage;
 }
 
+namespace qlx
+{
+class CStationLink;
+}
+
 namespace qlx::ui
 {
 
@@ -25,7 +32,9 @@ class ImportPage : public QWidget
     Q_OBJECT
 
 public:
-    explicit ImportPage(QWidget* parent = nullptr);
+    // `link` (may be null) must outlive the page's replays: the main window
+    // waits for its workers before the pages go.
+    explicit ImportPage(CStationLink* link = nullptr, QWidget* parent = nullptr);
     ~ImportPage() override;
 
     // One notification of the core, on the user-interface thread (PageSink).
@@ -57,6 +66,7 @@ private:
     void updateButtons();
 
     std::unique_ptr<Ui::ImportPage> m_ui;
+    CStationLink* m_link = nullptr;
     FileChooser m_chooseFile = nullptr;
     bool m_enabled = false;     // as the settings page last said
     int m_dialoguesRunning = 0; // any dialogue on the link keeps the buttons off

@@ -9,8 +9,8 @@
 #include "link/serial.h"
 #include "link/worker.h"
 #include "protocol/dialogue.h"
-#include "protocol/link_state.h"
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
 
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -30,7 +30,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     setWindowIcon(AppIcon());
 
     m_configPage = new ConfigPage(std::move(options.configPage));
-    m_importPage = new ImportPage;
+    m_importPage = new ImportPage(&m_configPage->link());
     m_importPage->setScriptPath(options.scriptPath);
     m_ui->tabWidget->addTab(m_configPage, QStringLiteral("常规设置"));
     m_ui->tabWidget->addTab(m_importPage, QStringLiteral("导入配置"));
@@ -61,8 +61,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     m_ui->tabWidget->setCornerWidget(m_menuButton, Qt::TopRightCorner);
 
     m_sink = std::make_unique<PageSink>(m_configPage, m_importPage);
-    NotifySetSink(m_sink.get());
-    ProtocolAttach();
+    m_configPage->link().SetSink(m_sink.get());
 
     // The size and place of the last run; else room for every control and a
     // few lines of log, within the screen's free area.
@@ -97,7 +96,8 @@ void MainWindow::showAbout()
 
 bool MainWindow::dialogueRunning() const
 {
-    return DialogueRunning() || WorkersRunning() > 0 || m_configPage->dialogueBusy();
+    return DialogueRunning(m_configPage->link()) || WorkersRunning() > 0 ||
+           m_configPage->dialogueBusy();
 }
 
 void MainWindow::stopDialogues()
@@ -105,7 +105,7 @@ void MainWindow::stopDialogues()
     // The running dialogue finishes the line it is on (the station never
     // holds half a command) and sends nothing more; one still queued sends
     // nothing at all. Their last words reach the log pane before the pages go.
-    DialogueRequestStop();
+    DialogueRequestStop(m_configPage->link());
     WorkersWaitIdle(kWorkersIdleWaitMs);
     QCoreApplication::sendPostedEvents();
 }
@@ -120,10 +120,11 @@ void MainWindow::shutDownLink()
     m_productionPage->stopAndWait(ProductionPage::kStopWaitMs);
     // Closing the link makes every running dialogue fail its next take at
     // once; after they have ended, nothing is left to post to the pages.
-    SerialClose();
+    CStationLink& link = m_configPage->link();
+    SerialClose(link.Channel());
     WorkersWaitIdle(kWorkersIdleWaitMs);
-    NotifySetSink(nullptr);
-    DialogueClearStop();
+    link.SetSink(nullptr);
+    DialogueClearStop(link);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

@@ -35,8 +35,8 @@ public:
         QString scriptPath; // filled into the import page's path field
     };
 
-    // Creates both pages, installs the notification sink and attaches the
-    // start-up detector to the serial channel.
+    // Creates the pages, hands the settings page's station link to the import
+    // page and sets the link's notification sink.
     explicit MainWindow(Options options, QWidget* parent = nullptr);
     ~MainWindow() override;
 

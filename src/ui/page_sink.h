@@ -12,7 +12,7 @@ class ImportPage;
 // Post() runs on the receive thread, on workers and on the user-interface
 // thread; it only queues a call into the page's thread and never waits. A
 // queued call whose page has gone is dropped with the page. Install with
-// NotifySetSink; remove it before the pages are destroyed.
+// CStationLink::SetSink; remove it before the pages are destroyed.
 class PageSink final : public INotifySink
 {
 public:

@@ -156,9 +156,8 @@ void CMainWindow::OnInit()
     // Only now may the core post to the pages.
     m_sink.AddTarget(m_settingsPage.Window(), &CSettingsPage::Takes);
     m_sink.AddTarget(m_importPage.Window(), &CImportPage::Takes);
-    NotifySetSink(&m_sink);
+    seams::AttachStationLink(m_link, m_sink);
     m_sinkInstalled = true;
-    seams::AttachStationLink();
 
     ShowWindow(m_settingsPage.Window(), SW_SHOW);
     SendMessageW(tab, TCM_SETCURSEL, 0, 0);
@@ -205,7 +204,7 @@ bool CMainWindow::PreTranslate(const MSG& msg)
 
 void CMainWindow::OnCancel()
 {
-    const seams::SCloseQuestion question = seams::CloseQuestion();
+    const seams::SCloseQuestion question = seams::CloseQuestion(m_link);
     if (question.ask) {
         // The default keeps the window open: a stray key must not leave a
         // station half-written.
@@ -224,9 +223,8 @@ void CMainWindow::ShutDown()
     if (!m_sinkInstalled)
         return;
     m_sinkInstalled = false;
-    seams::CloseStationLinkForExit();
     // No Post() after this returns; what was posted before is freed here.
-    NotifySetSink(nullptr);
+    seams::CloseStationLinkForExit(m_link);
     m_sink.DrainPosted();
 }
 

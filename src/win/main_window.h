@@ -1,8 +1,8 @@
 // The main window (dialog 102): the tab control with the three pages, the
 // About item in the system menu, and the guarded close. Closing (close box,
 // Alt+F4, Escape: all arrive as IDCANCEL) asks first while the link is busy,
-// then closes the link, removes the notification sink and frees what was
-// posted but not yet handled, before the pages go.
+// then closes the window's station link, removes the notification sink and
+// frees what was posted but not yet handled, before the pages go.
 #pragma once
 
 #include "win/import_page.h"
@@ -12,6 +12,7 @@
 #include "win/window_sink.h"
 
 #include "link/port_discovery.h"
+#include "protocol/station_link.h"
 
 #include <string>
 #include <vector>
@@ -44,6 +45,10 @@ public:
     HWND Page(int index) const;
     static constexpr int kPageCount = 3;
 
+    // The window's link to its station. It lives as long as the window
+    // object, past the close of the window itself.
+    CStationLink& Link() { return m_link; }
+
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
@@ -55,6 +60,9 @@ private:
     void ShutDown();
 
     Options m_options;
+    // Before the pages and the sink, so that it goes after them: its workers
+    // have ended by then (ShutDown waits for them).
+    CStationLink m_link;
     CSettingsPage m_settingsPage;
     CImportPage m_importPage;
     CProductionPage m_productionPage;

@@ -3,7 +3,6 @@
 #include "link/serial.h"
 #include "link/worker.h"
 #include "protocol/dialogue.h"
-#include "protocol/link_state.h"
 #include "ui/model/production_model.h"
 #include "ui/model/settings_page_model.h"
 
@@ -35,29 +34,30 @@ std::vector<std::string> SplitCsvLine(const std::string& line)
 
 } // namespace
 
-SCloseQuestion CloseQuestion()
+SCloseQuestion CloseQuestion(const CStationLink& link)
 {
     SCloseQuestion question;
-    question.ask = DialogueRunning() || WorkersRunning() > 0;
+    question.ask = DialogueRunning(link) || WorkersRunning() > 0;
     if (question.ask)
         question.text = "正在与基站通信。现在关闭会在当前步骤完成后停止，"
                         "基站可能只写入了部分设置。\n\n确定要停止并关闭吗？";
     return question;
 }
 
-void AttachStationLink()
+void AttachStationLink(CStationLink& link, INotifySink& sink)
 {
-    ProtocolAttach();
+    link.SetSink(&sink);
 }
 
-void CloseStationLinkForExit()
+void CloseStationLinkForExit(CStationLink& link)
 {
     // Closing the link makes every running dialogue fail its next take at
     // once; after they have ended nothing is left to post to the pages.
-    DialogueRequestStop();
-    SerialClose();
+    DialogueRequestStop(link);
+    SerialClose(link.Channel());
     WorkersWaitIdle(kWorkersIdleWaitMs);
-    DialogueClearStop();
+    link.SetSink(nullptr);
+    DialogueClearStop(link);
 }
 
 std::vector<SSerInfo> ListedPorts(const std::vector<SSerInfo>& fixed, std::string* failure)

@@ -8,6 +8,7 @@
 
 #include "link/port_discovery.h"
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
 
 #include <string>
 #include <vector>
@@ -22,19 +23,20 @@ namespace qlx::win::seams
 
 // ---- Main window ------------------------------------------------------------
 
-// Whether closing now needs the operator's word (a dialogue with a station or
-// a production run is under way), and the question to ask. Now: asks while a
-// dialogue runs.
+// Whether closing now needs the operator's word (a dialogue with the station
+// on `link` or a production run is under way), and the question to ask. Now:
+// asks while a dialogue runs.
 struct SCloseQuestion {
     bool ask = false;
     std::string text;
 };
-SCloseQuestion CloseQuestion();
+SCloseQuestion CloseQuestion(const CStationLink& link);
 
-// The link to the stations for this window: attach when the window opens,
-// and close it, ending what still runs, before the pages go.
-void AttachStationLink();
-void CloseStationLinkForExit();
+// The window's link to its station: attach the pages' sink when the window
+// opens; close it, ending what still runs, and remove the sink before the
+// pages go (no Post() after that).
+void AttachStationLink(CStationLink& link, INotifySink& sink);
+void CloseStationLinkForExit(CStationLink& link);
 
 // ---- Ports (both pages) ------------------------------------------------------
 

@@ -3,10 +3,11 @@
 // concerns as kWmNotification. Post() runs on the receive thread, on workers
 // and on the user-interface thread, and never waits for a page.
 //
-// Lifetime: install with NotifySetSink once the pages' windows exist; before
-// they are destroyed, remove it (NotifySetSink(nullptr): no Post() after
-// that) and call DrainPosted(), which frees what was posted but not yet
-// handled. Nothing is ever posted to a window that is gone.
+// Lifetime: set it on the window's station link (CStationLink::SetSink) once
+// the pages' windows exist; before they are destroyed, remove it (SetSink
+// with nullptr: no Post() after that) and call DrainPosted(), which frees
+// what was posted but not yet handled. Nothing is ever posted to a window
+// that is gone.
 #pragma once
 
 #include "protocol/notify.h"

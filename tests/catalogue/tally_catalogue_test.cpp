@@ -47,11 +47,11 @@ std::string Repeat(const std::string& piece, int times)
 
 // Every used slot of the brand table, one line each:
 // "S<slot>#<index> <name>/<altName>: <index> <name>/<altName> <type> <gpio>; ..."
-std::string DescribeTable()
+std::string DescribeTable(const CTallyCatalogue& catalogue)
 {
     std::ostringstream out;
     for (int slot = 0; slot < kTallyBrandSlots; ++slot) {
-        const STallyBrand& brand = g_tallyBrands[slot];
+        const STallyBrand& brand = catalogue.Brand(slot);
         if (brand.name.empty() && brand.altName.empty() && brand.models == nullptr &&
             brand.index == 0) {
             continue;
@@ -67,9 +67,10 @@ std::string DescribeTable()
     return out.str();
 }
 
-void ExpectAllNamesUtf8()
+void ExpectAllNamesUtf8(const CTallyCatalogue& catalogue)
 {
-    for (const STallyBrand& brand : g_tallyBrands) {
+    for (int slot = 0; slot < kTallyBrandSlots; ++slot) {
+        const STallyBrand& brand = catalogue.Brand(slot);
         EXPECT_TRUE(IsValidUtf8(brand.name)) << brand.name;
         EXPECT_TRUE(IsValidUtf8(brand.altName)) << brand.altName;
         for (const STallyModel* m = brand.models; m != nullptr; m = m->next) {
@@ -90,8 +91,6 @@ protected:
     }
     void TearDown() override
     {
-        FreeTallyCfg();
-        TallyCopyToDisplay();
         for (const std::string& path : m_files) {
             unlink(path.c_str());
         }
@@ -107,6 +106,7 @@ protected:
 
     std::string m_folder;
     std::vector<std::string> m_files;
+    CTallyCatalogue m_catalogue;
 };
 
 struct LoadCase {
@@ -114,7 +114,7 @@ struct LoadCase {
     std::string content;   // UTF-8 text of the file
     bool storeAsGbk;       // write `content` converted to GBK
     int count;             // brand count after the load
-    std::string described; // DescribeTable() after the load
+    std::string described; // DescribeTable(m_catalogue) after the load
 };
 
 const std::string kChinese30 = Repeat("一二三四五六七八九十", 3);
@@ -192,10 +192,10 @@ TEST_P(CatalogueLoadTest, FillsTheBrandTable)
 {
     const LoadCase& c = GetParam();
     const std::string path = Write("case.txt", c.storeAsGbk ? Utf8ToGbk(c.content) : c.content);
-    ASSERT_EQ(LoadTallyCfg(path.c_str()), 0);
-    EXPECT_EQ(g_tallyBrandCount, c.count);
-    EXPECT_EQ(DescribeTable(), c.described);
-    ExpectAllNamesUtf8();
+    ASSERT_EQ(LoadTallyCfg(m_catalogue, path.c_str()), 0);
+    EXPECT_EQ(m_catalogue.BrandCount(), c.count);
+    EXPECT_EQ(DescribeTable(m_catalogue), c.described);
+    ExpectAllNamesUtf8(m_catalogue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, CatalogueLoadTest, ::testing::ValuesIn(kLoadCases),
@@ -209,23 +209,23 @@ TEST_F(CatalogueTest, LongLineCaseIsReallyOneLineOf120Bytes)
 TEST_F(CatalogueTest, MissingFileLeavesTablesAndDisplayCopyAsTheyWere)
 {
     const std::string good = Write("good.txt", "1,B,b,0,m,x,1,0\n0,A,a,0,m,x,0,1\n");
-    ASSERT_EQ(LoadTallyCfg(good.c_str()), 0);
-    TallyCopyToDisplay();
-    const std::string before = DescribeTable();
-    const STallyModel* shownModels = g_tallyShown[0].models;
+    ASSERT_EQ(LoadTallyCfg(m_catalogue, good.c_str()), 0);
+    TallyCopyToDisplay(m_catalogue);
+    const std::string before = DescribeTable(m_catalogue);
+    const STallyModel* shownModels = m_catalogue.Shown(0).models;
 
-    EXPECT_EQ(LoadTallyCfg((m_folder + "absent.txt").c_str()), -1);
-    EXPECT_EQ(g_tallyBrandCount, 2);
-    EXPECT_EQ(DescribeTable(), before);
+    EXPECT_EQ(LoadTallyCfg(m_catalogue, (m_folder + "absent.txt").c_str()), -1);
+    EXPECT_EQ(m_catalogue.BrandCount(), 2);
+    EXPECT_EQ(DescribeTable(m_catalogue), before);
     // A folder where the file should be opens for reading here, but it is no
     // catalogue: it must not empty the lists either.
-    EXPECT_EQ(LoadTallyCfg(m_folder.c_str()), -1);
-    EXPECT_EQ(g_tallyBrandCount, 2);
-    EXPECT_EQ(DescribeTable(), before);
-    EXPECT_EQ(g_tallyShownCount, 2);
-    EXPECT_EQ(g_tallyShown[0].name, "A");
-    EXPECT_EQ(g_tallyShown[0].models, shownModels);
-    EXPECT_EQ(g_tallyShown[0].models, g_tallyBrands[0].models);
+    EXPECT_EQ(LoadTallyCfg(m_catalogue, m_folder.c_str()), -1);
+    EXPECT_EQ(m_catalogue.BrandCount(), 2);
+    EXPECT_EQ(DescribeTable(m_catalogue), before);
+    EXPECT_EQ(m_catalogue.ShownCount(), 2);
+    EXPECT_EQ(m_catalogue.Shown(0).name, "A");
+    EXPECT_EQ(m_catalogue.Shown(0).models, shownModels);
+    EXPECT_EQ(m_catalogue.Shown(0).models, m_catalogue.Brand(0).models);
 }
 
 TEST_F(CatalogueTest, LoadReplacesEveryBrandAndDisplayCopyFollows)
@@ -233,18 +233,18 @@ TEST_F(CatalogueTest, LoadReplacesEveryBrandAndDisplayCopyFollows)
     const std::string first =
         Write("first.txt", "150,Far,F,0,m,x,1,0\n0,A,a,0,m,x,0,0\n1,B,b,0,m,x,0,0\n");
     const std::string second = Write("second.txt", "0,New,n,0,m,x,2,0\n");
-    ASSERT_EQ(LoadTallyCfg(first.c_str()), 0);
-    TallyCopyToDisplay();
-    EXPECT_EQ(g_tallyShownCount, 3);
+    ASSERT_EQ(LoadTallyCfg(m_catalogue, first.c_str()), 0);
+    TallyCopyToDisplay(m_catalogue);
+    EXPECT_EQ(m_catalogue.ShownCount(), 3);
 
-    ASSERT_EQ(LoadTallyCfg(second.c_str()), 0);
-    TallyCopyToDisplay();
-    EXPECT_EQ(DescribeTable(), "S0#0 New/n: 0 m/x 2 0\n");
-    EXPECT_EQ(g_tallyShownCount, 1);
-    EXPECT_EQ(g_tallyShown[0].name, "New");
-    EXPECT_EQ(g_tallyShown[0].models, g_tallyBrands[0].models);
-    EXPECT_EQ(g_tallyShown[1].models, nullptr); // beyond the count: no models
-    EXPECT_EQ(g_tallyShown[2].models, nullptr);
+    ASSERT_EQ(LoadTallyCfg(m_catalogue, second.c_str()), 0);
+    TallyCopyToDisplay(m_catalogue);
+    EXPECT_EQ(DescribeTable(m_catalogue), "S0#0 New/n: 0 m/x 2 0\n");
+    EXPECT_EQ(m_catalogue.ShownCount(), 1);
+    EXPECT_EQ(m_catalogue.Shown(0).name, "New");
+    EXPECT_EQ(m_catalogue.Shown(0).models, m_catalogue.Brand(0).models);
+    EXPECT_EQ(m_catalogue.Shown(1).models, nullptr); // beyond the count: no models
+    EXPECT_EQ(m_catalogue.Shown(2).models, nullptr);
 }
 
 TEST_F(CatalogueTest, ReadTallyLineSplitsLikeStrtok)
@@ -309,12 +309,12 @@ TEST_P(ExampleCatalogueTest, NumbersBrandsAndModelsAsThePageExpects)
                             std::istreambuf_iterator<char>());
     EXPECT_FALSE(IsValidUtf8(bytes)) << "examples are stored in GBK";
 
-    ASSERT_EQ(LoadTallyCfg(path.c_str()), 0);
-    EXPECT_GE(g_tallyBrandCount, 5);
-    EXPECT_LE(g_tallyBrandCount, 7);
+    ASSERT_EQ(LoadTallyCfg(m_catalogue, path.c_str()), 0);
+    EXPECT_GE(m_catalogue.BrandCount(), 5);
+    EXPECT_LE(m_catalogue.BrandCount(), 7);
     for (int slot = 0; slot < kTallyBrandSlots; ++slot) {
-        const STallyBrand& brand = g_tallyBrands[slot];
-        if (slot >= g_tallyBrandCount) {
+        const STallyBrand& brand = m_catalogue.Brand(slot);
+        if (slot >= m_catalogue.BrandCount()) {
             EXPECT_TRUE(brand.name.empty() && brand.models == nullptr)
                 << "gap before slot " << slot;
             continue;
@@ -335,7 +335,7 @@ TEST_P(ExampleCatalogueTest, NumbersBrandsAndModelsAsThePageExpects)
         EXPECT_GE(expected, 2) << brand.name;
         EXPECT_LE(expected, 4) << brand.name;
     }
-    ExpectAllNamesUtf8();
+    ExpectAllNamesUtf8(m_catalogue);
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, ExampleCatalogueTest, ::testing::Values(0, 1, 2));

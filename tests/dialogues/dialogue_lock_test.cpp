@@ -37,9 +37,9 @@ TEST_F(StationTest, DialoguesStartedAtOnceRunOneAfterTheOther)
     const std::string script = m_logFolder + "/pairs.txt";
     std::ofstream(script) << "write get 4   \nread channel is\nwrite get 110 \nread power\n";
 
-    ASSERT_TRUE(StartWorker(GetAllSettings, &readInto, 0));
-    ASSERT_TRUE(StartWorker(SetAllSettings, &toWrite, 0));
-    ASSERT_TRUE(StartWorker(ImportScriptOwned, new std::string(script), 0));
+    ASSERT_TRUE(StartWorker([&] { GetAllSettings(m_link, readInto); }));
+    ASSERT_TRUE(StartWorker([&] { SetAllSettings(m_link, toWrite); }));
+    ASSERT_TRUE(StartWorker([this, script] { ImportScript(m_link, script.c_str()); }));
     ASSERT_TRUE(m_sink.WaitFor(
         [](const std::vector<SNotification>& notes) {
             return std::count_if(notes.begin(), notes.end(), [](const SNotification& n) {
@@ -48,7 +48,7 @@ TEST_F(StationTest, DialoguesStartedAtOnceRunOneAfterTheOther)
         },
         kAllEndedWaitMs));
     ASSERT_TRUE(WorkersWaitIdle(5000));
-    EXPECT_FALSE(DialogueRunning());
+    EXPECT_FALSE(DialogueRunning(m_link));
 
     // STARTED and ENDED of the same dialogue alternate: no two overlap.
     const std::vector<std::string> notes = Notes();
@@ -109,16 +109,15 @@ TEST_F(StationTest, StopEndsTheWriteDownAtAStepBoundary)
     toWrite.channel = 45;
     toWrite.password = 999;
     SBsSettings readInto;
-    ASSERT_TRUE(StartWorker(SetAllSettings, &toWrite, 0));
+    ASSERT_TRUE(StartWorker([&] { SetAllSettings(m_link, toWrite); }));
     // The read-back is started once the write-down holds the link: it waits.
     ASSERT_TRUE(m_sink.WaitFor(
         [](const std::vector<SNotification>& notes) {
-            return std::any_of(notes.begin(), notes.end(), [](const SNotification& n) {
-                return n.code == WM_DLG_PROGRESS;
-            });
+            return std::any_of(notes.begin(), notes.end(),
+                               [](const SNotification& n) { return n.code == WM_DLG_PROGRESS; });
         },
         kAllEndedWaitMs));
-    ASSERT_TRUE(StartWorker(GetAllSettings, &readInto, 0));
+    ASSERT_TRUE(StartWorker([&] { GetAllSettings(m_link, readInto); }));
     ASSERT_TRUE(m_sink.WaitFor(
         [](const std::vector<SNotification>& notes) {
             return std::count_if(notes.begin(), notes.end(), [](const SNotification& n) {
@@ -126,9 +125,9 @@ TEST_F(StationTest, StopEndsTheWriteDownAtAStepBoundary)
                    }) >= 3;
         },
         kAllEndedWaitMs));
-    DialogueRequestStop();
+    DialogueRequestStop(m_link);
     ASSERT_TRUE(WorkersWaitIdle(kAllEndedWaitMs));
-    DialogueClearStop();
+    DialogueClearStop(m_link);
 
     const std::vector<std::string> commands = Commands();
     ASSERT_GE(commands.size(), 3u);
@@ -155,7 +154,7 @@ TEST_F(StationTest, ProgressNamesTheSetting)
 {
     Connect({});
     SBsSettings readInto;
-    ASSERT_EQ(GetAllSettings(&readInto), 0);
+    ASSERT_EQ(GetAllSettings(m_link, readInto), 0);
     std::vector<std::string> names;
     for (const SNotification& note : m_sink.Notes())
         if (note.code == WM_DLG_PROGRESS)

@@ -114,7 +114,7 @@ protected:
         switch (kind) {
         case EDialogueKind::kReadBack: {
             SBsSettings settings;
-            return GetAllSettings(&settings);
+            return GetAllSettings(m_link, settings);
         }
         case EDialogueKind::kWriteDown: {
             SBsSettings settings;
@@ -123,14 +123,14 @@ protected:
             settings.bgSuppressOn = 1;
             settings.bgSuppressLevel = 2;
             settings.returnVolume = 70;
-            return SetAllSettings(&settings);
+            return SetAllSettings(m_link, settings);
         }
         case EDialogueKind::kImport:
             break;
         }
         const std::string path = m_logFolder + "/script.txt";
         std::ofstream(path, std::ios::binary) << kScript;
-        return ImportScript(const_cast<char*>(path.c_str()));
+        return ImportScript(m_link, path.c_str());
     }
 };
 
@@ -246,7 +246,7 @@ TEST_P(PulledPlugTest, EndsPlainlyAndLeavesNothingBehind)
         })) << ::testing::PrintToString(notes);
     }
 
-    SerialClose();
+    SerialClose(m_link.Channel());
     m_station->Stop();
     m_station.reset();
     LogClose();

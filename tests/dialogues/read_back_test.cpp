@@ -102,7 +102,7 @@ TEST_P(ReadBackFamilyTest, AsksForEverySettingTheStationOffersAndFillsTheRecord)
     Connect(options);
 
     SBsSettings settings = Untouched();
-    EXPECT_EQ(GetAllSettings(&settings), 0);
+    EXPECT_EQ(GetAllSettings(m_link, settings), 0);
 
     const std::vector<SStep> steps = StepsFor(c.switcher, c.returnVolume, c.echo);
     std::vector<std::string> commands;
@@ -199,7 +199,7 @@ TEST_P(ReadBackFaultTest, JudgesTheReplyByItsKeyWords)
     Connect(options);
 
     SBsSettings settings = Untouched();
-    EXPECT_EQ(GetAllSettings(&settings), c.endsHere ? -1 : 0);
+    EXPECT_EQ(GetAllSettings(m_link, settings), c.endsHere ? -1 : 0);
 
     const std::vector<SStep> steps = StepsFor(true, true, true);
     const std::string faulty = std::string(c.command) + "\n";
@@ -409,9 +409,11 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(StationTest, ReadBackWithoutBannerAsksNothing)
 {
     Connect({});
-    LinkStateReset(); // as if "Enter system mode" came without a banner
+    // A link that has seen no banner: as if "Enter system mode" came without
+    // one. Its channel is closed; a read-back that asked would fail there.
+    CStationLink unbannered(&m_sink);
     SBsSettings settings = Untouched();
-    EXPECT_EQ(GetAllSettings(&settings), -1);
+    EXPECT_EQ(GetAllSettings(unbannered, settings), -1);
     EXPECT_EQ(Notes(),
               (std::vector<std::string>{"STARTED:0", "FAILED:0:0/0:3", "GET:0", "ENDED:0"}));
     EXPECT_TRUE(Commands().empty());
@@ -430,7 +432,7 @@ TEST_F(StationTest, ReadBackOfAReplySplitAcrossTwoTakesReadsTheFirstHalfOnly)
     Connect(options);
 
     SBsSettings settings = Untouched();
-    std::thread worker([&] { GetAllSettings(&settings); });
+    std::thread worker([&] { GetAllSettings(m_link, settings); });
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (Commands().empty() && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));

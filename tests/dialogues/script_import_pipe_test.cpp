@@ -43,7 +43,7 @@ TEST_F(StationTest, ScriptFromAPipeIsReplayed)
         std::ofstream(path, std::ios::binary) << "write get 4\nread channel is\nwrite get 1\n"
                                               << "read password is\n";
     });
-    const int result = ImportScript(const_cast<char*>(path.c_str()));
+    const int result = ImportScript(m_link, path.c_str());
     writer.join();
     EXPECT_EQ(result, 0);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"get 4\n", "get 1\n"}));

@@ -84,7 +84,7 @@ TEST_P(ScriptImportTest, ReplaysEachPairAndReportsIt)
     Connect(options);
     std::string path = WriteScript("script.txt", c.script);
 
-    EXPECT_EQ(ImportScript(path.data()), c.result);
+    EXPECT_EQ(ImportScript(m_link, path.data()), c.result);
 
     // The line where a malformed line stops each refused script.
     const std::map<std::string, int> badLines = {
@@ -200,11 +200,11 @@ TEST_F(StationTest, ScriptThatCannotBeOpened)
 {
     Connect({});
     std::string missing = m_logFolder + "/no-such-script.txt";
-    EXPECT_EQ(ImportScript(missing.data()), -1);
+    EXPECT_EQ(ImportScript(m_link, missing.data()), -1);
     std::string tooLong = m_logFolder + "/" + std::string(kScriptPathMax, 'x');
-    EXPECT_EQ(ImportScript(tooLong.data()), -1);
+    EXPECT_EQ(ImportScript(m_link, tooLong.data()), -1);
     std::string folder = m_logFolder;
-    EXPECT_EQ(ImportScript(folder.data()), -1);
+    EXPECT_EQ(ImportScript(m_link, folder.data()), -1);
     EXPECT_EQ(Notes(),
               (std::vector<std::string>{
                   "STARTED:2", Begin("no-such-script.txt"), kOpenFailed, "ENDED:2", "STARTED:2",
@@ -213,12 +213,12 @@ TEST_F(StationTest, ScriptThatCannotBeOpened)
     EXPECT_TRUE(Commands().empty());
 }
 
-TEST_F(StationTest, ScriptPathWithPercentSignsAndOwnedPath)
+TEST_F(StationTest, ScriptPathWithPercentSigns)
 {
     Connect({});
     const std::string path = m_logFolder + "/100%s %d%n.txt";
     std::ofstream(path, std::ios::binary) << "write get 4\nread channel is\n";
-    EXPECT_EQ(ImportScriptOwned(new std::string(path)), 0);
+    EXPECT_EQ(ImportScript(m_link, path.c_str()), 0);
     EXPECT_EQ(Notes(),
               (std::vector<std::string>{"STARTED:2", Begin("100%s %d%n.txt"), Step(1, 1),
                                         Passed("write get 4\n"), Summary(1, 1, 0), "ENDED:2"}));
@@ -232,7 +232,7 @@ TEST_F(StationTest, LineLongerThanOneReadContinuesAsAFurtherLine)
     const std::string path = m_logFolder + "/long.txt";
     std::ofstream(path, std::ios::binary)
         << std::string(90, '.') << "write get 4\nread channel is\n";
-    EXPECT_EQ(ImportScript(const_cast<char*>(path.c_str())), -1);
+    EXPECT_EQ(ImportScript(m_link, path.c_str()), -1);
     EXPECT_TRUE(Commands().empty());
     const std::string bytes = m_station->ReceivedBytes();
     EXPECT_EQ(bytes.substr(bytes.size() - 3), "get");

@@ -2,7 +2,6 @@
 
 #include "diag/log.h"
 #include "link/serial.h"
-#include "protocol/link_state.h"
 #include "support/log_text.h"
 #include "support/temp_folder.h"
 #include "support/test_line.h"
@@ -191,10 +190,7 @@ void StationTest::Connect(sim::SimOptions options, const SLinkTimings& timings)
     LogSetFolder(m_logFolder);
     ASSERT_EQ(LogInit("dialogues"), 1);
 
-    NotifySetSink(&m_sink);
-    ProtocolAttach();
-    LinkStateReset();
-    SerialSetTimings(timings);
+    SerialSetTimings(m_link.Channel(), timings);
 
     // The dialogues start after the login; how long the station takes to boot
     // does not matter to them, unless a test gives a boot time of its own (a
@@ -208,7 +204,7 @@ void StationTest::Connect(sim::SimOptions options, const SLinkTimings& timings)
     m_station = std::make_unique<sim::SimStation>(std::move(options));
     std::string error;
     ASSERT_TRUE(m_station->Start(&error)) << error;
-    ASSERT_EQ(SerialOpen(m_station->DevicePath().c_str()), 0);
+    ASSERT_EQ(SerialOpen(m_link.Channel(), m_station->DevicePath().c_str()), 0);
     ASSERT_TRUE(m_sink.WaitFor(
         [](const std::vector<SNotification>& notes) {
             for (const SNotification& n : notes)
@@ -224,14 +220,9 @@ void StationTest::Connect(sim::SimOptions options, const SLinkTimings& timings)
 
 void StationTest::TearDown()
 {
-    SerialClose();
-    // Whatever the station said last must not reach the next test's first take.
-    char rest[kSerialBufferSize] = {};
-    SerialRead(rest, kSerialBufferSize - 1);
+    SerialClose(m_link.Channel());
     if (m_station)
         m_station->Stop();
-    NotifySetSink(nullptr);
-    SerialSetTimings(SLinkTimings{});
     LogClose();
     LogSetFolder("");
     if (!m_logFolder.empty())

@@ -1,10 +1,12 @@
-// A simulated station on a real pseudo-terminal, a real log file in a
-// temporary folder and a sink that records every notification: the world a
-// dialogue runs in, with ways to look at what it did.
+// A simulated station on a real pseudo-terminal (or an in-process line), a
+// station link of the test's own, a real log file in a temporary folder and a
+// sink that records every notification: the world a dialogue runs in, with
+// ways to look at what it did.
 #pragma once
 
 #include "link/timings.h"
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
 #include "sim/sim_station.h"
 
 #include <gtest/gtest.h>
@@ -62,8 +64,9 @@ class StationTest : public ::testing::Test
 protected:
     void TearDown() override;
 
-    // Starts the station, opens the port and waits until the station has
-    // logged in. Fails the test when it does not within a few seconds.
+    // Starts the station, opens the port on m_link and waits until the
+    // station has logged in. Fails the test when it does not within a few
+    // seconds.
     void Connect(sim::SimOptions options, const SLinkTimings& timings = FastTimings());
 
     // Command lines the station received since Connect returned.
@@ -75,6 +78,9 @@ protected:
 
     std::unique_ptr<sim::SimStation> m_station;
     RecordingSink m_sink;
+    // After the sink, so that it goes first: its receive thread has ended
+    // before the sink is gone.
+    CStationLink m_link{&m_sink};
     std::string m_logFolder;
     std::size_t m_linesAtConnect = 0;
     std::size_t m_notesAtConnect = 0;

@@ -8,42 +8,6 @@
 namespace qlx::test
 {
 
-namespace
-{
-
-void RecordChunk(char* chunk)
-{
-    SHookRecord& h = Hooks();
-    std::function<void(char*)> extra;
-    {
-        std::lock_guard<std::mutex> lock(h.mutex);
-        h.chunks.emplace_back(chunk);
-        h.lastChunkCycle = SerialRxStats().cycles;
-        extra = h.onChunk;
-    }
-    h.changed.notify_all();
-    if (extra)
-        extra(chunk);
-}
-
-void RecordLoss(const char* why)
-{
-    SHookRecord& h = Hooks();
-    {
-        std::lock_guard<std::mutex> lock(h.mutex);
-        h.losses.emplace_back(why);
-    }
-    h.changed.notify_all();
-}
-
-} // namespace
-
-SHookRecord& Hooks()
-{
-    static SHookRecord record;
-    return record;
-}
-
 bool WaitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -71,44 +35,43 @@ void ChannelTest::SetUp()
 {
     m_peer = MakePeer();
     ASSERT_TRUE(m_peer && m_peer->Ok()) << "no line to test on";
-    SHookRecord& h = Hooks();
-    {
-        std::lock_guard<std::mutex> lock(h.mutex);
-        h.chunks.clear();
-        h.losses.clear();
-        h.lastChunkCycle = 0;
-        h.onChunk = nullptr;
-    }
-    SerialSetChunkHook(RecordChunk);
-    SerialSetLostHook(RecordLoss);
+    SerialSetChunkHook(m_channel, [this](char* chunk) {
+        SHookRecord& h = m_hooks;
+        std::function<void(char*)> extra;
+        {
+            std::lock_guard<std::mutex> lock(h.mutex);
+            h.chunks.emplace_back(chunk);
+            h.lastChunkCycle = SerialRxStats(m_channel).cycles;
+            extra = h.onChunk;
+        }
+        h.changed.notify_all();
+        if (extra)
+            extra(chunk);
+    });
+    SerialSetLostHook(m_channel, [this](const char* why) {
+        {
+            std::lock_guard<std::mutex> lock(m_hooks.mutex);
+            m_hooks.losses.emplace_back(why);
+        }
+        m_hooks.changed.notify_all();
+    });
 }
 
 void ChannelTest::TearDown()
 {
-    SerialClose();
-    SerialSetChunkHook(nullptr);
-    SerialSetLostHook(nullptr);
-    {
-        std::lock_guard<std::mutex> lock(Hooks().mutex);
-        Hooks().onChunk = nullptr;
-    }
-    // A take on the closed channel empties the accumulator without waiting,
-    // so the next test starts with nothing stored.
-    char rest[kSerialBufferSize];
-    SerialRead(rest, kSerialBufferSize - 1);
-    SerialSetTimings(SLinkTimings{});
+    SerialClose(m_channel);
 }
 
 void ChannelTest::Open(const SLinkTimings& timings)
 {
-    SerialSetTimings(timings);
-    ASSERT_EQ(SerialOpen(m_peer->DevicePath().c_str()), 0)
-        << m_peer->DevicePath() << ": " << PortFailureText(SerialLastFailure());
+    SerialSetTimings(m_channel, timings);
+    ASSERT_EQ(SerialOpen(m_channel, m_peer->DevicePath().c_str()), 0)
+        << m_peer->DevicePath() << ": " << PortFailureText(SerialLastFailure(m_channel));
 }
 
 bool ChannelTest::WaitForChunks(size_t count, int timeoutMs)
 {
-    SHookRecord& h = Hooks();
+    SHookRecord& h = m_hooks;
     std::unique_lock<std::mutex> lock(h.mutex);
     return h.changed.wait_for(lock, std::chrono::milliseconds(timeoutMs),
                               [&] { return h.chunks.size() >= count; });
@@ -116,8 +79,8 @@ bool ChannelTest::WaitForChunks(size_t count, int timeoutMs)
 
 std::vector<std::string> ChannelTest::Chunks()
 {
-    std::lock_guard<std::mutex> lock(Hooks().mutex);
-    return Hooks().chunks;
+    std::lock_guard<std::mutex> lock(m_hooks.mutex);
+    return m_hooks.chunks;
 }
 
 void ChannelTest::StoreAndSettle(const std::string& text)
@@ -127,10 +90,10 @@ void ChannelTest::StoreAndSettle(const std::string& text)
     ASSERT_TRUE(WaitForChunks(before + 1, 5000)) << "the chunk never reached the hook";
     unsigned long long cycle = 0;
     {
-        std::lock_guard<std::mutex> lock(Hooks().mutex);
-        cycle = Hooks().lastChunkCycle;
+        std::lock_guard<std::mutex> lock(m_hooks.mutex);
+        cycle = m_hooks.lastChunkCycle;
     }
-    ASSERT_TRUE(WaitUntil([&] { return SerialRxStats().cycles > cycle; }, 5000))
+    ASSERT_TRUE(WaitUntil([&] { return SerialRxStats(m_channel).cycles > cycle; }, 5000))
         << "the receive thread did not begin a new cycle";
 }
 
@@ -139,7 +102,7 @@ ChannelTest::STake ChannelTest::Take(int capacity)
     STake take;
     std::vector<char> dest(static_cast<size_t>(capacity) + 1, '#');
     const auto start = std::chrono::steady_clock::now();
-    take.result = SerialRead(dest.data(), capacity);
+    take.result = SerialRead(m_channel, dest.data(), capacity);
     take.elapsedMs = static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                            std::chrono::steady_clock::now() - start)
                                            .count());

@@ -1,9 +1,10 @@
-// A serial channel opened on a line (pseudo-terminal or in-process) whose far
-// end the test holds, with hooks that record what the receive thread shows them.
+// A serial channel of the test's own opened on a line (pseudo-terminal or
+// in-process) whose far end the test holds, with hooks that record what the
+// receive thread shows them.
 #pragma once
 
-#include "link/serial.h"
 #include "line_peer.h"
+#include "link/serial.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,6 @@ struct SHookRecord {
     // chunk was recorded).
     std::function<void(char*)> onChunk;
 };
-SHookRecord& Hooks();
 
 class ChannelTest : public ::testing::Test
 {
@@ -43,7 +43,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Opens the slave side with `timings`; fails the test when it cannot.
+    // Opens the line with `timings`; fails the test when it cannot.
     void Open(const SLinkTimings& timings = Fast());
 
     // Waits until the hook has seen `count` chunks since the start of the test.
@@ -60,9 +60,13 @@ protected:
         long elapsedMs = 0;
         bool destUntouched = false; // not one byte of the destination was written
     };
-    static STake Take(int capacity = kSerialBufferSize - 1);
+    STake Take(int capacity = kSerialBufferSize - 1);
 
     std::unique_ptr<ILinePeer> m_peer;
+    SHookRecord m_hooks;
+    // Last: it closes, and its receive thread ends, before the hooks' record
+    // goes.
+    CSerialChannel m_channel;
 };
 
 // Polls `done` until it holds or `timeoutMs` passed.

@@ -124,8 +124,9 @@ TEST(LineSettingsTest, OpeningChangesOnlyBaudRateByteSizeParityAndStopBits)
     ASSERT_EQ(before.XoffChar, 0x06);
     ASSERT_EQ(before.EofChar, 0x07);
 
-    ASSERT_EQ(SerialOpen(name), 0);
-    EXPECT_EQ(SerialClose(), 0);
+    CSerialChannel channel;
+    ASSERT_EQ(SerialOpen(channel, name), 0);
+    EXPECT_EQ(SerialClose(channel), 0);
 
     DCB after{};
     {

@@ -39,11 +39,11 @@ TEST_F(PtyChannelOpenTest, PortsThatCannotBeUsedLeaveTheChannelClosed)
     };
     for (const SBadPort& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SerialOpen(c.name), c.result);
-        EXPECT_EQ(SerialLastError(), c.error);
-        EXPECT_EQ(SerialLastFailure().cause, c.cause);
-        EXPECT_FALSE(SerialIsOpen());
-        EXPECT_EQ(SerialClose(), 0);
+        EXPECT_EQ(SerialOpen(m_channel, c.name), c.result);
+        EXPECT_EQ(SerialLastFailure(m_channel).systemCode, c.error);
+        EXPECT_EQ(SerialLastFailure(m_channel).cause, c.cause);
+        EXPECT_FALSE(SerialIsOpen(m_channel));
+        EXPECT_EQ(SerialClose(m_channel), 0);
     }
 }
 
@@ -53,10 +53,10 @@ TEST_F(PtyChannelOpenTest, PortHeldByAnotherProgramGivesMinusOne)
     ASSERT_GE(other, 0);
     ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
     ASSERT_EQ(ioctl(other, TIOCEXCL), 0);
-    EXPECT_EQ(SerialOpen(m_peer->DevicePath().c_str()), -1);
-    EXPECT_EQ(SerialLastError(), geteuid() == 0 ? EWOULDBLOCK : EBUSY);
-    EXPECT_EQ(SerialLastFailure().cause, EPortFailure::kBusy);
-    EXPECT_FALSE(SerialIsOpen());
+    EXPECT_EQ(SerialOpen(m_channel, m_peer->DevicePath().c_str()), -1);
+    EXPECT_EQ(SerialLastFailure(m_channel).systemCode, geteuid() == 0 ? EWOULDBLOCK : EBUSY);
+    EXPECT_EQ(SerialLastFailure(m_channel).cause, EPortFailure::kBusy);
+    EXPECT_FALSE(SerialIsOpen(m_channel));
     // The other program's exclusive hold is its own: the refused open keeps it.
     int exclusive = -1;
     EXPECT_EQ(ioctl(other, TIOCGEXCL, &exclusive), 0);
@@ -64,7 +64,7 @@ TEST_F(PtyChannelOpenTest, PortHeldByAnotherProgramGivesMinusOne)
     ioctl(other, TIOCNXCL);
     close(other);
     Open();
-    EXPECT_EQ(SerialLastError(), 0);
+    EXPECT_EQ(SerialLastFailure(m_channel).systemCode, 0);
 }
 
 // An open that fails after the port was made exclusive must not leave it so:
@@ -86,15 +86,15 @@ TEST_F(PtyChannelOpenTest, OpenThatFailsLateLeavesThePortUsable)
         close(fillers.back());
         fillers.pop_back();
     }
-    const int result = SerialOpen(m_peer->DevicePath().c_str());
-    const int error = SerialLastError();
+    const int result = SerialOpen(m_channel, m_peer->DevicePath().c_str());
+    const int error = SerialLastFailure(m_channel).systemCode;
     for (int fd : fillers)
         close(fd);
     ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &saved), 0);
 
     EXPECT_EQ(result, -6);
     EXPECT_EQ(error, EMFILE);
-    EXPECT_FALSE(SerialIsOpen());
+    EXPECT_FALSE(SerialIsOpen(m_channel));
     const int probe =
         open(m_peer->DevicePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     ASSERT_GE(probe, 0);

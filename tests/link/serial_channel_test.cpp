@@ -38,20 +38,20 @@ TEST_F(ChannelOpenTest, PortsThatCannotBeUsedLeaveTheChannelClosedWithTheirCause
     };
     for (const SBadPort& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(SerialOpen(c.name), -1);
-        EXPECT_EQ(SerialLastFailure().cause, c.cause);
-        EXPECT_FALSE(PortFailureText(SerialLastFailure()).empty());
-        EXPECT_FALSE(SerialIsOpen());
-        EXPECT_EQ(SerialClose(), 0);
+        EXPECT_EQ(SerialOpen(m_channel, c.name), -1);
+        EXPECT_EQ(SerialLastFailure(m_channel).cause, c.cause);
+        EXPECT_FALSE(PortFailureText(SerialLastFailure(m_channel)).empty());
+        EXPECT_FALSE(SerialIsOpen(m_channel));
+        EXPECT_EQ(SerialClose(m_channel), 0);
     }
 }
 
 TEST_F(ChannelOpenTest, SecondOpenWhileOpenGivesMinusOneAndKeepsTheFirst)
 {
     Open();
-    EXPECT_EQ(SerialOpen(m_peer->DevicePath().c_str()), -1);
-    EXPECT_EQ(SerialLastFailure().cause, EPortFailure::kBusy);
-    EXPECT_TRUE(SerialIsOpen());
+    EXPECT_EQ(SerialOpen(m_channel, m_peer->DevicePath().c_str()), -1);
+    EXPECT_EQ(SerialLastFailure(m_channel).cause, EPortFailure::kBusy);
+    EXPECT_TRUE(SerialIsOpen(m_channel));
     m_peer->Send("still here");
     EXPECT_TRUE(WaitForChunks(1, 5000));
 }
@@ -60,10 +60,10 @@ TEST_F(ChannelOpenTest, ClosedChannelAnswersAtOnce)
 {
     SLinkTimings t = Fast();
     t.takeWaitMs = 5000;
-    SerialSetTimings(t);
+    SerialSetTimings(m_channel, t);
     const auto start = Clock::now();
-    EXPECT_EQ(SerialWrite("get 4\n"), -2);
-    EXPECT_EQ(SerialWrite(""), 0);
+    EXPECT_EQ(SerialWrite(m_channel, "get 4\n"), -2);
+    EXPECT_EQ(SerialWrite(m_channel, ""), 0);
     const STake empty = Take();
     EXPECT_EQ(empty.result, -2);
     EXPECT_TRUE(empty.destUntouched);
@@ -71,7 +71,7 @@ TEST_F(ChannelOpenTest, ClosedChannelAnswersAtOnce)
 
     Open(t);
     StoreAndSettle("bye");
-    ASSERT_EQ(SerialClose(), 0);
+    ASSERT_EQ(SerialClose(m_channel), 0);
     const STake left = Take();
     EXPECT_EQ(left.result, 0);
     EXPECT_EQ(left.text, "bye");
@@ -92,13 +92,13 @@ TEST_F(ChannelOpenTest, CloseDuringPendingReadEndsPromptly)
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the take is waiting
     const auto start = Clock::now();
-    EXPECT_EQ(SerialClose(), 0);
+    EXPECT_EQ(SerialClose(m_channel), 0);
     const long closeMs = MsSince(start);
     worker.join();
     EXPECT_LT(closeMs, 300) << "the close waited for the read cycle";
     EXPECT_EQ(takeResult, -2);
     EXPECT_LT(takeMs, 1000) << "the waiting take outlived the close";
-    EXPECT_FALSE(SerialIsOpen());
+    EXPECT_FALSE(SerialIsOpen(m_channel));
 }
 
 TEST_F(ChannelOpenTest, CloseWhileTheHookWritesDoesNotWaitForTheLine)
@@ -107,16 +107,16 @@ TEST_F(ChannelOpenTest, CloseWhileTheHookWritesDoesNotWaitForTheLine)
     std::atomic<int> hookWrite{1};
     std::atomic<bool> hookWriting{false};
     {
-        std::lock_guard<std::mutex> lock(Hooks().mutex);
-        Hooks().onChunk = [&](char*) {
+        std::lock_guard<std::mutex> lock(m_hooks.mutex);
+        m_hooks.onChunk = [&](char*) {
             hookWriting = true;
-            hookWrite = SerialWrite("0123456789012345678901234567890123456789");
+            hookWrite = SerialWrite(m_channel, "0123456789012345678901234567890123456789");
         };
     }
     m_peer->Send("QLX-BS startup version 2334");
     ASSERT_TRUE(WaitUntil([&] { return hookWriting.load(); }, 5000));
     const auto start = Clock::now();
-    EXPECT_EQ(SerialClose(), 0);
+    EXPECT_EQ(SerialClose(m_channel), 0);
     EXPECT_LT(MsSince(start), 500);
     EXPECT_EQ(hookWrite, -2);
 }
@@ -129,12 +129,12 @@ TEST_F(ChannelOpenTest, WriteIsPacedAndInOrderAtTheRealTimings)
     std::string received;
     std::thread station([&] { received = m_peer->Receive(line.size(), 5000); });
     const auto start = Clock::now();
-    EXPECT_EQ(SerialWrite(line.c_str()), 0);
+    EXPECT_EQ(SerialWrite(m_channel, line.c_str()), 0);
     const long ms = MsSince(start);
     station.join();
     EXPECT_EQ(received, line);
     EXPECT_GE(ms, 20 * 50);
-    EXPECT_EQ(SerialWrite(""), 0);
+    EXPECT_EQ(SerialWrite(m_channel, ""), 0);
     EXPECT_EQ(m_peer->Receive(1, 200), "") << "an empty text sent something";
 }
 
@@ -142,10 +142,10 @@ TEST_F(ChannelOpenTest, LinesFromTwoThreadsNeverInterleave)
 {
     Open();
     constexpr int kLinesEach = 5;
-    auto writer = [](char letter) {
+    auto writer = [this](char letter) {
         const std::string line = std::string(10, letter) + "\n";
         for (int i = 0; i < kLinesEach; ++i)
-            EXPECT_EQ(SerialWrite(line.c_str()), 0);
+            EXPECT_EQ(SerialWrite(m_channel, line.c_str()), 0);
     };
     std::string received;
     std::thread station([&] { received = m_peer->Receive(2 * kLinesEach * 11, 10000); });
@@ -166,19 +166,19 @@ TEST_F(ChannelOpenTest, HangUpIsReportedOnceAndTheThreadGoesQuiet)
     m_peer->Send("last words");
     ASSERT_TRUE(WaitForChunks(1, 5000));
     m_peer->HangUp();
-    SHookRecord& h = Hooks();
+    SHookRecord& h = m_hooks;
     {
         std::unique_lock<std::mutex> lock(h.mutex);
         ASSERT_TRUE(
             h.changed.wait_for(lock, std::chrono::seconds(5), [&] { return !h.losses.empty(); }));
     }
-    const SSerialRxStats before = SerialRxStats();
+    const SSerialRxStats before = SerialRxStats(m_channel);
     timespec cpu0{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu0);
     std::this_thread::sleep_for(std::chrono::seconds(1));
     timespec cpu1{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu1);
-    const SSerialRxStats after = SerialRxStats();
+    const SSerialRxStats after = SerialRxStats(m_channel);
     EXPECT_LE(after.waits - before.waits, 3u) << "the receive thread spins on the dead line";
     const double cpuMs = (cpu1.tv_sec - cpu0.tv_sec) * 1e3 + (cpu1.tv_nsec - cpu0.tv_nsec) / 1e6;
     EXPECT_LT(cpuMs, 200.0);
@@ -187,15 +187,15 @@ TEST_F(ChannelOpenTest, HangUpIsReportedOnceAndTheThreadGoesQuiet)
         ASSERT_EQ(h.losses.size(), 1u);
         EXPECT_FALSE(h.losses.front().empty());
     }
-    EXPECT_EQ(SerialLastFailure().cause, EPortFailure::kLost);
-    EXPECT_TRUE(SerialIsOpen()) << "the page closes a lost port, not the channel";
+    EXPECT_EQ(SerialLastFailure(m_channel).cause, EPortFailure::kLost);
+    EXPECT_TRUE(SerialIsOpen(m_channel)) << "the page closes a lost port, not the channel";
     const auto start = Clock::now();
-    EXPECT_EQ(SerialWrite("get 4\n"), -2);
+    EXPECT_EQ(SerialWrite(m_channel, "get 4\n"), -2);
     EXPECT_EQ(Take().text, "last words");
     EXPECT_EQ(Take().result, -2);
     EXPECT_LT(MsSince(start), 500) << "write or take waited on a lost line";
-    EXPECT_EQ(SerialClose(), 0);
-    EXPECT_FALSE(SerialIsOpen());
+    EXPECT_EQ(SerialClose(m_channel), 0);
+    EXPECT_FALSE(SerialIsOpen(m_channel));
 }
 
 } // namespace

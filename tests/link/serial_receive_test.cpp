@@ -117,7 +117,7 @@ TEST_F(ReceiveTest, TextLeftAtCloseIsHandedOutAfterTheNextOpen)
 {
     Open();
     StoreAndSettle("left over");
-    ASSERT_EQ(SerialClose(), 0);
+    ASSERT_EQ(SerialClose(m_channel), 0);
     Open();
     const STake take = Take();
     EXPECT_EQ(take.result, 0);

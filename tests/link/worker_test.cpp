@@ -24,16 +24,14 @@ struct SGate {
     std::chrono::steady_clock::time_point ranAt;
 };
 
-int HoldUntilReleased(void* arg)
+void HoldUntilReleased(SGate& gate)
 {
-    auto* gate = static_cast<SGate*>(arg);
-    std::unique_lock<std::mutex> lock(gate->mutex);
-    gate->started = true;
-    gate->ranOn = std::this_thread::get_id();
-    gate->ranAt = std::chrono::steady_clock::now();
-    gate->cv.notify_all();
-    gate->cv.wait(lock, [&] { return gate->release; });
-    return 0;
+    std::unique_lock<std::mutex> lock(gate.mutex);
+    gate.started = true;
+    gate.ranOn = std::this_thread::get_id();
+    gate.ranAt = std::chrono::steady_clock::now();
+    gate.cv.notify_all();
+    gate.cv.wait(lock, [&] { return gate.release; });
 }
 
 void Release(SGate& gate)
@@ -47,7 +45,8 @@ TEST(WorkerTest, RunsAtOnceOnItsOwnThreadAndTheWindowCanWaitForIt)
 {
     SGate gate;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(StartWorker(HoldUntilReleased, &gate, 0)); // returns while the worker is held
+    // Returns while the worker is held.
+    ASSERT_TRUE(StartWorker([&gate] { HoldUntilReleased(gate); }, 0));
     {
         std::unique_lock<std::mutex> lock(gate.mutex);
         ASSERT_TRUE(gate.cv.wait_for(lock, std::chrono::seconds(5), [&] { return gate.started; }));
@@ -66,8 +65,8 @@ TEST(WorkerTest, DelayComesBeforeTheFunctionAndNoFunctionRunsNothing)
     SGate gate;
     gate.release = true;
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_TRUE(StartWorker(HoldUntilReleased, &gate, 100));
-    ASSERT_TRUE(StartWorker(nullptr, nullptr, 0));
+    ASSERT_TRUE(StartWorker([&gate] { HoldUntilReleased(gate); }, 100));
+    ASSERT_TRUE(StartWorker(nullptr, 0));
     ASSERT_TRUE(WorkersWaitIdle(5000));
     EXPECT_TRUE(gate.started);
     EXPECT_GE(gate.ranAt - start, std::chrono::milliseconds(100));

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "link/serial.h"
 #include "protocol/link_state.h"
+#include "protocol/station_link.h"
 #include "recording_sink.h"
 
 namespace qlx
@@ -113,12 +113,9 @@ void PrintTo(const SBannerCase& c, std::ostream* out)
 class OnRxBannerTest : public ::testing::TestWithParam<SBannerCase>
 {
 protected:
-    void SetUp() override
-    {
-        SerialClose(); // the login line goes nowhere and fails at once
-        LinkStateReset();
-    }
     test::CRecordingSink m_sink;
+    // Its channel stays closed: the login line goes nowhere and fails at once.
+    CStationLink m_link{&m_sink};
 };
 
 TEST_P(OnRxBannerTest, RecordsTheStationCutsTheChunkAndReports)
@@ -126,15 +123,16 @@ TEST_P(OnRxBannerTest, RecordsTheStationCutsTheChunkAndReports)
     const SBannerCase& c = GetParam();
     std::vector<char> chunk(c.chunk.begin(), c.chunk.end());
     chunk.push_back('\0');
-    EXPECT_EQ(OnRxBanner(chunk.data()), 0);
+    EXPECT_EQ(OnRxBanner(m_link, chunk.data()), 0);
 
     EXPECT_EQ(std::string(chunk.data()), c.cutChunk);
+    const SLinkState state = m_link.State();
     if (c.family >= 0) {
-        EXPECT_EQ(g_linkState.family, c.family);
-        EXPECT_EQ(g_linkState.version, c.version);
-        EXPECT_EQ(g_linkState.bannerSeen, 1);
+        EXPECT_EQ(state.family, c.family);
+        EXPECT_EQ(state.version, c.version);
+        EXPECT_EQ(state.bannerSeen, 1);
     } else {
-        EXPECT_EQ(g_linkState.bannerSeen, 0);
+        EXPECT_EQ(state.bannerSeen, 0);
     }
 
     std::vector<std::pair<int, std::string>> expected;
@@ -193,20 +191,19 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OnRxBanner, LinkStateKeepsTheLastBannerUntilTheNextOne)
 {
-    SerialClose();
-    LinkStateReset();
     test::CRecordingSink sink;
+    CStationLink link(&sink);
     char first[] = "TQLX-BS startup version 3040";
-    OnRxBanner(first);
+    OnRxBanner(link, first);
     char other[] = "channel is 12\r\n";
-    OnRxBanner(other);
-    EXPECT_EQ(g_linkState.family, 0);
-    EXPECT_EQ(g_linkState.version, 3040);
+    OnRxBanner(link, other);
+    EXPECT_EQ(link.State().family, 0);
+    EXPECT_EQ(link.State().version, 3040);
     char second[] = "MRV-BS startup version 0815";
-    OnRxBanner(second);
-    EXPECT_EQ(g_linkState.family, 1);
-    EXPECT_EQ(g_linkState.version, 815);
-    EXPECT_EQ(g_linkState.bannerSeen, 1);
+    OnRxBanner(link, second);
+    EXPECT_EQ(link.State().family, 1);
+    EXPECT_EQ(link.State().version, 815);
+    EXPECT_EQ(link.State().bannerSeen, 1);
 }
 
 } // namespace

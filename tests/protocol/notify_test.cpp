@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
 #include "recording_sink.h"
 
 namespace qlx
@@ -58,7 +59,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(NotifySenders, SettingsTextIsCutTo1023BytesAtACharacter)
 {
     test::CRecordingSink sink;
-    NotifyLog("a" + Repeat("连", 400)); // 1201 bytes; byte 1023 falls inside a character
+    CStationLink link(&sink);
+    NotifyLog(link, "a" + Repeat("连", 400)); // 1201 bytes; byte 1023 falls inside a character
     auto notes = sink.Notes();
     ASSERT_EQ(notes.size(), 1u);
     EXPECT_EQ(notes[0].code, WM_CFG_APPENDLOG);
@@ -69,8 +71,9 @@ TEST(NotifySenders, SettingsTextIsCutTo1023BytesAtACharacter)
 TEST(NotifySenders, ImportTextIsCutTo127BytesAtACharacter)
 {
     test::CRecordingSink sink;
-    NotifyImportLog("ab" + Repeat("连", 50));
-    NotifyImportLog(Repeat("x", 200));
+    CStationLink link(&sink);
+    NotifyImportLog(link, "ab" + Repeat("连", 50));
+    NotifyImportLog(link, Repeat("x", 200));
     auto notes = sink.Notes();
     ASSERT_EQ(notes.size(), 2u);
     EXPECT_EQ(notes[0].code, WM_IMP_APPENDLOG);
@@ -81,7 +84,8 @@ TEST(NotifySenders, ImportTextIsCutTo127BytesAtACharacter)
 TEST(NotifySenders, TextEndsAtItsFirstZeroByteAsWhenFormattedWithPercentS)
 {
     test::CRecordingSink sink;
-    NotifyLog(std::string("ab\0cd", 5));
+    CStationLink link(&sink);
+    NotifyLog(link, std::string("ab\0cd", 5));
     ASSERT_EQ(sink.Notes().size(), 1u);
     EXPECT_EQ(sink.Notes()[0].text, "ab");
 }
@@ -89,13 +93,14 @@ TEST(NotifySenders, TextEndsAtItsFirstZeroByteAsWhenFormattedWithPercentS)
 TEST(NotifySenders, CodesAndFlags)
 {
     test::CRecordingSink sink;
-    NotifyGetResult(1);
-    NotifyGetResult(0);
-    NotifySetResult(1);
-    NotifySetResult(0);
-    NotifyShowSettings();
-    NotifyConnected();
-    NotifyReloadTally();
+    CStationLink link(&sink);
+    NotifyGetResult(link, 1);
+    NotifyGetResult(link, 0);
+    NotifySetResult(link, 1);
+    NotifySetResult(link, 0);
+    NotifyShowSettings(link);
+    NotifyConnected(link);
+    NotifyReloadTally(link);
     auto n = sink.Notes();
     ASSERT_EQ(n.size(), 7u);
     const int codes[] = {1148, 1148, 1149, 1149, 1150, 1151, 1152};
@@ -110,12 +115,13 @@ TEST(NotifySenders, CodesAndFlags)
 TEST(NotifySenders, TextsPostedCloseTogetherFromTwoThreadsArriveIntactAndInOrder)
 {
     test::CRecordingSink sink;
+    CStationLink link(&sink);
     constexpr int kEach = 300;
-    auto poster = [](char tag) {
+    auto poster = [&link](char tag) {
         std::string text(200, tag);
         for (int i = 0; i < kEach; ++i) {
             text.replace(0, 4, std::to_string(1000 + i));
-            NotifyLog(text); // the sender reuses its buffer at once
+            NotifyLog(link, text); // the sender reuses its buffer at once
         }
     };
     std::thread a(poster, 'a'), b(poster, 'b');
@@ -153,15 +159,15 @@ public:
 TEST(NotifySink, NoCallReachesARemovedSink)
 {
     CGuardedSink sink;
-    NotifySetSink(&sink);
+    CStationLink link(&sink);
     std::atomic<bool> done{false};
     std::thread poster([&] {
         while (!done)
-            NotifyLog("tick");
+            NotifyLog(link, "tick");
     });
     while (sink.calls < 100)
         std::this_thread::yield();
-    NotifySetSink(nullptr);
+    link.SetSink(nullptr);
     sink.removed = true;
     // Posts keep coming for a while: all of them must be dropped.
     int before = sink.calls;
@@ -175,9 +181,10 @@ TEST(NotifySink, NoCallReachesARemovedSink)
 
 TEST(NotifySink, PostingWithoutASinkDropsTheNotification)
 {
-    NotifySetSink(nullptr);
-    NotifyLog("nobody listens");
     test::CRecordingSink sink;
+    CStationLink link;
+    NotifyLog(link, "nobody listens");
+    link.SetSink(&sink);
     EXPECT_TRUE(sink.Notes().empty());
 }
 

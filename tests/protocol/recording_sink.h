@@ -1,5 +1,6 @@
-// A notification sink that keeps every notification, for the tests. Installs
-// itself on construction and removes itself on destruction.
+// A notification sink that keeps every notification, for the tests. A test
+// hands it to the station link it makes (CStationLink(&sink)), declared after
+// the sink so that the link goes first.
 #pragma once
 
 #include <chrono>
@@ -16,9 +17,6 @@ namespace qlx::test
 class CRecordingSink : public INotifySink
 {
 public:
-    CRecordingSink() { NotifySetSink(this); }
-    ~CRecordingSink() override { NotifySetSink(nullptr); }
-
     void Post(SNotification note) override
     {
         {

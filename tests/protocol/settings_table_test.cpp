@@ -8,6 +8,9 @@
 
 #include "protocol/link_state.h"
 #include "protocol/settings_table.h"
+#include "protocol/station_link.h"
+
+#include <cstdio>
 
 namespace qlx
 {
@@ -43,15 +46,19 @@ TEST_P(GatesTest, EachSettingIsOfferedByFamilyAndVersion)
             (c.family >= 0 && c.family < kFamilyCount && c.gated.count(setting.name) != 0);
         EXPECT_EQ(SettingOffered(setting, c.family, c.version), expected) << setting.name;
     }
-    // The gates the dialogues ask read the same rules from the link state.
+    // The gates the dialogues ask read the same rules from the link state,
+    // which the station's banner fills ("-005" reads as -5).
     if (c.family < 0 || c.family >= kFamilyCount)
         return;
-    g_linkState.family = c.family;
-    g_linkState.version = c.version;
-    EXPECT_EQ(HasReturnVolume(), c.gated.count("returnVolume"));
-    EXPECT_EQ(HasEchoCancel(), c.gated.count("echoCancel"));
-    EXPECT_EQ(HasSwitcherModel(), c.gated.count("switcherModel"));
-    LinkStateReset();
+    CStationLink link; // closed: the login line fails at once
+    char chunk[64];
+    std::snprintf(chunk, sizeof chunk, "%s%04d", kFamilyTable[c.family].banner, c.version);
+    OnRxBanner(link, chunk);
+    ASSERT_EQ(link.State().family, c.family);
+    ASSERT_EQ(link.State().version, c.version);
+    EXPECT_EQ(HasReturnVolume(link), c.gated.count("returnVolume"));
+    EXPECT_EQ(HasEchoCancel(link), c.gated.count("echoCancel"));
+    EXPECT_EQ(HasSwitcherModel(link), c.gated.count("switcherModel"));
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -8,9 +8,9 @@
 
 #include "../protocol/recording_sink.h"
 #include "link/serial.h"
-#include "support/test_line.h"
-#include "protocol/link_state.h"
+#include "protocol/station_link.h"
 #include "sim/sim_station.h"
+#include "support/test_line.h"
 
 namespace qlx
 {
@@ -50,24 +50,13 @@ sim::SimOptions QuickStation(int family, const std::string& version)
 class SimLinkTest : public ::testing::Test
 {
 protected:
-    void SetUp() override
-    {
-        LinkStateReset();
-        ProtocolAttach();
-    }
-    void TearDown() override
-    {
-        SerialClose();
-        SerialSetTimings(SLinkTimings{});
-        LinkStateReset();
-    }
     void Open(sim::SimOptions options)
     {
         options.inProcess = test::TestLineInProcess();
-    m_station = std::make_unique<sim::SimStation>(std::move(options));
+        m_station = std::make_unique<sim::SimStation>(std::move(options));
         std::string error;
         ASSERT_TRUE(m_station->Start(&error)) << error;
-        ASSERT_EQ(SerialOpen(m_station->DevicePath().c_str()), 0);
+        ASSERT_EQ(SerialOpen(m_link.Channel(), m_station->DevicePath().c_str()), 0);
     }
     std::vector<std::string> LoginLines() const
     {
@@ -88,6 +77,8 @@ protected:
 
     test::CRecordingSink m_sink;
     std::unique_ptr<sim::SimStation> m_station;
+    // Last: it closes before the station and the sink go.
+    CStationLink m_link{&m_sink};
 };
 
 TEST_F(SimLinkTest, RoadOfOneConnectionAtTheRealTimings)
@@ -95,9 +86,9 @@ TEST_F(SimLinkTest, RoadOfOneConnectionAtTheRealTimings)
     Open(sim::SimOptions{}); // QLX-BS 2334, the station's own pace
     ASSERT_TRUE(m_sink.WaitFor(WM_CFG_CONNECTED, kConnectWait));
 
-    EXPECT_EQ(g_linkState.family, kFamilyQlx);
-    EXPECT_EQ(g_linkState.version, 2334);
-    EXPECT_EQ(g_linkState.bannerSeen, 1);
+    EXPECT_EQ(m_link.State().family, kFamilyQlx);
+    EXPECT_EQ(m_link.State().version, 2334);
+    EXPECT_EQ(m_link.State().bannerSeen, 1);
 
     // The station received exactly the 20-byte login line with its code.
     std::string expectedLogin = "   \x1b\x1b\x1b admin 009012\n";
@@ -120,26 +111,26 @@ TEST_F(SimLinkTest, RoadOfOneConnectionAtTheRealTimings)
 
     // What the receive thread stored: the start-up output up to the version,
     // then the confirmation; the first command is answered on the same link.
-    char* reply = SerialReplyBuffer();
-    ASSERT_EQ(SerialRead(reply, kSerialBufferSize - 1), 0);
+    char reply[kSerialBufferSize] = {};
+    ASSERT_EQ(SerialRead(m_link.Channel(), reply, kSerialBufferSize - 1), 0);
     std::string stored = reply;
     EXPECT_NE(stored.find("QLX-BS startup version 2334"), std::string::npos) << stored;
     EXPECT_NE(stored.find("Enter system mode"), std::string::npos) << stored;
-    ASSERT_EQ(SerialWrite("get 4\n"), 0);
-    ASSERT_EQ(SerialRead(reply, kSerialBufferSize - 1), 0);
+    ASSERT_EQ(SerialWrite(m_link.Channel(), "get 4\n"), 0);
+    ASSERT_EQ(SerialRead(m_link.Channel(), reply, kSerialBufferSize - 1), 0);
     EXPECT_NE(std::string(reply).find("channel is 12"), std::string::npos) << reply;
 }
 
 TEST_F(SimLinkTest, WhatFollowsTheVersionInTheBannerChunkIsNotStored)
 {
-    SerialSetTimings(ShortTimings());
+    SerialSetTimings(m_link.Channel(), ShortTimings());
     sim::SimOptions o = QuickStation(2, "2334");
     o.powerOnDelayMs = 60000; // stays off: the banner comes from the test alone
     Open(o);
     m_station->SendRaw("boot\r\nQLX-BS startup version 2334 (build 18)\r\nready\r\n");
     ASSERT_TRUE(m_sink.WaitFor(WM_IMP_APPENDLOG, kConnectWait));
-    char* reply = SerialReplyBuffer();
-    ASSERT_EQ(SerialRead(reply, kSerialBufferSize - 1), 0);
+    char reply[kSerialBufferSize] = {};
+    ASSERT_EQ(SerialRead(m_link.Channel(), reply, kSerialBufferSize - 1), 0);
     EXPECT_STREQ(reply, "boot\r\nQLX-BS startup version 2334");
 }
 
@@ -162,11 +153,11 @@ class SimLinkFamilyTest : public SimLinkTest, public ::testing::WithParamInterfa
 TEST_P(SimLinkFamilyTest, EveryFamilyIsRecognisedAndLoggedIn)
 {
     const SFamilyCase& c = GetParam();
-    SerialSetTimings(ShortTimings());
+    SerialSetTimings(m_link.Channel(), ShortTimings());
     Open(QuickStation(c.family, c.version));
     ASSERT_TRUE(m_sink.WaitFor(WM_CFG_CONNECTED, kConnectWait));
-    EXPECT_EQ(g_linkState.family, c.family);
-    EXPECT_EQ(g_linkState.version, std::atoi(c.version));
+    EXPECT_EQ(m_link.State().family, c.family);
+    EXPECT_EQ(m_link.State().version, std::atoi(c.version));
     ASSERT_EQ(LoginLines().size(), 1u);
     EXPECT_EQ(LoginLines()[0], std::string("   \x1b\x1b\x1b admin ") + c.code + "\n");
     ASSERT_FALSE(m_sink.Notes().empty());
@@ -184,23 +175,23 @@ INSTANTIATE_TEST_SUITE_P(Families, SimLinkFamilyTest,
 
 TEST_F(SimLinkTest, NoiseBeforeTheBannerDoesNotHideIt)
 {
-    SerialSetTimings(ShortTimings());
+    SerialSetTimings(m_link.Channel(), ShortTimings());
     sim::SimOptions o = QuickStation(2, "2334");
     o.noiseBeforeBanner = true;
     Open(o);
     ASSERT_TRUE(m_sink.WaitFor(WM_CFG_CONNECTED, kConnectWait));
-    EXPECT_EQ(g_linkState.version, 2334);
+    EXPECT_EQ(m_link.State().version, 2334);
     EXPECT_EQ(LoginLines().size(), 1u);
 }
 
 TEST_F(SimLinkTest, RestartedStationIsDetectedAndLoggedInAgain)
 {
-    SerialSetTimings(ShortTimings());
+    SerialSetTimings(m_link.Channel(), ShortTimings());
     sim::SimOptions o = QuickStation(2, "2334");
     o.restartAfterCommands = 1;
     Open(o);
     ASSERT_TRUE(m_sink.WaitFor(WM_CFG_CONNECTED, kConnectWait));
-    ASSERT_EQ(SerialWrite("get 4\n"), 0);
+    ASSERT_EQ(SerialWrite(m_link.Channel(), "get 4\n"), 0);
     auto deadline = std::chrono::steady_clock::now() + kConnectWait;
     while (Count(WM_CFG_CONNECTED) < 2 && std::chrono::steady_clock::now() < deadline)
         m_sink.WaitFor(-1, milliseconds(20));
@@ -211,14 +202,14 @@ TEST_F(SimLinkTest, RestartedStationIsDetectedAndLoggedInAgain)
 
 TEST_F(SimLinkTest, HangUpIsReportedOnce)
 {
-    SerialSetTimings(ShortTimings());
+    SerialSetTimings(m_link.Channel(), ShortTimings());
     sim::SimOptions o = QuickStation(2, "2334");
     o.hangUpAfterCommands = 0;
     Open(o);
     ASSERT_TRUE(m_sink.WaitFor(WM_CFG_CONNECTED, kConnectWait));
-    SerialWrite("get 4\n");
+    SerialWrite(m_link.Channel(), "get 4\n");
     ASSERT_TRUE(m_sink.WaitFor(WM_LINK_LOST, kConnectWait));
-    EXPECT_EQ(SerialWrite("get 1\n"), -2);
+    EXPECT_EQ(SerialWrite(m_link.Channel(), "get 1\n"), -2);
     m_sink.WaitFor(-1, milliseconds(200)); // room for a second report, which must not come
     EXPECT_EQ(Count(WM_LINK_LOST), 1);
 }

@@ -75,7 +75,7 @@ private slots:
 
         h.button("openButton")->click();
         QVERIFY(!h.config()->portOpen());
-        QVERIFY(!SerialIsOpen());
+        QVERIFY(!h.linkOpen());
         QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口"));
         QVERIFY(h.combo("portCombo")->isEnabled());
         QVERIFY(h.button("refreshButton")->isEnabled());
@@ -130,7 +130,7 @@ private slots:
         QVERIFY2(shown[0].text.contains(reason), qPrintable(shown[0].text));
         QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
         QVERIFY(!h.config()->portOpen());
-        QVERIFY(!SerialIsOpen());
+        QVERIFY(!h.linkOpen());
         QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口"));
         QVERIFY(!h.button("setButton")->isEnabled());
         QVERIFY(!importToggled);
@@ -170,7 +170,7 @@ private slots:
         Harness h(options);
         h.clickOpen();
         QTRY_VERIFY_WITH_TIMEOUT(!h.config()->portOpen(), kConnectWaitMs);
-        QVERIFY(!SerialIsOpen());
+        QVERIFY(!h.linkOpen());
         QCOMPARE(h.configLog().count(QStringLiteral("已关闭端口")), 1);
         QVERIFY2(h.config()->statusText().contains(QStringLiteral("已断开")),
                  qPrintable(h.config()->statusText() + QLatin1Char('\n') + h.configLog()));

@@ -239,10 +239,10 @@ private slots:
         off.powerOnDelayMs = 600000;
         Harness h(off);
         h.clickOpen();
-        QVERIFY(SerialIsOpen());
+        QVERIFY(h.linkOpen());
         QTest::keyClick(&h.window(), Qt::Key_Escape);
         QVERIFY(!h.window().isVisible());
-        QVERIFY(!SerialIsOpen());
+        QVERIFY(!h.linkOpen());
     }
 
     // Escape, the close box and Alt+F4 all end in the same close: with
@@ -260,7 +260,7 @@ private slots:
         QVERIFY2(asked[0].text.contains(QStringLiteral("尚未写入基站的修改")),
                  qPrintable(asked[0].text));
         QVERIFY(h.window().isVisible()); // the default keeps the window
-        QVERIFY(SerialIsOpen());
+        QVERIFY(h.linkOpen());
 
         // Once written, there is nothing to lose.
         h.edit("channelEdit")->setText(QStringLiteral("12"));
@@ -274,7 +274,7 @@ private slots:
         h.window().close();
         QVERIFY(TakeMessages().empty());
         QVERIFY(!h.window().isVisible());
-        QVERIFY(!SerialIsOpen());
+        QVERIFY(!h.linkOpen());
     }
 
     void demoStationConnectsAndReplaysTheExampleScript()
@@ -285,6 +285,7 @@ private slots:
         ui::MainWindow::Options options;
         options.configPage.watchPorts = false;
         options.configPage.fixedPorts.push_back(demo.PortEntry());
+        options.configPage.linkTimings = UiTestTimings();
         options.scriptPath = ui::DemoScriptPath();
         QVERIFY(!options.scriptPath.isEmpty());
         ui::MainWindow window(std::move(options));
@@ -322,7 +323,7 @@ private slots:
         Harness h(slow);
         h.clickOpen();
         QTRY_VERIFY_WITH_TIMEOUT(h.configLog().contains(QStringLiteral("频道是")), kConnectWaitMs);
-        QVERIFY(DialogueRunning());
+        QVERIFY(DialogueRunning(h.link()));
         QVERIFY(h.config()->findChild<QProgressBar*>(QStringLiteral("progressBar"))->isVisible());
 
         // Escape asks; the default answer keeps the dialogue running.
@@ -332,17 +333,19 @@ private slots:
         QCOMPARE(asked.size(), size_t(1));
         QCOMPARE(asked[0].icon, QMessageBox::Question);
         QVERIFY(h.window().isVisible());
-        QVERIFY(SerialIsOpen());
+        QVERIFY(h.linkOpen());
 
         AnswerQuestions(true);
         std::unique_ptr<ui::MainWindow> window = h.releaseWindow();
+        CStationLink& link = window->configPage()->link();
         window->close();
         QVERIFY(!window->isVisible());
-        QVERIFY(!SerialIsOpen());
+        QVERIFY(!SerialIsOpen(link.Channel()));
         QCOMPARE(WorkersRunning(), 0);
+        // The closed window took its sink off the link: nothing is left to
+        // reach the pages, which go now with the link.
+        NotifyLog(link, "after the window\r\n");
         window.reset();
-        // Nothing is left to reach the pages that are gone.
-        NotifyLog("after the window\r\n");
         QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents();
     }
@@ -363,7 +366,7 @@ private slots:
         auto* pane = h.config()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
         h.window().close();
         QVERIFY(!h.window().isVisible());
-        QVERIFY(!SerialIsOpen());
+        QVERIFY(!h.linkOpen());
         // Every line the station got is whole, and the write stopped before
         // the last of them.
         const QStringList sent = h.stationLines(QStringLiteral("set "));

@@ -70,14 +70,6 @@ void InitUiTests()
     LogSetFolder(scratch().filePath(QStringLiteral("log")).toStdString());
     LogInit("QlxBsUserCfg");
 
-    SLinkTimings fast;
-    fast.bytePauseMs = 1;
-    fast.byteWriteTimeoutMs = 100;
-    fast.readCycleMs = 200;
-    fast.interByteGapMs = 30;
-    fast.takeWaitMs = 400;
-    SerialSetTimings(fast);
-
     for (int family = 0; family <= 2; ++family)
         writeCatalogue(family);
 
@@ -92,6 +84,17 @@ void InitUiTests()
         messages().push_back({QMessageBox::Question, text});
         return choiceAnswer() < 0 ? defaultIndex : choiceAnswer();
     });
+}
+
+SLinkTimings UiTestTimings()
+{
+    SLinkTimings fast;
+    fast.bytePauseMs = 1;
+    fast.byteWriteTimeoutMs = 100;
+    fast.readCycleMs = 200;
+    fast.interByteGapMs = 30;
+    fast.takeWaitMs = 400;
+    return fast;
 }
 
 void StartFreshLogFile()
@@ -148,6 +151,7 @@ Harness::Harness(std::optional<sim::SimOptions> station, bool forget,
     AnswerChoices(-1);
     ui::MainWindow::Options options;
     options.configPage.watchPorts = false;
+    options.configPage.linkTimings = UiTestTimings();
     options.productionPage.watchPorts = false;
     options.configPage.cataloguePath =
         cataloguePath ? std::move(cataloguePath) : [](int family) { return CataloguePath(family); };

@@ -4,6 +4,9 @@
 // temporary folder, and message boxes recorded instead of shown.
 #pragma once
 
+#include "link/serial.h"
+#include "link/timings.h"
+#include "protocol/station_link.h"
 #include "sim/sim_station.h"
 #include "ui/config_page.h"
 #include "ui/import_page.h"
@@ -31,9 +34,12 @@ inline constexpr int kConnectWaitMs = 15000;
 // A write-down or a replay at the short timings.
 inline constexpr int kDialogueWaitMs = 10000;
 
-// Sets the short timings, the log folder and the message recorder once per
-// test program (call from initTestCase).
+// Sets the log folder, the example catalogues and the message recorder once
+// per test program (call from initTestCase).
 void InitUiTests();
+
+// The short link timings every window of the tests runs its link at.
+SLinkTimings UiTestTimings();
 
 // Moves the log to a file of its own in a new folder, so that a test counts
 // only its own lines.
@@ -95,6 +101,9 @@ public:
     bool connectAndReadBack();
     // Lines the station received that begin with `prefix` ("set ").
     QStringList stationLines(const QString& prefix);
+    // The window's station link and whether its port is open.
+    CStationLink& link() { return config()->link(); }
+    bool linkOpen() { return SerialIsOpen(link().Channel()); }
 
 private:
     std::unique_ptr<sim::SimStation> m_station;

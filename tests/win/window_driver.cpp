@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <tuple>
 
 namespace qlx::win::test
 {
@@ -53,16 +54,19 @@ WindowDriver::WindowDriver(CMainWindow::Options options)
 {
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    std::promise<std::pair<HWND, DWORD>> created;
+    std::promise<std::tuple<HWND, DWORD, CStationLink*>> created;
     auto ready = created.get_future();
-    m_thread = std::thread([&created, options = std::move(options)]() mutable {
+    m_thread = std::thread([this, &created, options = std::move(options)]() mutable {
         CMainWindow window(std::move(options));
         const HWND main = window.Create();
-        created.set_value({main, GetCurrentThreadId()});
+        created.set_value({main, GetCurrentThreadId(), &window.Link()});
         if (main != nullptr)
             RunMessageLoop(window);
+        // The window object, and with it its link, stays until the driver goes.
+        std::unique_lock<std::mutex> lock(m_keepMutex);
+        m_keepCv.wait(lock, [this] { return m_release; });
     });
-    std::tie(m_main, m_threadId) = ready.get();
+    std::tie(m_main, m_threadId, m_link) = ready.get();
 }
 
 WindowDriver::~WindowDriver()
@@ -76,6 +80,11 @@ WindowDriver::~WindowDriver()
             return !Alive();
         });
     }
+    {
+        std::lock_guard<std::mutex> lock(m_keepMutex);
+        m_release = true;
+    }
+    m_keepCv.notify_all();
     if (m_thread.joinable())
         m_thread.join();
 }

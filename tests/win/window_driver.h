@@ -10,7 +10,9 @@
 
 #include <windows.h>
 
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,13 +25,16 @@ class WindowDriver
 public:
     // Starts the window and waits until it exists.
     explicit WindowDriver(CMainWindow::Options options = {});
-    // Closes the window if it is still open (answering 是 to a question) and
-    // waits for its thread.
+    // Closes the window if it is still open (answering 是 to a question),
+    // lets the window object go and waits for its thread.
     ~WindowDriver();
     WindowDriver(const WindowDriver&) = delete;
     WindowDriver& operator=(const WindowDriver&) = delete;
 
     HWND Main() const { return m_main; }
+    // The window's station link. It lives until the driver goes, also after
+    // the window was closed: a test may look at it then.
+    CStationLink& Link() const { return *m_link; }
     bool Alive() const { return IsWindow(m_main) != FALSE; }
     HWND Tab() const;
     // A page by its dialog number (IDD_SETTINGS_PAGE ...), and its controls.
@@ -70,6 +75,11 @@ public:
 private:
     std::thread m_thread;
     HWND m_main = nullptr;
+    CStationLink* m_link = nullptr;
+    // The window's thread keeps the window object until the driver releases it.
+    std::mutex m_keepMutex;
+    std::condition_variable m_keepCv;
+    bool m_release = false;
     DWORD m_threadId = 0;
     int m_barrier = 0;
 };

@@ -9,6 +9,7 @@
 
 #include "protocol/dialogue.h"
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
 #include "ui/model/demo_station.h"
 
 #include <gtest/gtest.h>
@@ -100,7 +101,7 @@ TEST(MainWindowTest, ClosingWhileADialogueRunsAsksAndNoKeepsTheWindow)
     WindowDriver window;
     {
         // The link is busy: a read-back holds the dialogue lock.
-        DialogueGuard busy(kDialogueReadBack);
+        DialogueGuard busy(window.Link(), kDialogueReadBack);
         window.Close();
         HWND box = window.WaitForMessageBox();
         ASSERT_NE(box, nullptr);
@@ -113,7 +114,7 @@ TEST(MainWindowTest, ClosingWhileADialogueRunsAsksAndNoKeepsTheWindow)
     // Idle again: closing asks nothing.
     window.Close();
     EXPECT_TRUE(WindowDriver::WaitFor([&] { return !window.Alive(); }));
-    EXPECT_FALSE(DialogueStopRequested());
+    EXPECT_FALSE(DialogueStopRequested(window.Link()));
 }
 
 TEST(MainWindowTest, PortListsShowTheSimulatedStationAndTheComPorts)
@@ -177,10 +178,10 @@ TEST(MainWindowTest, NotificationsFromAnyThreadReachTheirPagesInOrder)
     std::string expected;
     for (int k = 0; k < kTexts; ++k)
         expected += std::to_string(k) + ";";
-    std::thread worker([] {
+    std::thread worker([&window] {
         for (int k = 0; k < kTexts; ++k)
-            NotifyImportLog(std::to_string(k) + ";");
-        NotifyLog("连接成功！\r\n");
+            NotifyImportLog(window.Link(), std::to_string(k) + ";");
+        NotifyLog(window.Link(), "连接成功！\r\n");
     });
     worker.join();
     HWND importLog = window.Control(IDD_IMPORT_PAGE, IDC_LOG_PANE);
@@ -200,21 +201,18 @@ TEST(MainWindowTest, NotificationsPostedWhileTheWindowClosesAreDropped)
     // fast as a station's lines come, not faster than the window takes
     // them: a queue of a hundred thousand lines would hold the close back.
     std::atomic<bool> stop{false};
-    std::thread worker;
-    {
-        WindowDriver window;
-        worker = std::thread([&stop] {
-            while (!stop) {
-                NotifyLog("日志\r\n");
-                Sleep(1);
-            }
-        });
-        window.Close();
-        EXPECT_TRUE(WindowDriver::WaitFor([&] { return !window.Alive(); }));
-    }
+    WindowDriver window;
+    std::thread worker([&stop, &window] {
+        while (!stop) {
+            NotifyLog(window.Link(), "日志\r\n");
+            Sleep(1);
+        }
+    });
+    window.Close();
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return !window.Alive(); }));
     stop = true;
     worker.join();
-    NotifyLog("no sink now\r\n"); // dropped
+    NotifyLog(window.Link(), "no sink now\r\n"); // dropped
 }
 
 } // namespace

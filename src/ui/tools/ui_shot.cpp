@@ -23,14 +23,14 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QPlainTextEdit>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
-#include <QTableWidget>
 #include <QSettings>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -93,10 +93,6 @@ int main(int argc, char** argv)
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, logFolder.path());
     qlx::LogInit("QlxBsUserCfg");
 
-    // The picture is the same at the link's standard timings; shorter ones
-    // only make it quicker to take.
-    qlx::SerialSetTimings(qlx::ShortenedLinkTimings());
-
     qlx::sim::SimOptions simOptions;
     simOptions.powerOnDelayMs = 50;
     qlx::sim::SimStation station(simOptions);
@@ -138,6 +134,9 @@ int main(int argc, char** argv)
         qlx::ui::MainWindow::Options options;
         options.configPage.fixedPorts.push_back(entry);
         options.configPage.watchPorts = false;
+        // The picture is the same at the link's standard timings; shorter
+        // ones only make it quicker to take.
+        options.configPage.linkTimings = qlx::ShortenedLinkTimings();
         options.productionPage.fixedPorts = lineEntries;
         options.productionPage.watchPorts = false;
         options.productionPage.listSystemPorts = false; // nothing of this machine
@@ -178,7 +177,8 @@ int main(int argc, char** argv)
             return text.count(QStringLiteral("配置成功----")) +
                            text.count(QStringLiteral("配置失败----")) >=
                        kDemoScriptPairs &&
-                   text.contains(QStringLiteral("导入结束")) && !qlx::DialogueRunning() &&
+                   text.contains(QStringLiteral("导入结束")) &&
+                   !qlx::DialogueRunning(window.configPage()->link()) &&
                    !window.configPage()->dialogueBusy();
         });
         if (!replayed || !save(&window, out + QStringLiteral("/import-page.png")))
@@ -193,18 +193,19 @@ int main(int argc, char** argv)
             ->setText(QStringLiteral("studio-b.json"));
         production->findChild<QRadioButton*>(QStringLiteral("channelRadio"))->setChecked(true);
         production->findChild<QSpinBox*>(QStringLiteral("channelStartSpin"))->setValue(21);
-        production->findChild<QLineEdit*>(QStringLiteral("skipEdit"))->setText(QStringLiteral("22"));
+        production->findChild<QLineEdit*>(QStringLiteral("skipEdit"))
+            ->setText(QStringLiteral("22"));
         for (const qlx::SSerInfo& lineEntry : lineEntries)
             production->choosePort(QString::fromStdString(lineEntry.path));
-        const bool ran = production->start() && waitFor([&] {
-            return production->run()->Rows().size() >= 3;
-        });
+        const bool ran =
+            production->start() && waitFor([&] { return production->run()->Rows().size() >= 3; });
         line[0]->Restart();
-        const bool second = ran && waitFor([&] {
-            return production->run()->Rows().size() >= 4 &&
-                   production->portStatus(QString::fromStdString(lineEntries[0].path))
-                       .contains(QStringLiteral("请换下一台"));
-        });
+        const bool second =
+            ran && waitFor([&] {
+                return production->run()->Rows().size() >= 4 &&
+                       production->portStatus(QString::fromStdString(lineEntries[0].path))
+                           .contains(QStringLiteral("请换下一台"));
+            });
         // Taken while the ports wait for the next stations: their states
         // show the last result.
         const bool shot = second && save(&window, out + QStringLiteral("/production-page.png"));

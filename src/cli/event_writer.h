@@ -1,0 +1,29 @@
+// The event stream of a production run (--events): one JSON object a line on
+// stdout, flushed at once, for the window's batch page to read as it comes.
+#pragma once
+
+#include <mutex>
+#include <nlohmann/json.hpp>
+
+namespace qlx::cli
+{
+
+using Json = nlohmann::ordered_json;
+
+// One JSON object a line on stdout, flushed at once: the window's page reads
+// them as they come. Without --events nothing is printed. Any thread.
+class CEvents
+{
+public:
+    explicit CEvents(bool enabled) : m_enabled(enabled) {}
+
+    void Emit(const char* name, const Json& fields = Json::object());
+
+    bool Enabled() const { return m_enabled; }
+
+private:
+    bool m_enabled;
+    std::mutex m_lock;
+};
+
+} // namespace qlx::cli

@@ -3,6 +3,7 @@
 
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "station_profile/profile.h"
 
 namespace qlx::cli
 {
@@ -24,12 +25,12 @@ int RunRead(const SReadOptions& options)
     // A member whose step went on past a failed test without a value is
     // printed as not read, never as the station's; the read has then not
     // read everything, which the exit status says.
-    const std::vector<const SMemberInfo*> unread = UnreadSettings(record, family, version);
-    for (const SMemberInfo* member : unread)
+    const std::vector<const SSettingInfo*> unread = UnreadSettings(record, family, version);
+    for (const SSettingInfo* member : unread)
         ConsoleMessage(std::string("The station's reply held no value for '") + member->name +
                        "'; it is left out.");
     if (options.json)
-        ConsoleResult(SettingsJson(record, family, version).dump(2) + "\n");
+        ConsoleResult(profile::ProfileText(record, family, version));
     else
         ConsoleResult(SettingsTable(record, family, version));
     return unread.empty() ? kExitOk : kExitFailed;

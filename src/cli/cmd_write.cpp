@@ -4,6 +4,10 @@
 
 #include "cli/console.h"
 #include "cli/exit_codes.h"
+#include "cli/messages.h"
+#include "station_profile/channels.h"
+#include "station_profile/profile.h"
+#include "station_profile/verify.h"
 
 #include <set>
 
@@ -15,18 +19,18 @@ namespace qlx::cli
 // a value there is worth a warning.
 void ApplyChanges(const SLinkState& station, const SWritePlan& plan, SBsSettings* record)
 {
-    std::set<const SMemberInfo*> warned;
-    for (const SAssignment& change : plan.changes) {
-        if (!SettingOffered(*change.member, station.family, station.version)) {
-            if (change.value != record->*change.member->field &&
-                warned.insert(change.member).second)
+    std::set<const SSettingInfo*> warned;
+    for (const profile::SAssignment& change : plan.changes) {
+        if (!SettingOffered(*change.setting, station.family, station.version)) {
+            if (change.value != record->*change.setting->field &&
+                warned.insert(change.setting).second)
                 ConsoleMessage(std::string("Warning: this station does not offer '") +
-                               change.member->name + "' (" + change.origin +
+                               change.setting->name + "' (" + change.origin +
                                "); it is not written.");
             continue;
         }
-        record->*change.member->field = change.value;
-        SetReadMark(record, change.member->field, EReadMark::kRead);
+        record->*change.setting->field = change.value;
+        SetReadMark(record, change.setting->field, EReadMark::kRead);
     }
 }
 
@@ -39,7 +43,7 @@ int RefuseUnchosenUnread(const SLinkState& station, const SBsSettings& record,
                          std::vector<std::string>* names)
 {
     int refused = 0;
-    for (const SMemberInfo& member : SettingMembers()) {
+    for (const SSettingInfo& member : SettingTable()) {
         if (!SettingOffered(member, station.family, station.version) ||
             ReadMarkOf(record, member.field) != EReadMark::kUnread)
             continue;
@@ -61,12 +65,12 @@ int RefuseUnchosenOutOfRange(const SLinkState& station, const SWritePlan& plan,
                              const SBsSettings& record, std::vector<std::string>* names)
 {
     int refused = 0;
-    for (const SMemberInfo& member : SettingMembers()) {
+    for (const SSettingInfo& member : SettingTable()) {
         if (!SettingOffered(member, station.family, station.version))
             continue;
         bool chosen = false;
-        for (const SAssignment& change : plan.changes)
-            chosen = chosen || change.member == &member;
+        for (const profile::SAssignment& change : plan.changes)
+            chosen = chosen || change.setting == &member;
         const int32_t value = record.*member.field;
         // An unread member is named by RefuseUnchosenUnread, not here: its
         // value is nobody's.
@@ -90,8 +94,8 @@ int ReportDifferences(const SLinkState& station, const SBsSettings& written,
 {
     // The window's verify and its marks make the same comparison.
     int differences = 0;
-    for (const SMemberInfo* member :
-         DifferingSettings(written, readBack, station.family, station.version)) {
+    for (const SSettingInfo* member :
+         profile::DifferingSettings(written, readBack, station.family, station.version)) {
         const int32_t want = written.*member->field;
         const int32_t have = readBack.*member->field;
         const bool read = ReadMarkOf(readBack, member->field) != EReadMark::kUnread;
@@ -121,22 +125,26 @@ std::string PrepareOverrides(const SWriteOptions& options, SWritePlan* plan)
     if (!options.channelSkip.empty() && options.channelFrom == 0)
         return "--channel-skip goes with --channel-from N";
     if (options.channelFrom != 0) {
-        if (options.channelFrom < kPlanChannelMin || options.channelFrom > kPlanChannelMax)
-            return "--channel-from must be a channel from " + std::to_string(kPlanChannelMin) +
-                   " to " + std::to_string(kPlanChannelMax);
+        if (options.channelFrom < profile::kPlanChannelMin ||
+            options.channelFrom > profile::kPlanChannelMax)
+            return "--channel-from must be a channel from " +
+                   std::to_string(profile::kPlanChannelMin) + " to " +
+                   std::to_string(profile::kPlanChannelMax);
         if (!options.channelSkip.empty())
-            if (std::string problem = ParseChannelList(options.channelSkip, &plan->channelSkip);
-                !problem.empty())
-                return problem;
-        if (!CChannelSequence(options.channelFrom, plan->channelSkip).Current())
+            if (profile::SProblem problem =
+                    profile::ParseChannelList(options.channelSkip, &plan->channelSkip);
+                !problem.Ok())
+                return SkipListMessage(problem);
+        if (!profile::NextChannel(options.channelFrom, plan->channelSkip))
             return "--channel-skip leaves no channel from " + std::to_string(options.channelFrom) +
-                   " to " + std::to_string(kPlanChannelMax);
+                   " to " + std::to_string(profile::kPlanChannelMax);
         plan->channelFrom = options.channelFrom;
     }
     if (options.planPath == "-")
         plan->planFromStdin = true;
     else if (!options.planPath.empty())
-        return LoadPlanFile(options.planPath, &plan->planRows);
+        return PlanFileMessage(profile::LoadPlanFile(options.planPath, &plan->planRows),
+                               options.planPath);
     return {};
 }
 
@@ -146,16 +154,20 @@ std::string PrepareWrite(const SWriteOptions& options, SWritePlan* plan)
 {
     SWritePlan prepared;
     if (!options.profilePath.empty()) {
-        SProfile profile;
-        if (std::string problem = LoadProfile(options.profilePath, &profile); !problem.empty())
-            return problem;
-        prepared.changes = std::move(profile.assignments);
-        prepared.profileFamily = profile.family;
+        profile::SProfile loaded;
+        if (profile::SProblem problem = profile::LoadProfile(options.profilePath, &loaded);
+            !problem.Ok())
+            return ProfileMessage(problem, options.profilePath);
+        // Where a warning says a setting came from.
+        for (profile::SAssignment& change : loaded.assignments)
+            change.origin = "profile '" + ShownText(options.profilePath, 200) + "'";
+        prepared.changes = std::move(loaded.assignments);
+        prepared.profileFamily = loaded.family;
     }
     for (const std::string& text : options.assignments) {
-        SAssignment change;
-        if (std::string problem = ParseAssignment(text, &change); !problem.empty())
-            return problem;
+        profile::SAssignment change;
+        if (profile::SProblem problem = profile::ParseAssignment(text, &change); !problem.Ok())
+            return AssignmentMessage(problem, text);
         prepared.changes.push_back(change);
     }
     const bool overrides = options.channelFrom != 0 || !options.planPath.empty();
@@ -194,8 +206,8 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
     const int version = station.version;
     if (plan.profileFamily && *plan.profileFamily != family)
         ConsoleMessage(std::string("Warning: the profile was read from a ") +
-                       FamilyName(*plan.profileFamily) + " station; this station is " +
-                       FamilyName(family) + ". Its settings are written all the same.");
+                       profile::FamilyName(*plan.profileFamily) + " station; this station is " +
+                       profile::FamilyName(family) + ". Its settings are written all the same.");
     ApplyChanges(station, plan, &record);
     const int unread = RefuseUnchosenUnread(station, record);
     if (unread + RefuseUnchosenOutOfRange(station, plan, record) > 0) {
@@ -225,7 +237,7 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
     }
     session.Close();
     if (options.json)
-        ConsoleResult(SettingsJson(record, family, version).dump(2) + "\n");
+        ConsoleResult(profile::ProfileText(record, family, version));
     else
         ConsoleResult(SettingsTable(record, family, version));
     return result;

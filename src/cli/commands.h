@@ -3,8 +3,9 @@
 #pragma once
 
 #include "cli/settings_report.h"
-#include "cli/station_plan.h"
 #include "cli/station_session.h"
+#include "station_profile/assignment.h"
+#include "station_profile/plan.h"
 
 #include <optional>
 #include <set>
@@ -44,18 +45,18 @@ bool IsProductionRun(const SWriteOptions& options);
 
 // What a write will change, checked in full before anything is opened.
 struct SWritePlan {
-    std::vector<SAssignment> changes; // profile first, then NAME=VALUE in order
-    std::optional<int> profileFamily; // family the profile was read from
+    std::vector<profile::SAssignment> changes; // profile first, then NAME=VALUE in order
+    std::optional<int> profileFamily;          // family the profile was read from
     // Per-station overrides of a production run, applied after `changes`.
-    std::vector<SPlanRow> planRows; // --plan FILE.csv
-    std::optional<int> channelFrom; // --channel-from
-    std::set<int> channelSkip;      // --channel-skip
-    bool planFromStdin = false;     // --plan -
+    std::vector<profile::SPlanRow> planRows; // --plan FILE.csv
+    std::optional<int> channelFrom;          // --channel-from
+    std::set<int> channelSkip;               // --channel-skip
+    bool planFromStdin = false;              // --plan -
 };
 
 // A member the station holds differently from what was written.
 struct SDifference {
-    const SMemberInfo* member;
+    const SSettingInfo* member;
     int32_t written;
     int32_t read;
     bool readBack = true; // false: the verify's read-back did not read it (`read` means nothing)

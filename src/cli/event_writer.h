@@ -2,13 +2,12 @@
 // stdout, flushed at once, for the window's batch page to read as it comes.
 #pragma once
 
+#include "station_profile/production_events.h"
+
 #include <mutex>
-#include <nlohmann/json.hpp>
 
 namespace qlx::cli
 {
-
-using Json = nlohmann::ordered_json;
 
 // One JSON object a line on stdout, flushed at once: the window's page reads
 // them as they come. Without --events nothing is printed. Any thread.
@@ -17,7 +16,8 @@ class CEvents
 public:
     explicit CEvents(bool enabled) : m_enabled(enabled) {}
 
-    void Emit(const char* name, const Json& fields = Json::object());
+    // Writes `event` (its time: now, when it has none).
+    void Emit(profile::SEvent event);
 
     bool Enabled() const { return m_enabled; }
 

@@ -15,16 +15,23 @@
 #include "cli/console.h"
 #include "cli/event_writer.h"
 #include "cli/exit_codes.h"
+#include "cli/messages.h"
 #include "cli/production_sink.h"
 #include "cli/production_stop.h"
 #include "cli/station_run.h"
 #include "diag/log.h"
 #include "sim/sim_station.h"
+#include "station_profile/profile.h"
 
 #include <chrono>
 
 namespace qlx::cli
 {
+
+using profile::ECause;
+using profile::EEndReason;
+using profile::EEvent;
+using profile::SEvent;
 
 namespace
 {
@@ -35,26 +42,24 @@ constexpr auto kReopenInterval = std::chrono::milliseconds(1000);
 // a result, as if the technician had swapped it.
 constexpr auto kSimulatedSwap = std::chrono::milliseconds(1500);
 
-Json OptionalInt(const std::optional<int>& value)
+// An event without a station.
+SEvent Event(EEvent kind)
 {
-    return value ? Json(*value) : Json(nullptr);
-}
-
-Json OptionalText(const std::string& text)
-{
-    return text.empty() ? Json(nullptr) : Json(text);
+    SEvent event;
+    event.kind = kind;
+    return event;
 }
 
 // The result line a person reads on stdout when there are no events.
-std::string ResultLine(int station, const SOutcome& outcome)
+std::string ResultLine(const SEvent& result)
 {
-    std::string line = "station " + std::to_string(station) + ": ";
-    line += outcome.ok ? "ok" : "FAILED (" + outcome.cause + ")";
-    if (outcome.channel)
-        line += ", channel " + std::to_string(*outcome.channel);
-    if (!outcome.ok)
-        line += ": " + outcome.message;
-    if (outcome.partlyWritten)
+    std::string line = "station " + std::to_string(result.station) + ": ";
+    line += result.ok ? "ok" : "FAILED (" + std::string(profile::CauseName(result.cause)) + ")";
+    if (result.channel)
+        line += ", channel " + std::to_string(*result.channel);
+    if (!result.ok)
+        line += ": " + ResultMessage(result);
+    if (result.partlyWritten)
         line += " [partly written]";
     return line + "\n";
 }
@@ -74,11 +79,15 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
 
     int served = 0;
     int failed = 0;
-    auto end = [&](const char* reason, int status) {
+    auto end = [&](EEndReason reason, int status) {
         session.Close();
-        events.Emit("end", Json{{"reason", reason}, {"served", served}, {"failed", failed}});
-        LogPrint(kLogInfo, "Production run ended (%s): %d station(s) served, %d failed.", reason,
-                 served, failed);
+        SEvent last = Event(EEvent::kEnd);
+        last.reason = reason;
+        last.served = served;
+        last.failed = failed;
+        events.Emit(last);
+        LogPrint(kLogInfo, "Production run ended (%s): %d station(s) served, %d failed.",
+                 profile::EndReasonName(reason), served, failed);
         if (status >= 0)
             return status;
         return failed > 0 ? static_cast<int>(kExitFailed) : static_cast<int>(kExitOk);
@@ -86,11 +95,17 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
 
     SOpenProblem why;
     if (int result = session.Open(options.connect, &why); result != kExitOk) {
-        events.Emit("error",
-                    Json{{"cause", "port"}, {"message", why.words}, {"failure", why.failure}});
-        return end("error", result);
+        SEvent error = Event(EEvent::kError);
+        error.cause = why.simulator ? ECause::kSimulator : ECause::kPort;
+        error.port = why.port;
+        error.failure = why.failure.cause;
+        error.system = why.failure.systemText;
+        events.Emit(error);
+        return end(EEndReason::kError, result);
     }
-    events.Emit("open", Json{{"port", session.PortPath()}});
+    SEvent opened = Event(EEvent::kOpen);
+    opened.port = session.PortPath();
+    events.Emit(opened);
     const bool simulated = session.Simulated() != nullptr;
     ConsoleMessage(simulated ? "模拟基站… A simulated station on " + session.PortPath() +
                                    " powers on by itself."
@@ -123,14 +138,17 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             until);
         if (StopRequested()) {
             ConsoleMessage("Stopped.");
-            return end("stopped", options.repeat ? -1 : static_cast<int>(kExitInterrupted));
+            return end(EEndReason::kStopped,
+                       options.repeat ? -1 : static_cast<int>(kExitInterrupted));
         }
         if (facts.losses > losses) {
             losses = facts.losses;
-            events.Emit("port-lost", Json{{"message", facts.lostWhy}});
+            SEvent lost = Event(EEvent::kPortLost);
+            lost.system = facts.lostWhy;
+            events.Emit(lost);
             if (!options.repeat) {
                 ConsoleMessage("The port went away before the station logged in.");
-                return end("error", kExitPort);
+                return end(EEndReason::kError, kExitPort);
             }
             ConsoleMessage("The port went away (" + facts.lostWhy +
                            "); opening it again once it is back…");
@@ -143,11 +161,13 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             }
             if (!open) {
                 ConsoleMessage("Stopped.");
-                return end("stopped", -1);
+                return end(EEndReason::kStopped, -1);
             }
             losses = sink.Facts().losses;
             loggedIn = false;
-            events.Emit("open", Json{{"port", session.PortPath()}});
+            SEvent reopened = Event(EEvent::kOpen);
+            reopened.port = session.PortPath();
+            events.Emit(reopened);
             ConsoleMessage("The port is open again: waiting for a station.");
             continue;
         }
@@ -158,46 +178,45 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
                 ++station;
             loggedIn = false;
             simulatedSwap.reset();
-            events.Emit("station", Json{{"station", station},
-                                        {"family", FamilyName(facts.family)},
-                                        {"version", facts.version}});
+            SEvent powered = Event(EEvent::kStation);
+            powered.station = station;
+            powered.family = profile::FamilyName(facts.family);
+            powered.version = facts.version;
+            events.Emit(powered);
             continue;
         }
         if (facts.loginBanner == announced && announced > handled) {
             handled = announced;
             loggedIn = true;
-            events.Emit("login", Json{{"station", station}});
-            SOutcome outcome = stationRun.Serve(station);
+            SEvent login = Event(EEvent::kLogin);
+            login.station = station;
+            events.Emit(login);
+            const SOutcome outcome = stationRun.Serve(station);
+            const SEvent& result = outcome.result;
             ++served;
-            if (outcome.ok)
+            if (result.ok)
                 rows.UseUp();
             else
                 ++failed;
-            const std::string changed = ChangesText(outcome.changes);
-            LogPrint(outcome.ok ? kLogInfo : kLogWarning, "Station %d: %s%s%s%s%s", station,
-                     outcome.ok ? "ok" : outcome.cause.c_str(), outcome.ok ? "" : ": ",
-                     outcome.message.c_str(),
-                     changed.empty() ? "" : "; changed: ", changed.c_str());
-            events.Emit("result", Json{{"station", station},
-                                       {"ok", outcome.ok},
-                                       {"channel", OptionalInt(outcome.channel)},
-                                       {"cause", OptionalText(outcome.cause)},
-                                       {"message", OptionalText(outcome.message)},
-                                       {"partlyWritten", outcome.partlyWritten},
-                                       {"changes", outcome.changes}});
+            const std::string changed = ChangesText(result.changes);
+            const std::string message = result.ok ? std::string() : ResultMessage(result);
+            LogPrint(result.ok ? kLogInfo : kLogWarning, "Station %d: %s%s%s%s%s", station,
+                     result.ok ? "ok" : profile::CauseName(result.cause), result.ok ? "" : ": ",
+                     message.c_str(), changed.empty() ? "" : "; changed: ", changed.c_str());
+            events.Emit(result);
             if (!events.Enabled())
-                ConsoleResult(ResultLine(station, outcome));
+                ConsoleResult(ResultLine(result));
             if (outcome.planError)
-                return end("error", kExitUsage);
+                return end(EEndReason::kError, kExitUsage);
             if (StopRequested()) {
                 ConsoleMessage("Stopped.");
-                return end("stopped", -1);
+                return end(EEndReason::kStopped, -1);
             }
             if (!options.repeat)
-                return end("done", -1);
+                return end(EEndReason::kDone, -1);
             if (rows.UsedUp()) {
                 ConsoleMessage("Every row of the plan is used: the run is done.");
-                return end("plan-used-up", -1);
+                return end(EEndReason::kPlanUsedUp, -1);
             }
             if (simulated)
                 simulatedSwap = Clock::now() + kSimulatedSwap;
@@ -205,7 +224,7 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             // `open` again stands for the wait.
             if (sink.Facts().losses > losses)
                 continue;
-            events.Emit("waiting");
+            events.Emit(Event(EEvent::kWaiting));
             ConsoleMessage("请更换基站… Swap in the next station and power it on.");
             continue;
         }
@@ -215,14 +234,15 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             continue;
         }
         if (deadline && Clock::now() >= *deadline) {
-            const std::string wait = std::to_string(static_cast<int>(options.connect.waitSeconds));
-            std::string message = facts.banners > 0 ? "基站已启动，但未在 " + wait + " 秒内确认登录"
-                                                    : "未在 " + wait + " 秒内检测到基站启动";
             ConsoleMessage(facts.banners > 0 ? "The station started but did not confirm the login."
                                              : "No station started on " + session.PortPath() +
                                                    ": is it connected and powered on?");
-            events.Emit("error", Json{{"cause", "no-login"}, {"message", message}});
-            return end("error", kExitNoLogin);
+            SEvent error = Event(EEvent::kError);
+            error.cause = ECause::kNoLogin;
+            error.bannerSeen = facts.banners > 0;
+            error.waitSeconds = static_cast<int>(options.connect.waitSeconds);
+            events.Emit(error);
+            return end(EEndReason::kError, kExitNoLogin);
         }
     }
 }

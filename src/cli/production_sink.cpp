@@ -34,17 +34,18 @@ void CProductionSink::Post(SNotification note)
         std::unique_lock lock(m_factsLock);
         if (note.flag == kDialogueWriteDown)
             m_writeBegun = true;
-        const std::string phase = m_phase;
-        const int station = m_station;
+        profile::SEvent step;
+        step.kind = profile::EEvent::kStep;
+        step.dialogue = m_phase;
+        step.station = m_station;
         lock.unlock();
+        step.step = note.step;
+        step.steps = note.steps;
+        step.setting = note.text;
         // The dialogues run on the run's own thread, so these come in
         // order with the other events of the station.
-        if (!phase.empty())
-            m_events->Emit("step", Json{{"station", station},
-                                        {"dialogue", phase},
-                                        {"step", note.step},
-                                        {"steps", note.steps},
-                                        {"setting", note.text}});
+        if (step.dialogue != profile::EPhase::kNone)
+            m_events->Emit(step);
         break;
     }
     case WM_DLG_FAILED: {

@@ -72,11 +72,11 @@ public:
         m_writeBegun = false;
         m_confirmed.clear();
         m_failure.reset();
-        m_phase.clear();
+        m_phase = profile::EPhase::kNone;
     }
-    // "read", "write" or "verify": what the step events of the next
-    // dialogue are called.
-    void SetPhase(const char* phase)
+    // Read, write or verify: what the step events of the next dialogue are
+    // called.
+    void SetPhase(profile::EPhase phase)
     {
         std::lock_guard lock(m_factsLock);
         m_phase = phase;
@@ -106,7 +106,7 @@ private:
     std::condition_variable m_factsChanged;
     SLinkFacts m_facts;
     int m_station = 0;
-    std::string m_phase;
+    profile::EPhase m_phase = profile::EPhase::kNone;
     bool m_writeBegun = false;
     std::vector<std::string> m_confirmed;
     std::optional<SNotification> m_failure;

@@ -1,7 +1,9 @@
-// Printing settings and reading profiles.
+// Printing settings for people.
 #include "cli/settings_report.h"
 
 #include "catalogue/tally_catalogue.h"
+#include "protocol/link_state.h"
+#include "station_profile/profile.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -55,26 +57,15 @@ SSwitcherNames LookUpSwitcher(int family, int32_t brand, int32_t model)
 
 } // namespace
 
-nlohmann::ordered_json SettingsJson(const SBsSettings& settings, int family, int version)
-{
-    nlohmann::ordered_json json = nlohmann::ordered_json::object();
-    for (const SMemberInfo& member : SettingMembers())
-        if (ReadMarkOf(settings, member.field) != EReadMark::kUnread)
-            json[member.name] = settings.*member.field;
-    json["family"] = FamilyName(family);
-    json["version"] = version;
-    return json;
-}
-
 std::string SettingsTable(const SBsSettings& settings, int family, int version)
 {
     std::ostringstream out;
-    out << Pad("station", kNameColumn) << FamilyName(family) << ", firmware version " << version
-        << "\n";
+    out << Pad("station", kNameColumn) << profile::FamilyName(family) << ", firmware version "
+        << version << "\n";
     SSwitcherNames switcher;
-    if (SettingOffered(*FindMember("switcherBrand"), family, version))
+    if (SettingOffered(SettingInfo(ESetting::kSwitcherBrand), family, version))
         switcher = LookUpSwitcher(family, settings.switcherBrand, settings.switcherModel);
-    for (const SMemberInfo& member : SettingMembers()) {
+    for (const SSettingInfo& member : SettingTable()) {
         out << Pad(member.name, kNameColumn);
         if (!SettingOffered(member, family, version)) {
             out << Pad("-", kValueColumn) << "(not offered by this station)\n";

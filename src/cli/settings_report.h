@@ -1,25 +1,13 @@
-// How qlxbs-cli prints a station's settings and reads them back in as a
-// profile: the JSON object that `read --json` prints is the profile that
-// `write --profile` takes.
+// How qlxbs-cli prints a station's settings for people. (As a profile, the
+// JSON object `read --json` prints: station_profile/profile.h.)
 #pragma once
 
-#include "cli/profile.h"
-#include "cli/setting_members.h"
 #include "protocol/settings.h"
 
-#include <nlohmann/json.hpp>
-#include <optional>
 #include <string>
-#include <vector>
 
 namespace qlx::cli
 {
-
-// One object: the twelve members by name in record order, then "family" (the
-// banner's name, "QLX-BS") and "version" (the decimal firmware version). A
-// member the read-back did not read is left out: its value is not the
-// station's, and a profile without it changes nothing there.
-nlohmann::ordered_json SettingsJson(const SBsSettings& settings, int family, int version);
 
 // A table for people: one member a line with its value and the page's text
 // for it; members the station does not offer, and members not read from it,

@@ -2,67 +2,53 @@
 #include "cli/station_run.h"
 
 #include "cli/console.h"
+#include "cli/messages.h"
 #include "protocol/dialogue.h"
-#include "protocol/dialogue_words.h"
 #include "protocol/station_link.h"
+#include "station_profile/profile.h"
 
 namespace qlx::cli
 {
+
+using profile::ECause;
+using profile::EEvent;
+using profile::EPhase;
+using profile::SEvent;
 
 namespace
 {
 
 // The changes of the members named, from the read-back `before` to `after`.
-Json ChangesJson(const SBsSettings& before, const SBsSettings& after,
-                 const std::vector<std::string>& members)
+std::vector<profile::SSettingChange> Changes(const SBsSettings& before, const SBsSettings& after,
+                                             const std::vector<std::string>& members)
 {
-    Json changes = Json::array();
+    std::vector<profile::SSettingChange> changes;
     for (const std::string& name : members) {
-        const SMemberInfo* member = FindMember(name);
+        const SSettingInfo* member = FindSetting(name);
         if (member != nullptr && before.*member->field != after.*member->field)
-            changes.push_back(Json{{"setting", member->name},
-                                   {"before", before.*member->field},
-                                   {"after", after.*member->field}});
+            changes.push_back({member->name, before.*member->field, after.*member->field});
     }
     return changes;
 }
 
-const char* CauseName(int cause)
+// A station event of `kind` for `station`.
+SEvent StationEvent(EEvent kind, int station)
 {
-    switch (cause) {
-    case kCauseNoAnswer:
-        return "no-answer";
-    case kCauseUnexpectedAnswer:
-        return "unexpected-answer";
-    case kCauseNotLoggedIn:
-        return "not-logged-in";
-    case kCausePortLost:
-        return "port-lost";
-    case kCauseStopped:
-        return "stopped";
-    default:
-        return "read-failed";
-    }
-}
-
-std::string Joined(const std::vector<std::string>& parts, const char* separator)
-{
-    std::string text;
-    for (const std::string& part : parts)
-        text += (text.empty() ? "" : separator) + part;
-    return text;
+    SEvent event;
+    event.kind = kind;
+    event.station = station;
+    return event;
 }
 
 } // namespace
 
 // "channel 12→5, sceneLevel 1→3" for the log.
-std::string ChangesText(const Json& changes)
+std::string ChangesText(const std::vector<profile::SSettingChange>& changes)
 {
     std::string text;
-    for (const Json& change : changes)
-        text += (text.empty() ? "" : ", ") + change["setting"].get<std::string>() + " " +
-                std::to_string(change["before"].get<long long>()) + "→" +
-                std::to_string(change["after"].get<long long>());
+    for (const profile::SSettingChange& change : changes)
+        text += (text.empty() ? "" : ", ") + change.setting + " " + std::to_string(change.before) +
+                "→" + std::to_string(change.after);
     return text;
 }
 
@@ -77,36 +63,43 @@ SOutcome CStationRun::Serve(int station)
     const SLinkState atLogin = m_session.Link().State();
     m_banners = atLogin.banners;
     SOutcome out;
+    SEvent& result = out.result;
+    result = StationEvent(EEvent::kResult, station);
     m_sink.BeginStation(station);
     const int family = atLogin.family;
     const int version = atLogin.version;
 
     // A station that fails before its row is known (stdin) was given none.
     if (!m_rows.FromStdin())
-        out.channel = m_rows.Current().channel;
+        result.channel = m_rows.Current().channel;
     // Begun right before the write-down; held until the result.
     CWritingSpan writing;
     SBsSettings record;
-    m_sink.SetPhase("read");
+    m_sink.SetPhase(EPhase::kRead);
     if (!m_session.ReadBack(&record))
-        return DialogueFailed(kDialogueReadBack, out);
-    m_events.Emit("read",
-                  Json{{"station", station}, {"settings", SettingsJson(record, family, version)}});
+        return DialogueFailed(EPhase::kRead, out);
+    SEvent read = StationEvent(EEvent::kRead, station);
+    read.settings = record;
+    read.family = profile::FamilyName(family);
+    read.version = version;
+    m_events.Emit(read);
 
-    SPlanRow row = m_rows.Current();
+    profile::SPlanRow row = m_rows.Current();
     if (m_rows.FromStdin()) {
-        m_events.Emit("plan-wanted", Json{{"station", station}});
+        m_events.Emit(StationEvent(EEvent::kPlanWanted, station));
         std::optional<std::string> line = WaitStdinLine();
         if (!line) {
-            out.cause = "stopped";
-            out.message = std::string(DialogueWords(kDialogueWriteDown)) + "已停止：未发送任何内容";
+            // Stopped before a line of the write-down went.
+            result.cause = ECause::kStopped;
+            result.dialogue = EPhase::kWrite;
             return out;
         }
-        row = SPlanRow{};
-        if (std::string problem = ParsePlanRow(*line, &row); !problem.empty()) {
-            ConsoleMessage("plan row from stdin: " + problem + "; nothing was written.");
-            out.cause = "plan";
-            out.message = "计划行有误（" + problem + "），未写入任何设置";
+        row = profile::SPlanRow{};
+        if (profile::SProblem problem = profile::ParsePlanRow(*line, &row); !problem.Ok()) {
+            ConsoleMessage("plan row from stdin: " + PlanRowMessage(problem) +
+                           "; nothing was written.");
+            result.cause = ECause::kPlan;
+            result.problem = problem;
             out.planError = true;
             return out;
         }
@@ -120,124 +113,112 @@ SOutcome CStationRun::Serve(int station)
     // window takes the row back); the main loop then serves the new
     // station from its own banner, login and read-back.
     if (m_session.Link().State().banners != m_banners) {
-        out.channel.reset();
-        out.cause = "swapped";
-        out.message = "写入前基站重新启动或已更换，这台基站未写入任何设置";
+        result.channel.reset();
+        result.cause = ECause::kSwapped;
         return out;
     }
-    out.channel = row.channel;
+    result.channel = row.channel;
 
     SWritePlan stationPlan = m_plan;
     const std::string origin =
         row.line > 0 ? "plan line " + std::to_string(row.line) : std::string("station plan");
     if (row.channel)
-        stationPlan.changes.push_back({FindMember("channel"), *row.channel, origin});
+        stationPlan.changes.push_back({&SettingInfo(ESetting::kChannel), *row.channel, origin});
     if (row.password)
-        stationPlan.changes.push_back({FindMember("password"), *row.password, origin});
+        stationPlan.changes.push_back({&SettingInfo(ESetting::kPassword), *row.password, origin});
 
     const SBsSettings before = record;
     const SLinkState now = m_session.Link().State();
     ApplyChanges(now, stationPlan, &record);
     if (std::vector<std::string> unread; RefuseUnchosenUnread(now, record, &unread) > 0) {
-        std::vector<std::string> words;
-        for (const std::string& name : unread)
-            words.push_back(SettingWords(name));
-        out.cause = "unread";
-        out.message = "基站未能读出" + Joined(words, "、") + "，未写入任何设置";
+        result.cause = ECause::kUnread;
+        result.unread = unread;
         return out;
     }
     std::vector<std::string> refused;
     if (RefuseUnchosenOutOfRange(now, stationPlan, record, &refused) > 0) {
-        std::vector<std::string> words;
+        result.cause = ECause::kOutOfRange;
         for (const std::string& name : refused)
-            words.push_back(SettingWords(name) + " " +
-                            std::to_string(record.*FindMember(name)->field));
-        out.cause = "out-of-range";
-        out.message = "基站报告的值超出可设范围（" + Joined(words, "，") + "），未写入任何设置";
+            result.outOfRange.push_back({name, record.*FindSetting(name)->field});
         return out;
     }
 
     if (!writing.Begin()) {
-        out.cause = "stopped";
-        out.message = std::string(DialogueWords(kDialogueWriteDown)) + "已停止：未发送任何内容";
+        result.cause = ECause::kStopped;
+        result.dialogue = EPhase::kWrite;
         return out;
     }
-    m_sink.SetPhase("write");
+    m_sink.SetPhase(EPhase::kWrite);
     if (!m_session.WriteDown(&record)) {
-        DialogueFailed(kDialogueWriteDown, out);
-        out.partlyWritten = m_sink.WriteBegun();
-        out.changes = ChangesJson(before, record, m_sink.Confirmed());
+        DialogueFailed(EPhase::kWrite, out);
+        result.partlyWritten = m_sink.WriteBegun();
+        result.changes = Changes(before, record, m_sink.Confirmed());
         return out;
     }
     std::vector<std::string> offered;
-    const SLinkState written = m_session.Link().State();
-    for (const SMemberInfo& member : SettingMembers())
-        if (SettingOffered(member, written.family, written.version))
-            offered.push_back(member.name);
-    out.changes = ChangesJson(before, record, offered);
-    m_events.Emit("written", Json{{"station", station},
-                                  {"settings", SettingsJson(record, family, version)},
-                                  {"changes", out.changes}});
+    const SLinkState writtenTo = m_session.Link().State();
+    for (const SSettingInfo& setting : SettingTable())
+        if (SettingOffered(setting, writtenTo.family, writtenTo.version))
+            offered.push_back(setting.name);
+    result.changes = Changes(before, record, offered);
+    SEvent written = StationEvent(EEvent::kWritten, station);
+    written.settings = record;
+    written.family = profile::FamilyName(family);
+    written.version = version;
+    written.changes = result.changes;
+    m_events.Emit(written);
 
     if (m_options.verify) {
-        m_sink.SetPhase("verify");
+        m_sink.SetPhase(EPhase::kVerify);
         SBsSettings check;
         if (!m_session.ReadBack(&check)) {
-            DialogueFailed(kDialogueReadBack, out);
             // The station is written; it is the check that failed.
-            out.message = "校验" + out.message;
-            out.partlyWritten = true;
+            DialogueFailed(EPhase::kVerify, out);
+            result.partlyWritten = true;
             return out;
         }
         std::vector<SDifference> found;
         ReportDifferences(m_session.Link().State(), record, check, &found);
-        Json differences = Json::array();
-        std::vector<std::string> words;
-        for (const SDifference& difference : found) {
-            differences.push_back(
-                Json{{"setting", difference.member->name},
-                     {"written", difference.written},
-                     {"read", difference.readBack ? Json(difference.read) : Json(nullptr)}});
-            words.push_back(SettingWords(difference.member->name) + " 写入 " +
-                            std::to_string(difference.written) + "，" +
-                            (difference.readBack ? "读回 " + std::to_string(difference.read)
-                                                 : std::string("未能读回")));
-        }
-        m_events.Emit(
-            "verify",
-            Json{{"station", station}, {"ok", found.empty()}, {"differences", differences}});
+        SEvent verify = StationEvent(EEvent::kVerify, station);
+        verify.ok = found.empty();
+        for (const SDifference& difference : found)
+            verify.differences.push_back(
+                {difference.member->name, difference.written,
+                 difference.readBack ? std::optional<long long>(difference.read) : std::nullopt});
+        m_events.Emit(verify);
         if (!found.empty()) {
-            out.cause = "verify";
-            out.message = "校验不符：" + Joined(words, "；");
-            out.partlyWritten = true;
+            result.cause = ECause::kVerify;
+            result.differences = verify.differences;
+            result.partlyWritten = true;
             return out;
         }
     }
-    out.ok = true;
+    result.ok = true;
     return out;
 }
 
-// Why the dialogue of `kind` failed, in the window's words.
-SOutcome& CStationRun::DialogueFailed(int kind, SOutcome& out)
+SOutcome& CStationRun::DialogueFailed(EPhase phase, SOutcome& out)
 {
+    SEvent& result = out.result;
+    result.dialogue = phase;
     std::optional<SNotification> failure = m_sink.Failure();
     // The core tells a restart from a silent or puzzling station (it
-    // waits a take for a late banner), in the words every front end uses.
+    // waits a take for a late banner).
     if (failure && failure->cause == kCauseRestarted) {
-        out.cause = "restarted";
-        out.message = FailureWords(failure->flag, failure->step, failure->steps, failure->text,
-                                   failure->cause);
+        result.cause = ECause::kRestarted;
     } else if (m_session.Link().State().banners != m_banners) {
-        out.cause = "restarted";
-        out.message = std::string(DialogueWords(kind)) + "失败：基站中途重新启动";
+        // A restart the core did not name: no step to tell.
+        result.cause = ECause::kRestarted;
+        return out;
     } else if (failure) {
-        out.cause = CauseName(failure->cause);
-        out.message = FailureWords(failure->flag, failure->step, failure->steps, failure->text,
-                                   failure->cause);
+        result.cause = profile::CauseOfStep(failure->cause);
     } else {
-        out.cause = "read-failed";
-        out.message = std::string(DialogueWords(kind)) + "失败：基站应答不全";
+        result.cause = ECause::kReadFailed;
+        return out;
     }
+    result.step = failure->step;
+    result.steps = failure->steps;
+    result.setting = failure->text;
     return out;
 }
 

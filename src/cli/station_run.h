@@ -7,6 +7,9 @@
 #include "cli/event_writer.h"
 #include "cli/production_sink.h"
 #include "cli/station_session.h"
+#include "station_profile/channels.h"
+#include "station_profile/plan.h"
+#include "station_profile/production_events.h"
 
 #include <optional>
 #include <string>
@@ -29,9 +32,9 @@ public:
     bool FromStdin() const { return m_fromStdin; }
 
     // The next station's row (no overrides when none are given).
-    SPlanRow Current() const
+    profile::SPlanRow Current() const
     {
-        SPlanRow row;
+        profile::SPlanRow row;
         if (m_sequence)
             row.channel = m_sequence->Current();
         else if (m_next < m_rows.size())
@@ -56,27 +59,24 @@ public:
     }
 
 private:
-    std::vector<SPlanRow> m_rows;
+    std::vector<profile::SPlanRow> m_rows;
     size_t m_next = 0;
-    std::optional<CChannelSequence> m_sequence;
+    std::optional<profile::CChannelSequence> m_sequence;
     bool m_fromStdin;
 };
 
 struct SOutcome {
-    bool ok = false;
-    std::optional<int> channel; // given by the plan
-    std::string cause;          // "" when ok
-    std::string message;        // the window's words for the failure
-    bool partlyWritten = false; // failed after the write-down began
-    bool planError = false;     // a malformed stdin row: the run ends with status 2
-    // What the station took: {"setting","before","after"} for every
-    // write-down step it confirmed that changed a value. A red station
-    // stopped at step 7 still holds the six settings before it.
-    Json changes = Json::array();
+    // The station's result event: ok, the channel the plan gave it, the cause
+    // with what the cause names, partlyWritten (failed after the write-down
+    // began) and what the station took (changes: every write-down step it
+    // confirmed that changed a value; a red station stopped at step 7 still
+    // holds the six settings before it).
+    profile::SEvent result;
+    bool planError = false; // a malformed stdin row: the run ends with status 2
 };
 
 // "channel 12→5, sceneLevel 1→3" for the log.
-std::string ChangesText(const Json& changes);
+std::string ChangesText(const std::vector<profile::SSettingChange>& changes);
 
 class CStationRun
 {
@@ -93,8 +93,8 @@ public:
     SOutcome Serve(int station);
 
 private:
-    // Why the dialogue of `kind` failed, in the window's words.
-    SOutcome& DialogueFailed(int kind, SOutcome& out);
+    // Why the dialogue of `phase` failed: its cause and step.
+    SOutcome& DialogueFailed(profile::EPhase phase, SOutcome& out);
 
     CStationSession& m_session;
     CProductionSink& m_sink;

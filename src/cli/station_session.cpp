@@ -3,12 +3,13 @@
 
 #include "cli/console.h"
 #include "cli/exit_codes.h"
-#include "cli/setting_members.h"
+#include "cli/messages.h"
 #include "diag/log.h"
 #include "link/serial.h"
 #include "link/worker.h"
 #include "protocol/script_import.h"
 #include "sim/sim_station.h"
+#include "station_profile/profile.h"
 
 #include <atomic>
 #include <cctype>
@@ -75,7 +76,7 @@ std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out)
         for (int k = 0; k < kFamilyCount; ++k)
             numbers += std::to_string(k) + ", ";
         return "--simulate: family '" + text.substr(0, colon) + "' is not one of " + numbers +
-               FamilyNames();
+               profile::FamilyNames();
     }
     std::string version = text.substr(colon + 1);
     bool fourHexDigits = version.size() == 4;
@@ -116,7 +117,7 @@ int CStationSession::OpenPort(const SConnectOptions& options, SOpenProblem* why)
         if (!m_sim->Start(&error)) {
             ConsoleMessage("Cannot start the simulated station: " + error);
             if (why != nullptr)
-                *why = {"模拟基站无法启动：" + error, PortFailureName(EPortFailure::kOther)};
+                *why = {true, {}, {EPortFailure::kOther, 0, error}};
             m_sim.reset();
             return kExitPort;
         }
@@ -132,15 +133,12 @@ int CStationSession::OpenPort(const SConnectOptions& options, SOpenProblem* why)
     int result = SerialOpen(m_link.Channel(), portName.c_str());
     if (result != 0) {
         const SPortFailure failure = SerialLastFailure(m_link.Channel());
-        std::string reason = PortFailureText(failure);
+        std::string reason = PortFailureMessage(failure);
         if (failure.cause == EPortFailure::kLineSettings && result == -2)
             reason += " (reading them failed)";
         ConsoleMessage("端口打开失败: cannot open " + m_portPath + ": " + reason);
-        if (why != nullptr) {
-            // The Chinese words lead the text; what follows is for a shell.
-            const std::string words = reason.substr(0, reason.find(": "));
-            *why = {"端口打开失败：" + m_portPath + "：" + words, PortFailureName(failure.cause)};
-        }
+        if (why != nullptr)
+            *why = {false, m_portPath, failure};
         return kExitPort;
     }
     m_portName = portName;
@@ -195,7 +193,7 @@ int CStationSession::Connect(const SConnectOptions& options)
         break;
     }
     if (const SLinkState state = m_link.State(); state.bannerSeen != 0)
-        ConsoleMessage("The station started (" + std::string(FamilyName(state.family)) +
+        ConsoleMessage("The station started (" + std::string(profile::FamilyName(state.family)) +
                        ") but did not confirm the login within " + wait + " s.");
     else
         ConsoleMessage("No station started on " + m_portPath + " within " + wait +

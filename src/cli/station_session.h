@@ -12,6 +12,7 @@
 
 #include "cli/console_sink.h"
 #include "link/timings.h"
+#include "link/port_failure.h"
 #include "protocol/settings.h"
 #include "protocol/station_link.h"
 
@@ -51,11 +52,13 @@ struct SSimulateTarget {
 // login code is built from them as hexadecimal). Returns "" or a message.
 std::string ParseSimulateTarget(const std::string& text, SSimulateTarget* out);
 
-// Why the port could not be opened, for a window that shows it: its own
-// words, without the command line's advice on commands and groups.
+// Why the port could not be opened, for the production run's error event:
+// the port, and the cause with the system's text (the simulated station's
+// failure: kOther with its reason).
 struct SOpenProblem {
-    std::string words;   // "端口打开失败：/dev/ttyUSB9：没有这个端口"
-    std::string failure; // PortFailureName: "no-such-port", "busy", "permission", …
+    bool simulator = false; // the simulated station could not be started
+    std::string port;       // the port as opened
+    SPortFailure failure;
 };
 
 class CStationSession

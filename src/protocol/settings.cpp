@@ -1,5 +1,5 @@
-// The reply parser that the read-back uses for every numeric value, the
-// record's read marks and the one comparison of two records.
+// The reply parser that the read-back uses for every numeric value and the
+// record's read marks.
 #include "protocol/settings.h"
 
 #include <cstring>
@@ -74,24 +74,6 @@ std::vector<const SSettingInfo*> UnreadSettings(const SBsSettings& settings, int
         if (SettingOffered(setting, family, version) && !Known(settings, setting.field))
             unread.push_back(&setting);
     return unread;
-}
-
-std::vector<const SSettingInfo*> DifferingSettings(const SBsSettings& written,
-                                                   const SBsSettings& read, int family, int version)
-{
-    std::vector<const SSettingInfo*> differing;
-    const auto off = [](const SBsSettings& s) {
-        return Known(s, &SBsSettings::bgSuppressOn) && s.bgSuppressOn == 0;
-    };
-    for (const SSettingInfo& setting : kSettingTable) {
-        if (!SettingOffered(setting, family, version) || !Known(written, setting.field))
-            continue;
-        if (setting.field == &SBsSettings::bgSuppressLevel && off(written) && off(read))
-            continue;
-        if (!Known(read, setting.field) || written.*setting.field != read.*setting.field)
-            differing.push_back(&setting);
-    }
-    return differing;
 }
 
 } // namespace qlx

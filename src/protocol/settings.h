@@ -23,16 +23,6 @@ void SetReadMark(SBsSettings* settings, int32_t SBsSettings::*member, EReadMark 
 std::vector<const SSettingInfo*> UnreadSettings(const SBsSettings& settings, int family,
                                                 int version);
 
-// The settings a read-back (`read`) found other than `written`, among those a
-// station of `family` at `version` offers, in record order: the one
-// comparison behind every verify and every "differs from the station" mark.
-// A setting `written` does not know (unread) is not compared; one that `read`
-// did not read differs, since what the station holds is unknown. The
-// suppression level is not compared while suppression is off on both sides:
-// the station keeps some level then, and it means nothing.
-std::vector<const SSettingInfo*>
-DifferingSettings(const SBsSettings& written, const SBsSettings& read, int family, int version);
-
 // The decimal integer after the first occurrence of `key` in `text`, read the
 // way atoi reads (leading blanks, optional sign, digits); 0 when the key is
 // missing or no digits follow.

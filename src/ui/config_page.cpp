@@ -5,12 +5,12 @@
 #include "ui/int_text.h"
 #include "ui/log_pane.h"
 #include "ui/message_box.h"
-#include "ui/model/system_failure_words.h"
 #include "ui/open_failure_text.h"
 #include "ui_config_page.h"
 
 #include "catalogue/tally_catalogue.h"
 #include "diag/log.h"
+#include "link/port_failure.h"
 #include "link/serial.h"
 #include "link/worker.h"
 #include "protocol/link_state.h"

@@ -5,9 +5,9 @@
 #include "ui/message_box.h"
 #include "ui_config_page.h"
 
-#include "cli/profile.h"
-#include "cli/settings_report.h"
 #include "protocol/dialogue_words.h"
+#include "station_profile/profile.h"
+#include "ui/model/problem_words.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -64,8 +64,7 @@ bool ConfigPage::saveProfile(const QString& path)
     SBsSettings record = m_stationValues;
     if (!recordFromControls(&record))
         return false;
-    const std::string json =
-        cli::SettingsJson(record, m_model.Family(), m_model.Version()).dump(2) + "\n";
+    const std::string json = profile::ProfileText(record, m_model.Family(), m_model.Version());
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
         file.write(json.data(), static_cast<qint64>(json.size())) !=
@@ -85,13 +84,14 @@ bool ConfigPage::loadProfile(const QString& path)
 {
     if (!m_model.LoadProfileEnabled())
         return false;
-    cli::SProfile profile;
-    const std::string problem = cli::LoadProfile(QFile::encodeName(path).toStdString(), &profile);
-    if (!problem.empty()) {
-        // The command line's words name the member at fault.
+    profile::SProfile loaded;
+    const profile::SProblem problem =
+        profile::LoadProfile(QFile::encodeName(path).toStdString(), &loaded);
+    if (!problem.Ok()) {
         ShowMessage(this, QMessageBox::Warning,
-                    QStringLiteral("配置文件不能载入，页面未改变。\n\n%1")
-                        .arg(QString::fromStdString(problem)));
+                    QStringLiteral("配置文件 %1 不能载入，页面未改变。\n\n%2")
+                        .arg(QFileInfo(path).fileName(),
+                             QString::fromStdString(ProfileProblemWords(problem))));
         return false;
     }
     QSettings().setValue(kProfileFolderKey, QFileInfo(path).absolutePath());
@@ -101,14 +101,14 @@ bool ConfigPage::loadProfile(const QString& path)
     // unknown, and empty.
     SBsSettings record = m_stationValues;
     storeControls(&record);
-    for (const cli::SAssignment& change : profile.assignments) {
-        record.*change.member->field = change.value;
-        SetReadMark(&record, change.member->field, EReadMark::kRead);
+    for (const profile::SAssignment& change : loaded.assignments) {
+        record.*change.setting->field = change.value;
+        SetReadMark(&record, change.setting->field, EReadMark::kRead);
     }
 
-    if (profile.family && *profile.family != m_model.Family())
+    if (loaded.family && *loaded.family != m_model.Family())
         appendLog(QStringLiteral("注意：该配置读自 %1 基站，当前连接的是 %2。\r\n")
-                      .arg(QString::fromUtf8(FamilyWords(*profile.family)),
+                      .arg(QString::fromUtf8(FamilyWords(*loaded.family)),
                            QString::fromUtf8(FamilyWords(m_model.Family()))));
 
     showRecord(record);

@@ -4,8 +4,10 @@
 #include "ui/production_worker.h"
 #include "ui_production_page.h"
 
-#include "cli/profile.h"
 #include "diag/log.h"
+#include "station_profile/channels.h"
+#include "station_profile/profile.h"
+#include "ui/model/problem_words.h"
 
 #include <QApplication>
 #include <QBrush>
@@ -371,8 +373,8 @@ void ProductionPage::updateNextChannel()
     // comes next must be plain to see, before and during a run by channels.
     QString text;
     if (m_run && running() && m_runByChannels) {
-        const PlanAllocator& plan = m_run->Plan();
-        if (const std::optional<SPlanRow> next = plan.NextFree(); next && next->channel)
+        const profile::CPlanAllocator& plan = m_run->Plan();
+        if (const std::optional<profile::SPlanRow> next = plan.NextFree(); next && next->channel)
             text = QStringLiteral("下一个频道：%1").arg(*next->channel);
         else if (plan.UsedUp())
             text = QStringLiteral("频道已分配完");
@@ -380,8 +382,9 @@ void ProductionPage::updateNextChannel()
             text = QStringLiteral("下一个频道：等待其他端口退回");
     } else if (!running() && m_ui->channelRadio->isChecked()) {
         std::set<int> skip;
-        if (ParseChannelSkip(m_ui->skipEdit->text().toStdString(), &skip).empty()) {
-            const std::optional<int> next = NextChannel(m_ui->channelStartSpin->value(), skip);
+        if (ReadSkipField(m_ui->skipEdit->text().toStdString(), &skip).empty()) {
+            const std::optional<int> next =
+                profile::NextChannel(m_ui->channelStartSpin->value(), skip);
             text = next ? QStringLiteral("下一个频道：%1").arg(*next)
                         : QStringLiteral("从 %1 起没有可分配的频道")
                               .arg(m_ui->channelStartSpin->value());
@@ -411,24 +414,25 @@ QString ProductionPage::WorkerProgram()
     return QStandardPaths::findExecutable(QStringLiteral("qlxbs-cli"));
 }
 
-bool ProductionPage::buildPlan(PlanAllocator* plan)
+bool ProductionPage::buildPlan(profile::CPlanAllocator* plan)
 {
     if (m_ui->channelRadio->isChecked()) {
         std::set<int> skip;
-        const std::string problem = ParseChannelSkip(m_ui->skipEdit->text().toStdString(), &skip);
+        const std::string problem = ReadSkipField(m_ui->skipEdit->text().toStdString(), &skip);
         if (!problem.empty()) {
             ShowMessage(this, QMessageBox::Warning, fromStd(problem) + QStringLiteral("。"));
             m_ui->skipEdit->setFocus(Qt::OtherFocusReason);
             return false;
         }
-        std::vector<SPlanRow> rows = ChannelRows(m_ui->channelStartSpin->value(), skip);
+        std::vector<profile::SPlanRow> rows =
+            profile::ChannelRows(m_ui->channelStartSpin->value(), skip);
         if (rows.empty()) {
             ShowMessage(this, QMessageBox::Warning,
                         QStringLiteral("从频道 %1 起没有可分配的频道（都在跳过列表中）。")
                             .arg(m_ui->channelStartSpin->value()));
             return false;
         }
-        *plan = PlanAllocator(std::move(rows));
+        *plan = profile::CPlanAllocator(std::move(rows));
         return true;
     }
     if (m_ui->planRadio->isChecked()) {
@@ -445,18 +449,18 @@ bool ProductionPage::buildPlan(PlanAllocator* plan)
         }
         // Far more than 89 stations' rows: a bigger file is not a plan.
         const QByteArray text = file.read(1 << 20);
-        std::vector<SPlanRow> rows;
-        const std::string problem = ParsePlanCsv(text.toStdString(), &rows);
-        if (!problem.empty()) {
+        std::vector<profile::SPlanRow> rows;
+        const profile::SProblem problem = profile::ParsePlanText(text.toStdString(), &rows);
+        if (!problem.Ok()) {
             ShowMessage(this, QMessageBox::Warning,
                         QStringLiteral("计划文件 %1 有错误，未开始：\n\n%2")
-                            .arg(QFileInfo(path).fileName(), fromStd(problem)));
+                            .arg(QFileInfo(path).fileName(), fromStd(PlanProblemWords(problem))));
             return false;
         }
-        *plan = PlanAllocator(std::move(rows));
+        *plan = profile::CPlanAllocator(std::move(rows));
         return true;
     }
-    *plan = PlanAllocator();
+    *plan = profile::CPlanAllocator();
     return true;
 }
 
@@ -469,12 +473,14 @@ bool ProductionPage::start()
         ShowMessage(this, QMessageBox::Warning, QStringLiteral("请先选择配置文件。"));
         return false;
     }
-    cli::SProfile profile;
-    const std::string problem =
-        cli::LoadProfile(QFile::encodeName(profilePath).toStdString(), &profile);
-    if (!problem.empty()) {
-        ShowMessage(this, QMessageBox::Warning,
-                    QStringLiteral("配置文件不能使用，未开始。\n\n%1").arg(fromStd(problem)));
+    profile::SProfile loaded;
+    const profile::SProblem problem =
+        profile::LoadProfile(QFile::encodeName(profilePath).toStdString(), &loaded);
+    if (!problem.Ok()) {
+        ShowMessage(
+            this, QMessageBox::Warning,
+            QStringLiteral("配置文件 %1 不能使用，未开始。\n\n%2")
+                .arg(QFileInfo(profilePath).fileName(), fromStd(ProfileProblemWords(problem))));
         return false;
     }
 
@@ -497,7 +503,7 @@ bool ProductionPage::start()
         return false;
     }
 
-    PlanAllocator plan;
+    profile::CPlanAllocator plan;
     if (!buildPlan(&plan))
         return false;
     if (!confirmChannelsGivenToday(plan))
@@ -534,7 +540,7 @@ bool ProductionPage::start()
     m_runByChannels = m_ui->channelRadio->isChecked();
     m_runSkip.clear();
     if (m_runByChannels)
-        ParseChannelSkip(m_ui->skipEdit->text().toStdString(), &m_runSkip); // checked above
+        ReadSkipField(m_ui->skipEdit->text().toStdString(), &m_runSkip); // checked above
 
     QStringList shownNames;
     for (const std::string& name : names)
@@ -802,7 +808,7 @@ void ProductionPage::onStopButton()
         stop();
 }
 
-bool ProductionPage::confirmChannelsGivenToday(const PlanAllocator& plan)
+bool ProductionPage::confirmChannelsGivenToday(const profile::CPlanAllocator& plan)
 {
     const std::set<int> channels = plan.Channels();
     const QString path = fromStd(LogFilePath());
@@ -839,7 +845,7 @@ void ProductionPage::moveChannelFieldOn()
         return;
     // Past the highest channel given, not to the lowest one left: a channel
     // given back below it stays unused rather than risk a channel twice.
-    const std::optional<int> next = NextChannel(*highest + 1, m_runSkip);
+    const std::optional<int> next = profile::NextChannel(*highest + 1, m_runSkip);
     const QSignalBlocker block(m_ui->channelStartSpin);
     m_ui->channelStartSpin->setValue(next ? *next : m_ui->channelStartSpin->maximum());
     updateNextChannel();
@@ -902,11 +908,13 @@ void ProductionPage::onProfileButton()
         return;
     m_ui->profileEdit->setText(path);
     // Checked at once, so that a bad file is known before the stations are.
-    cli::SProfile profile;
-    const std::string problem = cli::LoadProfile(QFile::encodeName(path).toStdString(), &profile);
-    if (!problem.empty())
+    profile::SProfile loaded;
+    const profile::SProblem problem =
+        profile::LoadProfile(QFile::encodeName(path).toStdString(), &loaded);
+    if (!problem.Ok())
         ShowMessage(this, QMessageBox::Warning,
-                    QStringLiteral("配置文件不能使用：\n\n%1").arg(fromStd(problem)));
+                    QStringLiteral("配置文件 %1 不能使用：\n\n%2")
+                        .arg(QFileInfo(path).fileName(), fromStd(ProfileProblemWords(problem))));
 }
 
 void ProductionPage::onPlanButton()

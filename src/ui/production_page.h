@@ -132,7 +132,7 @@ private:
     void apply(const SReaction& reaction);
     void showRow(size_t index);
     void finishRunIfDone();
-    bool buildPlan(PlanAllocator* plan);
+    bool buildPlan(profile::CPlanAllocator* plan);
 
     void askWorkersToStop();
     // A stop of either kind was asked for: no worker is started again.
@@ -141,7 +141,7 @@ private:
     void updateNextChannel();
     // The channels of `plan` that today's log says were given already;
     // asks whether to start all the same. True: start.
-    bool confirmChannelsGivenToday(const PlanAllocator& plan);
+    bool confirmChannelsGivenToday(const profile::CPlanAllocator& plan);
     // After a run by channels: the field moves past the channels it gave.
     void moveChannelFieldOn();
     // The file chosen ("" when cancelled); its folder is remembered.

@@ -2,7 +2,7 @@
 
 #include "win/resource.h"
 
-#include "cli/setting_members.h"
+#include "protocol/settings_table.h"
 
 namespace qlx::win
 {
@@ -39,7 +39,7 @@ const char* MemberOfList(int controlId)
 std::vector<std::string> FixedListItems(int controlId)
 {
     const char* name = MemberOfList(controlId);
-    const cli::SMemberInfo* member = name != nullptr ? cli::FindMember(name) : nullptr;
+    const SSettingInfo* member = name != nullptr ? FindSetting(name) : nullptr;
     if (member == nullptr)
         return {};
     return {member->items.begin(), member->items.end()};

@@ -3,6 +3,9 @@
 // plans and their rows, and a port that goes away and comes back.
 #include "cli_test_support.h"
 
+#include "station_profile/production_events.h"
+#include "ui/model/production_words.h"
+
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -16,6 +19,15 @@ namespace
 {
 
 using Json = nlohmann::json;
+
+// What the window's batch page shows for an event: the worker sends codes,
+// the window words them.
+std::string WindowWords(const Json& event)
+{
+    const profile::SEvent decoded = profile::DecodeEvent(event.dump());
+    return decoded.kind == profile::EEvent::kError ? ui::ErrorWords(decoded)
+                                                   : ui::ResultFailureWords(decoded);
+}
 
 // Every stdout line must be one JSON object whose first keys are "event" and
 // "time" ("HH:MM:SS"); returns them in order.
@@ -161,7 +173,6 @@ TEST_F(CliProductionTest, GoodStationGivesTheDocumentedSequenceAndStdinEndStops)
                             {"ok", true},
                             {"channel", 7},
                             {"cause", nullptr},
-                            {"message", nullptr},
                             {"partlyWritten", false},
                             {"changes", written["changes"]}}));
     const Json end = events.back();
@@ -259,8 +270,12 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
     }
     {
         // The read-back reaches its end, but the power level is not known.
-        SFailureCase c{
-            "reply without the power level's value", {}, "unread", false, "基站未能读出发射功率", {}};
+        SFailureCase c{"reply without the power level's value",
+                       {},
+                       "unread",
+                       false,
+                       "基站未能读出发射功率",
+                       {}};
         c.station.customReplies = {{"get 110", "power level 2\r\n"}};
         cases.push_back(c);
     }
@@ -287,8 +302,8 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
         EXPECT_EQ(results[0]["ok"], false);
         EXPECT_EQ(results[0]["cause"], c.cause) << run.out;
         EXPECT_EQ(results[0]["partlyWritten"], c.partlyWritten) << run.out;
-        EXPECT_NE(results[0]["message"].get<std::string>().find(c.messageHas), std::string::npos)
-            << results[0]["message"];
+        EXPECT_NE(WindowWords(results[0]).find(c.messageHas), std::string::npos)
+            << WindowWords(results[0]);
         EXPECT_EQ(results[0]["channel"], 5);
         EXPECT_EQ(ChangedSettings(results[0]), c.changed) << results[0];
         EXPECT_EQ(events.back()["event"], "end");
@@ -498,7 +513,7 @@ TEST_F(CliProductionTest, PortThatCannotBeOpenedIsAnErrorEventInTheWindowsWords)
     ASSERT_EQ(Sequence(events), (std::vector<std::string>{"error", "end"})) << run.out;
     EXPECT_EQ(events[0]["cause"], "port");
     EXPECT_EQ(events[0]["failure"], "no-such-port");
-    EXPECT_EQ(events[0]["message"], "端口打开失败：/dev/ttyQLXBS-absent：没有这个端口");
+    EXPECT_EQ(WindowWords(events[0]), "端口打开失败：/dev/ttyQLXBS-absent：没有这个端口");
     EXPECT_EQ(events[1]["reason"], "error");
     EXPECT_NE(run.err.find("qlxbs-cli ports"), std::string::npos) << run.err; // advice: stderr
 }

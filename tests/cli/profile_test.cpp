@@ -1,9 +1,10 @@
-// The command line's parsers on hostile input: profiles from anywhere and
-// NAME=VALUE text typed or pasted. Every answer is a plain, valid UTF-8
-// message of sensible length, never a crash.
+// The parsers on hostile input: profiles from anywhere and NAME=VALUE text
+// typed or pasted. Every answer the command line gives is a plain, valid
+// UTF-8 message of sensible length, never a crash.
 #include "catalogue/text_encoding.h"
-#include "cli/profile.h"
-#include "cli/setting_members.h"
+#include "cli/messages.h"
+#include "station_profile/assignment.h"
+#include "station_profile/profile.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,20 @@ namespace qlx::cli
 {
 namespace
 {
+
+using profile::SAssignment;
+using profile::SProfile;
+
+// The command line's message for a profile's text, as `write --profile` says it.
+std::string ProfileSaid(const std::string& text, const std::string& source, SProfile* out)
+{
+    return ProfileMessage(profile::ParseProfile(text, out), source);
+}
+
+std::string AssignmentSaid(const std::string& text, SAssignment* out)
+{
+    return AssignmentMessage(profile::ParseAssignment(text, out), text);
+}
 
 struct SHostileProfile {
     const char* name;
@@ -39,7 +54,7 @@ TEST_P(HostileProfileTest, IsRefusedWithAReadableMessage)
 {
     const SHostileProfile& c = GetParam();
     SProfile profile;
-    const std::string message = ParseProfile(c.text, "p.json", &profile);
+    const std::string message = ProfileSaid(c.text, "p.json", &profile);
     EXPECT_NE(message.find(c.named), std::string::npos) << message;
     EXPECT_NE(message.find("p.json"), std::string::npos) << message;
     EXPECT_TRUE(IsValidUtf8(message)) << message;
@@ -76,12 +91,12 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProfileText, GivesTheSettingsInFileOrderAndTheFamily)
 {
     SProfile profile;
-    ASSERT_EQ(ParseProfile(R"({"powerLevel": 4, "family": "tqlx-bs", "version": [1, {}],
+    ASSERT_EQ(ProfileSaid(R"({"powerLevel": 4, "family": "tqlx-bs", "version": [1, {}],
                                "channel": 33, "powerLevel": 2})",
-                           "p.json", &profile),
+                          "p.json", &profile),
               "");
     ASSERT_EQ(profile.assignments.size(), 3u);
-    EXPECT_STREQ(profile.assignments[0].member->name, "powerLevel");
+    EXPECT_STREQ(profile.assignments[0].setting->name, "powerLevel");
     EXPECT_EQ(profile.assignments[1].value, 33);
     EXPECT_EQ(profile.assignments[2].value, 2); // a repeated key: the last one wins when applied
     EXPECT_EQ(profile.family, 0);
@@ -93,12 +108,14 @@ TEST(AssignmentText, MessagesStayReadable)
         {"channel=\xFF", "'\\xFF' is not an integer"},
         {"chan\x01nel=5", "unknown setting 'chan\\x01nel'"},
         {"channel=99999999999999999999999", "99999999999999999999999 is out of range"},
-        {"\xE4\xB8" "x", "'\\xE4\\xB8x' is not of the form"},
+        {"\xE4\xB8"
+         "x",
+         "'\\xE4\\xB8x' is not of the form"},
         {std::string(5000, 'x') + "=1", "unknown setting 'xxx"},
     };
     for (const auto& [text, named] : cases) {
         SAssignment assignment;
-        const std::string message = ParseAssignment(text, &assignment);
+        const std::string message = AssignmentSaid(text, &assignment);
         EXPECT_NE(message.find(named), std::string::npos) << message;
         EXPECT_TRUE(IsValidUtf8(message)) << message;
         EXPECT_LT(message.size(), 600u);

@@ -1,6 +1,9 @@
 // The syntax of production plans: rows, plan files, skip lists and the
-// channel sequence, on valid and hostile text.
-#include "cli/station_plan.h"
+// channel sequence, on valid and hostile text, as the command line says what
+// is wrong.
+#include "cli/messages.h"
+#include "station_profile/channels.h"
+#include "station_profile/plan.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +11,30 @@ namespace qlx::cli
 {
 namespace
 {
+
+using profile::CChannelSequence;
+using profile::SPlanRow;
+
+std::string RowSaid(const std::string& line, SPlanRow* out)
+{
+    return PlanRowMessage(profile::ParsePlanRow(line, out));
+}
+
+std::string PlanSaid(const std::string& text, const std::string& source,
+                     std::vector<SPlanRow>* rows)
+{
+    return PlanFileMessage(profile::ParsePlanText(text, rows), source);
+}
+
+std::string LoadSaid(const std::string& path, std::vector<SPlanRow>* rows)
+{
+    return PlanFileMessage(profile::LoadPlanFile(path, rows), path);
+}
+
+std::string SkipSaid(const std::string& text, std::set<int>* out)
+{
+    return SkipListMessage(profile::ParseChannelList(text, out));
+}
 
 struct SRowCase {
     std::string line;
@@ -45,7 +72,7 @@ TEST(StationPlan, RowsAreTwoWholeNumbersInRangeEitherMayBeEmpty)
     for (const SRowCase& c : cases) {
         SCOPED_TRACE("row '" + c.line + "'");
         SPlanRow row;
-        std::string problem = ParsePlanRow(c.line, &row);
+        std::string problem = RowSaid(c.line, &row);
         EXPECT_EQ(problem.empty(), c.ok) << problem;
         if (c.ok) {
             EXPECT_EQ(row.channel, c.channel);
@@ -57,9 +84,9 @@ TEST(StationPlan, RowsAreTwoWholeNumbersInRangeEitherMayBeEmpty)
 TEST(StationPlan, PlanFilesTakeAHeaderBlankLinesAndSpreadsheetBytesAndNameTheBadLine)
 {
     std::vector<SPlanRow> rows;
-    ASSERT_EQ(ParsePlanText("\xEF\xBB\xBF"
-                            "CHANNEL,Password\r\n5,1111\r\n\r\n,2222\r\n7",
-                            "p.csv", &rows),
+    ASSERT_EQ(PlanSaid("\xEF\xBB\xBF"
+                       "CHANNEL,Password\r\n5,1111\r\n\r\n,2222\r\n7",
+                       "p.csv", &rows),
               "");
     ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0].channel, 5);
@@ -76,22 +103,22 @@ TEST(StationPlan, PlanFilesTakeAHeaderBlankLinesAndSpreadsheetBytesAndNameTheBad
     };
     for (const auto& [text, says] : refused) {
         SCOPED_TRACE(text);
-        std::string problem = ParsePlanText(text, "hall/p.csv", &rows);
+        std::string problem = PlanSaid(text, "hall/p.csv", &rows);
         EXPECT_NE(problem.find("hall/p.csv"), std::string::npos) << problem;
         EXPECT_NE(problem.find(says), std::string::npos) << problem;
     }
-    EXPECT_NE(LoadPlanFile("/nonexistent/p.csv", &rows).find("cannot read"), std::string::npos);
+    EXPECT_NE(LoadSaid("/nonexistent/p.csv", &rows).find("cannot read"), std::string::npos);
 }
 
 TEST(StationPlan, SkipListsAndTheChannelSequence)
 {
     std::set<int> skip;
-    ASSERT_EQ(ParseChannelList("5,7,20-25, 30 - 31", &skip), "");
+    ASSERT_EQ(SkipSaid("5,7,20-25, 30 - 31", &skip), "");
     EXPECT_EQ(skip, (std::set<int>{5, 7, 20, 21, 22, 23, 24, 25, 30, 31}));
     for (const char* bad : {"", "1", "91", "5,", "25-20", "5-", "-5", "a", "5,,7", "2-91"}) {
         SCOPED_TRACE(bad);
         std::set<int> out = {99};
-        EXPECT_NE(ParseChannelList(bad, &out), "");
+        EXPECT_NE(SkipSaid(bad, &out), "");
         EXPECT_EQ(out, std::set<int>{99}); // untouched
     }
 

@@ -2,11 +2,13 @@
 // production plans come from spreadsheets and skip lists from a text field:
 // any bytes must give either settings in range or one readable message.
 #include "catalogue/text_encoding.h"
-#include "cli/profile.h"
-#include "cli/setting_members.h"
-#include "cli/station_plan.h"
+#include "cli/messages.h"
 #include "fuzz_support.h"
 #include "protocol/settings.h"
+#include "station_profile/assignment.h"
+#include "station_profile/channels.h"
+#include "station_profile/plan.h"
+#include "station_profile/profile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -25,13 +27,13 @@ void RequireReadable(const std::string& message)
     Require(message.size() < 1024, "a message has a sensible length");
 }
 
-void RequireInRange(const qlx::cli::SAssignment& change)
+void RequireInRange(const qlx::profile::SAssignment& change)
 {
-    Require(change.member != nullptr, "a change names its member");
-    Require(qlx::InSettingRange(*change.member, change.value), "an accepted value is in range");
+    Require(change.setting != nullptr, "a change names its setting");
+    Require(qlx::InSettingRange(*change.setting, change.value), "an accepted value is in range");
 }
 
-void RequirePlanRow(const qlx::cli::SPlanRow& row)
+void RequirePlanRow(const qlx::profile::SPlanRow& row)
 {
     Require(!row.channel || (*row.channel >= 2 && *row.channel <= 90), "a channel is 2 to 90");
     Require(!row.password || (*row.password >= 1 && *row.password <= 999999999),
@@ -43,27 +45,27 @@ void FuzzPlan(bool skipList, const std::string& text)
 {
     if (skipList) {
         std::set<int> skip;
-        const std::string message = qlx::cli::ParseChannelList(text, &skip);
-        if (!message.empty()) {
-            RequireReadable(message);
+        const qlx::profile::SProblem problem = qlx::profile::ParseChannelList(text, &skip);
+        if (!problem.Ok()) {
+            RequireReadable(qlx::cli::SkipListMessage(problem));
             return;
         }
         Require(!skip.empty(), "an accepted skip list names channels");
-        qlx::cli::CChannelSequence sequence(2, skip);
+        qlx::profile::CChannelSequence sequence(2, skip);
         int given = 0;
         for (; sequence.Current(); sequence.Advance(), ++given)
             Require(skip.count(*sequence.Current()) == 0, "a skipped channel is never given");
         Require(given + static_cast<int>(skip.size()) == 89, "every other channel is given once");
         return;
     }
-    std::vector<qlx::cli::SPlanRow> rows;
-    const std::string message = qlx::cli::ParsePlanText(text, "fuzz.csv", &rows);
-    if (!message.empty()) {
-        RequireReadable(message);
+    std::vector<qlx::profile::SPlanRow> rows;
+    const qlx::profile::SProblem problem = qlx::profile::ParsePlanText(text, &rows);
+    if (!problem.Ok()) {
+        RequireReadable(qlx::cli::PlanFileMessage(problem, "fuzz.csv"));
         return;
     }
     Require(!rows.empty(), "an accepted plan has rows");
-    for (const qlx::cli::SPlanRow& row : rows)
+    for (const qlx::profile::SPlanRow& row : rows)
         RequirePlanRow(row);
 }
 
@@ -81,21 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     if (data[0] & 1) {
-        qlx::cli::SAssignment change;
-        const std::string message = qlx::cli::ParseAssignment(text, &change);
-        if (message.empty())
+        qlx::profile::SAssignment change;
+        const qlx::profile::SProblem problem = qlx::profile::ParseAssignment(text, &change);
+        if (problem.Ok())
             RequireInRange(change);
         else
-            RequireReadable(message);
+            RequireReadable(qlx::cli::AssignmentMessage(problem, text));
         return 0;
     }
-    qlx::cli::SProfile profile;
-    const std::string message = qlx::cli::ParseProfile(text, "fuzz.json", &profile);
-    if (!message.empty()) {
-        RequireReadable(message);
+    qlx::profile::SProfile profile;
+    const qlx::profile::SProblem problem = qlx::profile::ParseProfile(text, &profile);
+    if (!problem.Ok()) {
+        RequireReadable(qlx::cli::ProfileMessage(problem, "fuzz.json"));
         return 0;
     }
-    for (const qlx::cli::SAssignment& change : profile.assignments)
+    for (const qlx::profile::SAssignment& change : profile.assignments)
         RequireInRange(change);
     if (profile.family)
         Require(*profile.family >= 0 && *profile.family <= 2, "the family is one of three");

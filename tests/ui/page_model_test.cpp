@@ -2,7 +2,6 @@
 // when values may be shown and written, what the status line says, and the
 // value conversions and capability notes.
 #include "ui/model/settings_page_model.h"
-#include "ui/model/system_failure_words.h"
 
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
@@ -11,8 +10,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -380,16 +377,4 @@ TEST(SettingsPageModel, UnwrittenChangesAreWhatDiffersFromTheStation)
     EXPECT_FALSE(model.UnwrittenChanges(edited));
     model.Connected();
     EXPECT_FALSE(model.UnwrittenChanges(edited));
-}
-
-TEST(SystemFailureWords, CommonFailuresInChineseWithTheSystemText)
-{
-    for (int error : {ENOENT, EBUSY, EACCES, EIO, ENOTTY}) {
-        const std::string system = std::strerror(error);
-        const std::string words = SystemFailureWords(error);
-        EXPECT_NE(words.find("（" + system + "）"), std::string::npos) << words;
-        EXPECT_NE(words.substr(0, 3), system.substr(0, 3)) << words; // Chinese first
-        EXPECT_EQ(SystemFailureWords(system), words);
-    }
-    EXPECT_EQ(SystemFailureWords(std::string("something new")), "something new");
 }

@@ -1,9 +1,12 @@
-// The production run's model without widgets: the overrides, the sharing of
-// channels across ports, the worker's event lines, the results rows and the
+// The production run's model without widgets: the window's words for skip
+// lists and plan files, the sharing of channels across ports, what the
+// worker's events make of each port and station, the results rows and the
 // CSV export.
 #include "ui/model/production_model.h"
 
-#include "cli/station_plan.h"
+#include "station_profile/channels.h"
+#include "station_profile/plan.h"
+#include "ui/model/problem_words.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +15,8 @@
 #include <vector>
 
 using namespace qlx::ui;
+using qlx::profile::CPlanAllocator;
+using qlx::profile::SPlanRow;
 
 namespace
 {
@@ -35,12 +40,13 @@ std::vector<std::string> stationUpToPlan(int station)
     };
 }
 
+// `data`: the keys the cause carries, such as the step a dialogue stopped at.
 std::string resultLine(bool ok, const std::string& channel, const std::string& cause = "null",
-                       const std::string& message = "null", bool partly = false)
+                       const std::string& data = "", bool partly = false)
 {
     return std::string("{\"event\":\"result\",\"time\":\"10:00:09\",\"station\":1,\"ok\":") +
            (ok ? "true" : "false") + ",\"channel\":" + channel + ",\"cause\":" + cause +
-           ",\"message\":" + message + ",\"partlyWritten\":" + (partly ? "true" : "false") + "}";
+           ",\"partlyWritten\":" + (partly ? "true" : "false") + data + "}";
 }
 
 std::vector<SWorkerCommand> feed(ProductionRun& run, const std::string& port,
@@ -54,11 +60,11 @@ std::vector<SWorkerCommand> feed(ProductionRun& run, const std::string& port,
     return commands;
 }
 
-PlanAllocator channelsFrom(int from, const char* skip = "")
+CPlanAllocator channelsFrom(int from, const char* skip = "")
 {
     std::set<int> skipped;
-    EXPECT_EQ(ParseChannelSkip(skip, &skipped), "");
-    return PlanAllocator(ChannelRows(from, skipped));
+    EXPECT_EQ(ReadSkipField(skip, &skipped), "");
+    return CPlanAllocator(qlx::profile::ChannelRows(from, skipped));
 }
 
 } // namespace
@@ -84,12 +90,7 @@ TEST(ProductionOverrides, ChannelSkipList)
     };
     for (const SCase& c : cases) {
         std::set<int> out;
-        const std::string problem = ParseChannelSkip(c.text, &out);
-        std::set<int> cliOut;
-        if (*c.text != '\0') { // an empty field is no skip list at all
-            EXPECT_EQ(qlx::cli::ParseChannelList(c.text, &cliOut).empty(), problem.empty())
-                << c.text;
-        }
+        const std::string problem = ReadSkipField(c.text, &out);
         if (*c.problem == '\0') {
             EXPECT_EQ(problem, "") << c.text;
             EXPECT_EQ(out, c.channels) << c.text;
@@ -97,10 +98,10 @@ TEST(ProductionOverrides, ChannelSkipList)
             EXPECT_NE(problem.find(c.problem), std::string::npos) << c.text << ": " << problem;
         }
     }
-    const std::vector<SPlanRow> rows = ChannelRows(86, {87, 89});
+    const std::vector<SPlanRow> rows = qlx::profile::ChannelRows(86, {87, 89});
     std::vector<std::string> lines;
     for (const SPlanRow& row : rows)
-        lines.push_back(PlanLine(row));
+        lines.push_back(qlx::profile::PlanLine(row));
     EXPECT_EQ(lines, (std::vector<std::string>{"86", "88", "90"}));
 }
 
@@ -135,86 +136,28 @@ TEST(ProductionOverrides, PlanFileRowsAndTheRowAtFault)
     };
     for (const SCase& c : cases) {
         std::vector<SPlanRow> rows;
-        const std::string problem = ParsePlanCsv(c.text, &rows);
+        const std::string problem = PlanProblemWords(qlx::profile::ParsePlanText(c.text, &rows));
         if (*c.problem == '\0') {
             EXPECT_EQ(problem, "") << c.name;
             std::vector<std::string> lines;
             for (const SPlanRow& row : rows)
-                lines.push_back(PlanLine(row));
+                lines.push_back(qlx::profile::PlanLine(row));
             EXPECT_EQ(lines, c.lines) << c.name;
         } else {
             EXPECT_NE(problem.find(c.problem), std::string::npos) << c.name << ": " << problem;
         }
-        // A plan file works the same in the window and on the command line.
-        std::vector<qlx::cli::SPlanRow> cliRows;
-        EXPECT_EQ(qlx::cli::ParsePlanText(c.text, "p.csv", &cliRows).empty(), problem.empty())
-            << c.name;
-        if (problem.empty()) {
-            ASSERT_EQ(cliRows.size(), rows.size()) << c.name;
-            for (size_t k = 0; k < rows.size(); ++k) {
-                EXPECT_EQ(cliRows[k].channel, rows[k].channel) << c.name;
-                EXPECT_EQ(cliRows[k].password, rows[k].password) << c.name;
-            }
-        }
     }
 }
 
-// A failed station gives its row back, to the next station that asks on any
-// port; a green one uses it up; when nothing is left the plan is used up.
-TEST(ProductionOverrides, AllocatorSharesRowsAndTakesBackFailures)
+// The worker's changes and verify as the results table words them.
+TEST(ProductionWords, ChangesAndVerify)
 {
-    PlanAllocator plan = channelsFrom(88);
-    EXPECT_EQ(plan.Take("A")->channel, 88);
-    EXPECT_EQ(plan.Take("A")->channel, 88) << "asking again keeps the same row";
-    EXPECT_EQ(plan.Take("B")->channel, 89);
-    EXPECT_EQ(plan.Take("C")->channel, 90);
-    EXPECT_FALSE(plan.Take("D")) << "every row is held";
-    EXPECT_FALSE(plan.UsedUp()) << "held rows may still come back";
-    plan.Finish("A", false);
-    plan.Finish("B", true);
-    EXPECT_EQ(plan.Take("D")->channel, 88) << "A's failure gave 88 back";
-    plan.Finish("C", true);
-    plan.Finish("D", true);
-    EXPECT_TRUE(plan.UsedUp());
-    EXPECT_EQ(plan.RowsUsed(), 3);
-
-    PlanAllocator none;
-    EXPECT_EQ(PlanLine(*none.Take("A")), "") << "no overrides: an empty line";
-    none.Finish("A", true);
-    EXPECT_FALSE(none.UsedUp());
-}
-
-TEST(ProductionEvents, ParseIsTolerant)
-{
-    const SWorkerEvent written = ParseWorkerEvent(
-        R"({"event":"written","time":"10:00:05","station":2,"settings":{"channel":5},)"
-        R"("changes":[{"setting":"channel","before":12,"after":5},{"setting":"sceneLevel","before":1,"after":3}],"extra":[1,2]})");
-    EXPECT_EQ(written.kind, EWorkerEvent::kWritten);
-    EXPECT_EQ(written.station, 2);
-    ASSERT_EQ(written.changes.size(), 2u);
-    EXPECT_EQ(ChangesWords(written.changes), "频道 12→5, 场景声等级 1→3");
-
-    const SWorkerEvent verify = ParseWorkerEvent(
-        R"({"event":"verify","ok":false,"differences":[{"setting":"channel","written":5,"read":12}]})");
-    EXPECT_EQ(VerifyWords(verify.ok, verify.differences), "不一致 1 项：频道 写入 5，读回 12");
-
-    struct SCase {
-        std::string line;
-        EWorkerEvent kind;
-    } cases[] = {
-        {R"({"event":"result","ok":true,"channel":null,"cause":null})", EWorkerEvent::kResult},
-        {R"({"event":"hello-from-the-future","x":1})", EWorkerEvent::kUnknown},
-        {R"({"event":"step","step":"three","steps":[]})", EWorkerEvent::kStep},
-        {"Segmentation fault", EWorkerEvent::kNotJson},
-        {R"({"event":"open")", EWorkerEvent::kNotJson},
-        {R"(["event","open"])", EWorkerEvent::kNotJson},
-        {R"({"event":5})", EWorkerEvent::kNotJson},
-        {std::string("{\"event\":\"open\",\"port\":\"\xff\xfe\"}"), EWorkerEvent::kNotJson},
-        {"", EWorkerEvent::kNotJson},
-    };
-    for (const SCase& c : cases)
-        EXPECT_EQ(ParseWorkerEvent(c.line).kind, c.kind) << c.line;
-    EXPECT_EQ(ParseWorkerEvent(R"({"event":"step","step":"three"})").step, 0);
+    EXPECT_EQ(ChangesWords({{"channel", 12, 5}, {"sceneLevel", 1, 3}}),
+              "频道 12→5, 场景声等级 1→3");
+    EXPECT_EQ(VerifyWords(false, {{"channel", 5, 12}}), "不一致 1 项：频道 写入 5，读回 12");
+    EXPECT_EQ(VerifyWords(false, {{"channel", 5, std::nullopt}}),
+              "不一致 1 项：频道 写入 5，未能读回");
+    EXPECT_EQ(VerifyWords(true, {}), "通过");
 }
 
 // Two ports share the channels from 5; the green rows get 5 and 6, a failed
@@ -234,15 +177,16 @@ TEST(ProductionRunModel, ChannelsAcrossPortsAndRows)
     feed(run, "B",
          {R"({"event":"step","dialogue":"write","step":3,"steps":12,"setting":"sceneLevel"})"});
     EXPECT_EQ(run.Port("B").status, "写入第 3/12 步：场景声等级");
-    const SReaction failed =
-        run.OnLine("B", resultLine(false, "7", "\"no-answer\"",
-                                   "\"写入失败：第 3/12 步（场景声等级），无应答\"", true));
+    const SReaction failed = run.OnLine(
+        "B", resultLine(false, "7", "\"no-answer\"",
+                        R"(,"dialogue":"write","step":3,"steps":12,"setting":"sceneLevel")", true));
     ASSERT_TRUE(failed.finishedRow);
     const SResultRow& red = run.Rows()[*failed.finishedRow];
     EXPECT_FALSE(red.ok);
     EXPECT_EQ(red.channel, 7);
     EXPECT_EQ(red.port, "B");
-    EXPECT_EQ(red.failure, "写入失败：第 3/12 步（场景声等级），无应答；基站可能只写入了一部分");
+    EXPECT_EQ(red.failure,
+              "写入失败：第 3/12 步（场景声等级），基站无应答，基站可能只写入了部分设置");
 
     feed(run, "A",
          {R"({"event":"written","changes":[{"setting":"channel","before":12,"after":5}]})",
@@ -267,8 +211,8 @@ TEST(ProductionRunModel, ChannelsAcrossPortsAndRows)
 TEST(ProductionRunModel, UsedUpPlanStopsEveryWorker)
 {
     std::vector<SPlanRow> rows;
-    ASSERT_EQ(ParsePlanCsv("channel,password\n30,111\n", &rows), "");
-    ProductionRun run({"A", "B"}, PlanAllocator(rows));
+    ASSERT_TRUE(qlx::profile::ParsePlanText("channel,password\n30,111\n", &rows).Ok());
+    ProductionRun run({"A", "B"}, CPlanAllocator(rows));
     run.WorkerStarted("A");
     run.WorkerStarted("B");
     feed(run, "A", {ev("\"open\"")});
@@ -333,7 +277,7 @@ TEST(ProductionRunModel, CrashedWorker)
         EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "40") << c.name << ": row given back";
     }
 
-    ProductionRun run({"A"}, PlanAllocator());
+    ProductionRun run({"A"}, CPlanAllocator());
     for (int crash = 1; crash <= kMaxCrashesInRow; ++crash) {
         run.WorkerStarted("A");
         run.OnWorkerEnded("A", false, "10:00:00");
@@ -344,7 +288,7 @@ TEST(ProductionRunModel, CrashedWorker)
 
     // A worker that said its end is not a crash, and one stopped by the page
     // is not restarted.
-    ProductionRun ended({"A"}, PlanAllocator());
+    ProductionRun ended({"A"}, CPlanAllocator());
     ended.WorkerStarted("A");
     feed(ended, "A", {R"({"event":"end","reason":"stopped","served":0,"failed":0})"});
     EXPECT_FALSE(ended.OnWorkerEnded("A", false, "").finishedRow);
@@ -358,20 +302,20 @@ TEST(ProductionRunModel, CrashedWorker)
 
 TEST(ProductionRunModel, PortErrorEndsThePortWithoutRestart)
 {
-    ProductionRun run({"A"}, PlanAllocator());
+    ProductionRun run({"A"}, CPlanAllocator());
     run.WorkerStarted("A");
     feed(
         run, "A",
-        {R"x({"event":"error","cause":"port","message":"端口打开失败: ttyUSB9: 没有这个端口 (is the name right? `qlxbs-cli ports` lists the ports)"})x",
+        {R"x({"event":"error","cause":"port","port":"ttyUSB9","failure":"no-such-port","system":"No such file or directory"})x",
          R"x({"event":"end","reason":"error","served":0,"failed":0})x"});
     EXPECT_FALSE(run.OnWorkerEnded("A", false, "").finishedRow);
     EXPECT_FALSE(run.ShouldRestart("A"));
-    EXPECT_EQ(run.Port("A").status, "出错：端口打开失败: ttyUSB9: 没有这个端口");
+    EXPECT_EQ(run.Port("A").status, "出错：端口打开失败：ttyUSB9：没有这个端口");
 }
 
 TEST(ProductionRunModel, ProblemLineIsShownNotFatal)
 {
-    ProductionRun run({"A"}, PlanAllocator());
+    ProductionRun run({"A"}, CPlanAllocator());
     run.WorkerStarted("A");
     const SReaction reaction = run.OnLine("A", "terminate called after throwing \x01");
     EXPECT_EQ(reaction.problem, "工作进程输出了无法识别的内容：terminate called after throwing ");
@@ -409,9 +353,7 @@ TEST(ProductionRunModel, SwappedAndPartlyWrittenStations)
     ProductionRun run({"A"}, channelsFrom(40), 3);
     run.WorkerStarted("A");
     EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "40");
-    SReaction swapped =
-        run.OnLine("A", resultLine(false, "null", "\"swapped\"",
-                                   "\"写入前基站重新启动或已更换，这台基站未写入任何设置\""));
+    SReaction swapped = run.OnLine("A", resultLine(false, "null", "\"swapped\""));
     const SResultRow& red = run.Rows()[*swapped.finishedRow];
     EXPECT_FALSE(red.ok);
     EXPECT_EQ(red.channel, std::nullopt);
@@ -422,11 +364,10 @@ TEST(ProductionRunModel, SwappedAndPartlyWrittenStations)
     feed(run, "A",
          {R"({"event":"step","dialogue":"write","step":3,"steps":12,"setting":"sceneLevel"})"});
     const SReaction stopped = run.OnLine(
-        "A",
-        R"({"event":"result","station":2,"ok":false,"channel":40,"cause":"stopped",)"
-        R"("message":"写入已停止：第 3/12 步（场景声等级）已完成，其后未发送，基站可能只写入了部分设置",)"
-        R"("partlyWritten":true,"changes":[{"setting":"channel","before":12,"after":40},)"
-        R"({"setting":"sceneLevel","before":1,"after":2}]})");
+        "A", R"({"event":"result","station":2,"ok":false,"channel":40,"cause":"stopped",)"
+             R"("dialogue":"write","step":3,"steps":12,"setting":"sceneLevel",)"
+             R"("partlyWritten":true,"changes":[{"setting":"channel","before":12,"after":40},)"
+             R"({"setting":"sceneLevel","before":1,"after":2}]})");
     const SResultRow& partly = run.Rows()[*stopped.finishedRow];
     EXPECT_EQ(partly.changes, "频道 12→40, 场景声等级 1→2");
     EXPECT_EQ(partly.channel, 40);
@@ -500,8 +441,8 @@ TEST(ProductionLog, ChannelsGivenTodayAreFoundAgain)
 
     EXPECT_EQ(ChannelListText({5, 7, 8, 20, 21, 22, 23, 90}), "5,7,8,20-23,90");
     EXPECT_EQ(ChannelListText({}), "");
-    EXPECT_EQ(NextChannel(20, {20, 21}), 22);
-    EXPECT_EQ(NextChannel(1, {}), 2);
-    EXPECT_EQ(NextChannel(89, {89, 90}), std::nullopt);
-    EXPECT_EQ(NextChannel(91, {}), std::nullopt);
+    EXPECT_EQ(qlx::profile::NextChannel(20, {20, 21}), 22);
+    EXPECT_EQ(qlx::profile::NextChannel(1, {}), 2);
+    EXPECT_EQ(qlx::profile::NextChannel(89, {89, 90}), std::nullopt);
+    EXPECT_EQ(qlx::profile::NextChannel(91, {}), std::nullopt);
 }

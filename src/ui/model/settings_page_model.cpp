@@ -4,6 +4,7 @@
 #include "protocol/dialogue_words.h"
 #include "protocol/notify.h"
 #include "protocol/settings_table.h"
+#include "station_profile/verify.h"
 
 #include <cstdio>
 #include <iterator>
@@ -210,7 +211,7 @@ std::vector<std::string> DifferingMembers(const SBsSettings& written, const SBsS
                                           int family, int version)
 {
     std::vector<std::string> names;
-    for (const SSettingInfo* setting : DifferingSettings(written, read, family, version))
+    for (const SSettingInfo* setting : profile::DifferingSettings(written, read, family, version))
         names.emplace_back(setting->name);
     return names;
 }

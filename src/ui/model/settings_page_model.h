@@ -195,7 +195,7 @@ std::vector<std::string> ControlItems(EControl control);
 // "bgSuppressLevel" both map to kBgSuppress).
 EControl ControlOfMember(const std::string& member);
 
-// The member names of DifferingSettings (protocol/settings.h): what the
+// The member names of DifferingSettings (station_profile/verify.h): what the
 // controls (`written`) hold other than the station (`read`).
 std::vector<std::string> DifferingMembers(const SBsSettings& written, const SBsSettings& read,
                                           int family, int version);

@@ -1,15 +1,13 @@
-// Reading profiles.
-#include "cli/profile.h"
+// Reading and printing profiles.
+#include "station_profile/profile.h"
 
-#include <nlohmann/json.hpp>
+#include "protocol/settings.h"
+#include "station_profile/text_file.h"
 
-#include <cerrno>
+#include <algorithm>
 #include <cstdint>
-#include <cstring>
-#include <fstream>
-#include <iterator>
 
-namespace qlx::cli
+namespace qlx::profile
 {
 
 namespace
@@ -19,9 +17,9 @@ using Json = nlohmann::json;
 
 // One value at the top level of the profile, as far as a setting cares.
 struct SValue {
-    enum EKind { kInteger, kWideInteger, kOther, kString } kind = kOther;
+    enum EKind { kInteger, kWideInteger, kString, kOther, kObject, kArray } kind = kOther;
     int64_t number = 0; // kInteger
-    std::string text;   // as written (kWideInteger), the string (kString) or a description (kOther)
+    std::string text;   // as written (kWideInteger, kOther) or the string (kString)
 };
 
 // Builds nothing but the top level: each key with its value checked at once.
@@ -30,12 +28,9 @@ struct SValue {
 class CProfileReader : public nlohmann::json_sax<Json>
 {
 public:
-    CProfileReader(const std::string& source, SProfile* profile)
-        : m_where("profile '" + source + "': "), m_source(source), m_profile(profile)
-    {
-    }
+    CProfileReader(std::string_view text, SProfile* profile) : m_text(text), m_profile(profile) {}
 
-    const std::string& Problem() const { return m_problem; }
+    const SProblem& Problem() const { return m_problem; }
     bool SawObject() const { return m_sawObject; }
 
     bool null() override { return Value({SValue::kOther, 0, "null"}); }
@@ -59,9 +54,10 @@ public:
         // whole number, and the user sees it as written.
         const bool whole =
             !written.empty() && written.find_first_not_of("-0123456789") == std::string::npos;
-        return Value({whole ? SValue::kWideInteger : SValue::kOther, 0, ShownText(written)});
+        return Value({whole ? SValue::kWideInteger : SValue::kOther, 0, written});
     }
     bool string(string_t& value) override { return Value({SValue::kString, 0, value}); }
+    // Only binary formats (CBOR and the like) deliver these, never JSON text.
     bool binary(binary_t&) override { return Value({SValue::kOther, 0, "binary data"}); }
 
     bool start_object(std::size_t) override
@@ -71,7 +67,7 @@ public:
             ++m_depth;
             return true;
         }
-        if (m_depth == 1 && !Value({SValue::kOther, 0, "an object"}))
+        if (m_depth == 1 && !Value({SValue::kObject, 0, {}}))
             return false;
         ++m_depth;
         return true;
@@ -83,7 +79,7 @@ public:
     }
     bool start_array(std::size_t) override
     {
-        if (m_depth <= 1 && !Value({SValue::kOther, 0, "an array"}))
+        if (m_depth <= 1 && !Value({SValue::kArray, 0, {}}))
             return false;
         ++m_depth;
         return true;
@@ -99,11 +95,13 @@ public:
             m_key = name;
         return true;
     }
-    bool parse_error(std::size_t, const std::string&,
+    bool parse_error(std::size_t position, const std::string&,
                      const nlohmann::detail::exception& error) override
     {
-        // The parser quotes the bytes it stopped at, which may be anything.
-        m_problem = "profile '" + m_source + "' is not valid JSON: " + ShownText(error.what(), 200);
+        // The line, for people who open the file in an editor.
+        const std::string_view read = m_text.substr(0, std::min(position, m_text.size()));
+        const int line = 1 + static_cast<int>(std::count(read.begin(), read.end(), '\n'));
+        m_problem = {EProblem::kNotJson, line, {}, error.what()};
         return false;
     }
 
@@ -113,17 +111,16 @@ private:
     bool Value(const SValue& value)
     {
         if (m_depth == 0) {
-            m_problem =
-                "profile '" + m_source + "' must hold one JSON object, as `read --json` prints";
+            m_problem = {EProblem::kNotObject, 0, {}, {}};
             return false;
         }
         if (m_depth > 1)
             return true;
         m_problem = Judge(m_key, value);
-        return m_problem.empty();
+        return m_problem.Ok();
     }
 
-    std::string Judge(const std::string& key, const SValue& value)
+    SProblem Judge(const std::string& key, const SValue& value)
     {
         if (key == "version")
             return {}; // the station's own: shown by read, never written
@@ -134,36 +131,38 @@ private:
             else if (value.kind == SValue::kInteger)
                 family = ParseFamily(std::to_string(value.number));
             if (!family)
-                return m_where + "'family' must be " + FamilyNames() + " or 0 to " +
-                       std::to_string(kFamilyCount - 1);
+                return {EProblem::kBadFamily, 0, key,
+                        value.kind == SValue::kInteger ? std::to_string(value.number) : value.text};
             m_profile->family = family;
             return {};
         }
-        const SMemberInfo* member = FindMember(key);
-        if (member == nullptr)
-            return m_where + "unknown setting '" + ShownText(key) + "'";
+        const SSettingInfo* setting = FindSetting(key);
+        if (setting == nullptr)
+            return {EProblem::kUnknownSetting, 0, key, {}};
         switch (value.kind) {
         case SValue::kInteger:
-            if (std::string problem = CheckValue(*member, value.number); !problem.empty())
-                return m_where + problem;
+            if (SProblem problem = CheckValue(*setting, value.number); !problem.Ok())
+                return problem;
             m_profile->assignments.push_back(
-                {member, static_cast<int32_t>(value.number), "profile '" + m_source + "'"});
+                {setting, static_cast<int32_t>(value.number), std::string()});
             return {};
         case SValue::kWideInteger:
-            return m_where + OutOfRangeMessage(*member, value.text);
+            return {EProblem::kOutOfRange, 0, key, value.text};
         case SValue::kString:
-            return m_where + "setting '" + key + "': \"" + ShownText(value.text) +
-                   "\" is not an integer";
+            return {EProblem::kTextNotInteger, 0, key, value.text};
+        case SValue::kObject:
+            return {EProblem::kObjectNotInteger, 0, key, {}};
+        case SValue::kArray:
+            return {EProblem::kArrayNotInteger, 0, key, {}};
         case SValue::kOther:
             break;
         }
-        return m_where + "setting '" + key + "': " + value.text + " is not an integer";
+        return {EProblem::kNotInteger, 0, key, value.text};
     }
 
-    std::string m_where;
-    std::string m_source;
+    std::string_view m_text;
     SProfile* m_profile;
-    std::string m_problem;
+    SProblem m_problem;
     std::string m_key;
     int m_depth = 0; // 1 inside the profile's own object
     bool m_sawObject = false;
@@ -171,27 +170,55 @@ private:
 
 } // namespace
 
-std::string ParseProfile(std::string_view text, const std::string& source, SProfile* out)
+SProblem ParseProfile(std::string_view text, SProfile* out)
 {
-    const std::string shownSource = ShownText(source, 200);
     SProfile profile;
-    CProfileReader reader(shownSource, &profile);
+    CProfileReader reader(text, &profile);
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &reader);
-    if (!reader.Problem().empty())
+    if (!reader.Problem().Ok())
         return reader.Problem();
     if (!parsed || !reader.SawObject())
-        return "profile '" + shownSource + "' must hold one JSON object, as `read --json` prints";
+        return {EProblem::kNotObject, 0, {}, {}};
     *out = std::move(profile);
     return {};
 }
 
-std::string LoadProfile(const std::string& path, SProfile* out)
+SProblem LoadProfile(const std::string& path, SProfile* out)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return "cannot read profile '" + ShownText(path, 200) + "': " + std::strerror(errno);
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    return ParseProfile(text, path, out);
+    std::string text;
+    if (SProblem problem = ReadTextFile(path, &text); !problem.Ok())
+        return problem;
+    return ParseProfile(text, out);
 }
 
-} // namespace qlx::cli
+nlohmann::ordered_json SettingsJson(const SBsSettings& settings, int family, int version)
+{
+    nlohmann::ordered_json json = nlohmann::ordered_json::object();
+    for (const SSettingInfo& setting : SettingTable())
+        if (ReadMarkOf(settings, setting.field) != EReadMark::kUnread)
+            json[setting.name] = settings.*setting.field;
+    json["family"] = FamilyName(family);
+    json["version"] = version;
+    return json;
+}
+
+std::string ProfileText(const SBsSettings& settings, int family, int version)
+{
+    return SettingsJson(settings, family, version).dump(2) + "\n";
+}
+
+const char* FamilyName(int family)
+{
+    const SFamilyInfo* info = FindFamily(family);
+    return info != nullptr ? info->name : "unknown";
+}
+
+std::string FamilyNames(const char* separator)
+{
+    std::string names;
+    for (const SFamilyInfo& family : kFamilyTable)
+        names += (names.empty() ? "" : separator) + std::string(family.name);
+    return names;
+}
+
+} // namespace qlx::profile

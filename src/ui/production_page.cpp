@@ -9,7 +9,6 @@
 #include "ui_production_page.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -36,15 +35,12 @@ QString chooseWithDialog(QWidget* parent, ProductionPage::EChooser what, const Q
         return QFileDialog::getOpenFileName(parent, QStringLiteral("选择计划文件"), folder,
                                             QStringLiteral("计划 (*.csv *.txt);;所有文件 (*)"));
     case ProductionPage::EChooser::kExport: {
-        QString path = QFileDialog::getSaveFileName(
+        const QString path = QFileDialog::getSaveFileName(
             parent, QStringLiteral("导出结果"),
             QDir(folder).filePath(
-                QStringLiteral("批量配置-%1.csv")
-                    .arg(QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmm")))),
+                QString::fromStdString(ProductionPageModel::ExportFileName(std::time(nullptr)))),
             QStringLiteral("CSV (*.csv)"));
-        if (!path.isEmpty() && QFileInfo(path).suffix().isEmpty())
-            path += QStringLiteral(".csv");
-        return path;
+        return QString::fromStdString(ProductionPageModel::ExportPath(path.toStdString()));
     }
     }
     return {};

@@ -288,6 +288,16 @@ TEST(ProductionPageModel, StopChoiceAndItsAnswers)
     EXPECT_FALSE(model.StopQuestion(true)) << "already stopping";
 }
 
+TEST(ProductionPageModel, ExportFileNames)
+{
+    const std::string name = ProductionPageModel::ExportFileName(std::time(nullptr));
+    EXPECT_EQ(name.rfind("批量配置-", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("批量配置-20261215-1301.csv").size()) << name;
+    EXPECT_EQ(ProductionPageModel::ExportPath("/tmp/out"), "/tmp/out.csv");
+    EXPECT_EQ(ProductionPageModel::ExportPath("/tmp/out.txt"), "/tmp/out.txt");
+    EXPECT_EQ(ProductionPageModel::ExportPath(""), "") << "cancelled";
+}
+
 TEST(ProductionPageModel, PortListAndStatus)
 {
     ProductionPageModel model;

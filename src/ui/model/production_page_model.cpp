@@ -286,6 +286,22 @@ std::string ProductionPageModel::ExportFailedWords(const std::string& path, cons
     return "结果无法导出到 " + path + "：" + why;
 }
 
+std::string ProductionPageModel::ExportFileName(std::time_t now)
+{
+    std::tm local{};
+    char stamp[32] = "";
+    if (LocalTime(now, &local))
+        std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M", &local);
+    return std::string("批量配置-") + stamp + ".csv";
+}
+
+std::string ProductionPageModel::ExportPath(const std::string& chosen)
+{
+    if (chosen.empty() || PathFromUtf8(chosen).has_extension())
+        return chosen;
+    return chosen + ".csv";
+}
+
 std::string ProductionPageModel::FileChosen(const std::string& path)
 {
     m_folder = FolderOfPath(path);

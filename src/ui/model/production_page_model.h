@@ -11,6 +11,7 @@
 #include "link/port_discovery.h"
 #include "ui/model/production_model.h"
 
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -183,6 +184,10 @@ public:
     std::string Csv() const { return ResultsCsv(m_results); }
     void Exported() { m_exportedRows = static_cast<int>(m_results.size()); }
     static std::string ExportFailedWords(const std::string& path, const std::string& why);
+    // The name the export offers ("批量配置-20261215-1301.csv", local time),
+    // and the path chosen with ".csv" added when it has no suffix.
+    static std::string ExportFileName(std::time_t now);
+    static std::string ExportPath(const std::string& chosen);
 
     // The profile, plan and export choosers share the folder last used: the
     // three files usually sit together in the job's folder.

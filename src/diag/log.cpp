@@ -174,4 +174,21 @@ std::string LogFilePath()
     return g_log.path;
 }
 
+std::string LogFileText()
+{
+    const std::string path = LogFilePath();
+    if (path.empty())
+        return {};
+    std::FILE* file = OpenFileUtf8(path, "rb");
+    if (file == nullptr)
+        return {}; // nothing known: the tool works without a log
+    std::string bytes;
+    char chunk[8192];
+    size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.append(chunk, got);
+    std::fclose(file);
+    return TextFromFileBytes(bytes);
+}
+
 } // namespace qlx

@@ -63,4 +63,9 @@ void LogSetFolder(const std::string& folder);
 std::string LogFolder();
 std::string LogFilePath();
 
+// The text of the open day's file as UTF-8 with "\n" line ends, whatever
+// the platform stores (see above); "" when the log is closed or unreadable.
+// The production page looks there for the channels given today.
+std::string LogFileText();
+
 } // namespace qlx

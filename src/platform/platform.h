@@ -26,6 +26,11 @@ char PathSeparator();
 // it. Any thread.
 std::string TextFileBytes(std::string_view text);
 
+// The inverse: a text file's bytes as this platform writes them, back as
+// UTF-8 with "\n" line ends (on Windows GBK is decoded and every "\r\n"
+// read as "\n"). Any thread.
+std::string TextFromFileBytes(std::string_view bytes);
+
 // Full path of the running program; "" when it cannot be found.
 std::string ProgramPath();
 

@@ -117,6 +117,11 @@ std::string TextFileBytes(std::string_view text)
     return std::string(text);
 }
 
+std::string TextFromFileBytes(std::string_view bytes)
+{
+    return std::string(bytes);
+}
+
 std::string ProgramPath()
 {
     char path[PATH_MAX];

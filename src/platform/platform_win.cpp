@@ -80,6 +80,20 @@ char PathSeparator()
     return '\\';
 }
 
+std::string TextFromFileBytes(std::string_view bytes)
+{
+    // A GBK trail byte is never '\r' or '\n', so the line ends can be read
+    // before the text is decoded.
+    std::string lines;
+    lines.reserve(bytes.size());
+    for (size_t k = 0; k < bytes.size(); ++k) {
+        if (bytes[k] == '\r' && k + 1 < bytes.size() && bytes[k + 1] == '\n')
+            continue;
+        lines += bytes[k];
+    }
+    return ConvertGbkToUtf8(lines);
+}
+
 std::string TextFileBytes(std::string_view text)
 {
     // Converted first: a GBK byte below 0x80 is always that ASCII character

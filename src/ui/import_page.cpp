@@ -10,7 +10,6 @@
 #include "protocol/station_link.h"
 
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -43,7 +42,7 @@ ImportPage::ImportPage(CStationLink* link, QWidget* parent)
 {
     m_ui->setupUi(this);
     // Progress and the last word of the replay, as on the settings page.
-    m_status = new QLabel(QStringLiteral("空闲"), this);
+    m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLine"));
     m_status->setFrameShape(QFrame::StyledPanel);
     m_progress = new QProgressBar(this);
@@ -59,105 +58,84 @@ ImportPage::ImportPage(CStationLink* link, QWidget* parent)
     m_ui->pageLayout->insertLayout(1, statusRow);
     connect(m_ui->browseButton, &QPushButton::clicked, this, &ImportPage::onBrowseClicked);
     connect(m_ui->importButton, &QPushButton::clicked, this, &ImportPage::onImportClicked);
-    updateButtons();
+    connect(m_ui->pathEdit, &QLineEdit::textChanged, this,
+            [this](const QString& text) { m_model.EditPath(text.toStdString()); });
+    render();
 }
 
 ImportPage::~ImportPage() = default;
 
 void ImportPage::handleNotification(const SNotification& note)
 {
-    switch (note.code) {
-    case WM_IMP_APPENDLOG:
-        AppendToPane(m_ui->logPane, QString::fromStdString(note.text));
-        break;
-    case WM_IMP_ENABLE:
-        setImportEnabled(note.flag != 0);
-        break;
-    case WM_DLG_STARTED:
-        ++m_dialoguesRunning;
-        if (note.flag == kDialogueImport) {
-            m_status->setText(QStringLiteral("正在导入…"));
-            m_progress->setRange(0, 0);
-            m_progress->show();
-        }
-        updateButtons();
-        break;
-    case WM_DLG_PROGRESS:
-        if (note.flag == kDialogueImport) {
-            m_status->setText(
-                QStringLiteral("正在") +
-                QString::fromStdString(StepWords(note.flag, note.step, note.steps, note.text)));
-            m_progress->setRange(0, note.steps > 0 ? note.steps : 1);
-            m_progress->setValue(note.step);
-            m_progress->show();
-        }
-        break;
-    case WM_DLG_FAILED:
-        if (note.flag == kDialogueImport)
-            m_status->setText(QString::fromStdString(
-                FailureWords(note.flag, note.step, note.steps, note.text, note.cause)));
-        break;
-    case WM_DLG_ENDED:
-        if (m_dialoguesRunning > 0)
-            --m_dialoguesRunning;
-        if (note.flag == kDialogueImport) {
-            m_progress->hide();
-            if (m_status->text().startsWith(QStringLiteral("正在")))
-                m_status->setText(QStringLiteral("导入结束：共发送 %1 行").arg(note.step));
-        }
-        updateButtons();
-        break;
-    default:
-        break;
-    }
+    apply(m_model.OnNotification(note));
 }
 
 void ImportPage::setImportEnabled(bool enable)
 {
-    m_enabled = enable;
-    updateButtons();
+    m_model.SetPortOpen(enable);
+    render();
 }
 
 void ImportPage::setScriptPath(const QString& path)
 {
-    m_ui->pathEdit->setText(path);
+    m_model.EditPath(path.toStdString());
+    render();
 }
 
 QString ImportPage::scriptPath() const
 {
-    return m_ui->pathEdit->text();
+    return QString::fromStdString(m_model.View().path);
 }
 
 QString ImportPage::statusText() const
 {
-    return m_status->text();
+    return QString::fromStdString(m_model.View().status);
 }
 
-void ImportPage::updateButtons()
+void ImportPage::apply(const SImportReaction& reaction)
 {
-    // Choosing a script needs no station; replaying it does.
-    m_ui->browseButton->setEnabled(true);
-    m_ui->importButton->setEnabled(m_enabled && m_dialoguesRunning == 0);
+    for (const std::string& text : reaction.logTexts)
+        AppendToPane(m_ui->logPane, QString::fromStdString(text));
+    if (reaction.rememberFolder)
+        QSettings().setValue(kScriptFolderKey, QString::fromStdString(*reaction.rememberFolder));
+    if (reaction.startReplay && m_link != nullptr) {
+        // The replay owns its copy of the path: a second press cannot change
+        // the path of a replay that is still waiting for the link.
+        CStationLink* link = m_link;
+        StartWorker([link, path = *reaction.startReplay] { ImportScript(*link, path.c_str()); });
+    }
+    render();
+}
+
+void ImportPage::render()
+{
+    const SImportView& view = m_model.View();
+    m_ui->browseButton->setEnabled(view.browseEnabled);
+    m_ui->importButton->setEnabled(view.importEnabled);
+    const QString path = QString::fromStdString(view.path);
+    if (m_ui->pathEdit->text() != path)
+        m_ui->pathEdit->setText(path);
+    const QString status = QString::fromStdString(view.status);
+    if (m_status->text() != status)
+        m_status->setText(status);
+    if (view.progressVisible) {
+        m_progress->setRange(0, view.steps);
+        m_progress->setValue(view.step);
+    }
+    m_progress->setVisible(view.progressVisible);
 }
 
 void ImportPage::onBrowseClicked()
 {
-    QString folder = QSettings().value(kScriptFolderKey).toString();
+    m_model.SetRememberedFolder(QSettings().value(kScriptFolderKey).toString().toStdString());
+    const QString folder = QString::fromStdString(m_model.BrowseFolder());
     const QString path = m_chooseFile ? m_chooseFile(this, folder) : QString();
-    m_ui->pathEdit->setText(path);
-    if (!path.isEmpty())
-        QSettings().setValue(kScriptFolderKey, QFileInfo(path).absolutePath());
+    apply(m_model.FileChosen(path.toStdString()));
 }
 
 void ImportPage::onImportClicked()
 {
-    if (m_link == nullptr)
-        return;
-    // The replay owns its copy of the path: a second press cannot change the
-    // path of a replay that is still waiting for the link.
-    CStationLink* link = m_link;
-    StartWorker(
-        [link, path = m_ui->pathEdit->text().toStdString()] { ImportScript(*link, path.c_str()); });
+    apply(m_model.ImportPressed(m_link != nullptr));
 }
 
 } // namespace qlx::ui

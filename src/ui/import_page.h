@@ -5,6 +5,7 @@
 #pragma once
 
 #include "protocol/notify.h"
+#include "ui/model/import_page_model.h"
 
 #include <QString>
 #include <QWidget>
@@ -63,13 +64,14 @@ public:
 private:
     void onBrowseClicked();
     void onImportClicked();
-    void updateButtons();
+    void apply(const SImportReaction& reaction);
+    // Puts the model's view onto the widgets.
+    void render();
 
     std::unique_ptr<Ui::ImportPage> m_ui;
     CStationLink* m_link = nullptr;
     FileChooser m_chooseFile = nullptr;
-    bool m_enabled = false;     // as the settings page last said
-    int m_dialoguesRunning = 0; // any dialogue on the link keeps the buttons off
+    ImportPageModel m_model;
     QLabel* m_status = nullptr;
     QProgressBar* m_progress = nullptr;
 };

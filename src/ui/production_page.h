@@ -8,7 +8,7 @@
 #pragma once
 
 #include "link/port_discovery.h"
-#include "ui/model/production_model.h"
+#include "ui/model/production_page_model.h"
 
 #include <QString>
 #include <QStringList>
@@ -18,7 +18,6 @@
 #include <functional>
 #include <map>
 #include <memory>
-#include <set>
 #include <vector>
 
 class QTimer;
@@ -84,11 +83,11 @@ public:
     // when the file could not be written (a message says why).
     bool exportCsv(const QString& path);
     // Rows added since the last export: closing the window asks first.
-    int unexportedRows() const { return static_cast<int>(m_results.size()) - m_exportedRows; }
+    int unexportedRows() const { return m_model.UnexportedRows(); }
     // Every row of the session, in the table's order.
-    const std::vector<SResultRow>& results() const { return m_results; }
+    const std::vector<SResultRow>& results() const { return m_model.Results(); }
 
-    const ProductionRun* run() const { return m_run.get(); }
+    const ProductionRun* run() const { return m_model.Run(); }
     // The status column's text for the port opened by `path`.
     QString portStatus(const QString& path) const;
     // Checks the port opened by `path` in the list (tests and the operator).
@@ -114,67 +113,50 @@ signals:
     void runningChanged(bool running);
 
 private:
-    struct SPortEntry {
-        SSerInfo info;
-        bool checked = false;
-    };
-
+    // The port table (production_page_ports.cpp).
     void fillPortList();
     void onPortMonitor();
-    void applyState();
     void updatePortStatus();
     QString heldPort() const;
 
+    // The worker pool (production_page_workers.cpp).
     void startNextQueued();
     void startWorker(const std::string& name);
     void onLine(const QString& port, const QByteArray& line);
     void onWorkerEnded(const QString& port, int exitCode, bool failedToStart);
-    void apply(const SReaction& reaction);
-    void showRow(size_t index);
-    void finishRunIfDone();
-    bool buildPlan(profile::CPlanAllocator* plan);
-
+    void apply(const SProductionReaction& reaction);
+    void restartLater(const std::string& name);
     void askWorkersToStop();
-    // A stop of either kind was asked for: no worker is started again.
-    bool ending() const { return m_stopping || m_finishing; }
+    void killRemainingWorkers();
+
+    // The results and their export (production_page_results.cpp).
+    void showRow(const SFinishedRow& finished);
+    void finishRunIfDone();
+    void onExportButton();
+
+    // The page (production_page.cpp).
+    void applyState();
     void onStopButton();
-    void updateNextChannel();
-    // The channels of `plan` that today's log says were given already;
-    // asks whether to start all the same. True: start.
-    bool confirmChannelsGivenToday(const profile::CPlanAllocator& plan);
-    // After a run by channels: the field moves past the channels it gave.
-    void moveChannelFieldOn();
+    void showMessage(const SProductionMessage& message);
     // The file chosen ("" when cancelled); its folder is remembered.
     QString chooseInRememberedFolder(EChooser kind);
     void onProfileButton();
     void onPlanButton();
-    void onExportButton();
 
     std::unique_ptr<Ui::ProductionPage> m_ui;
     Options m_options;
-    std::vector<SPortEntry> m_ports;
+    ProductionPageModel m_model;
     std::unique_ptr<PortMonitor> m_monitor;
     QTimer* m_portSettle = nullptr;
     std::function<QString()> m_heldPort;
     FileChooser m_chooseFile = nullptr;
 
-    std::unique_ptr<ProductionRun> m_run;
-    // Model port name -> device path, and the worker serving it.
+    // The run's port name -> device path, and the worker serving it.
     std::map<std::string, QString> m_paths;
     std::map<std::string, ProductionWorker*> m_workers;
     std::deque<std::string> m_startQueue; // ports whose first worker is not started yet
     int m_startsPending = 0;              // crashed workers waiting to be restarted
-    bool m_stopping = false;              // 立即停止: the workers' stdin is closed
-    bool m_finishing = false;             // 完成后停止: the workers were sent "finish"
-    int m_runNumber = 0;
-    // The run by channels: what its skip list held (the field moves on
-    // from its highest green channel when it ends).
-    bool m_runByChannels = false;
-    std::set<int> m_runSkip;
-    std::vector<SResultRow> m_results; // every run of the session
-    int m_exportedRows = 0;
     QString m_workerProgram;
-    QString m_profilePath;
     QTimer* m_killTimer = nullptr;
 };
 

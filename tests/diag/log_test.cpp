@@ -174,6 +174,25 @@ TEST_F(LogTest, FileHoldsThePlatformsOwnTextBytes)
     EXPECT_EQ(raw.substr(2 * kPrefix + expected[0].size()), expected[1]);
 }
 
+// Read back, the day's file gives the program's own text on either platform:
+// the production page finds the channels given today in it.
+TEST_F(LogTest, FileTextIsReadBackAsTheProgramWroteIt)
+{
+    EXPECT_EQ(LogFileText(), "") << "no log open";
+    ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);
+    LogPrint(kLogInfo, "%s", "批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功");
+    LogPrint(kLogInfo, "%s", "频道是----12\r\n");
+    const std::string text = LogFileText();
+    ASSERT_EQ(text.size(),
+              2 * 30 + std::string("批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功\n").size() +
+                  std::string("频道是----12\r\n\n").size())
+        << text;
+    EXPECT_EQ(text.substr(30, text.find('\n') + 1 - 30),
+              "批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功\n");
+    EXPECT_EQ(text.substr(text.size() - std::string("频道是----12\r\n\n").size()),
+              "频道是----12\r\n\n");
+}
+
 TEST_F(LogTest, LongMessageIsCutAtACharacterBoundary)
 {
     ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);

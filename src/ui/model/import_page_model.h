@@ -1,0 +1,84 @@
+// The import page's state without a toolkit: whether 打开 and 导入 can be
+// used, the script path the operator chose or typed, where a replay stands
+// and what the status line and the log pane say. The Qt page (and the Win32
+// one) report each notification and each operator action here and render
+// View(); nothing is read back from a widget.
+#pragma once
+
+#include "protocol/notify.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qlx::ui
+{
+
+// What the page shows.
+struct SImportView {
+    bool browseEnabled = true;
+    bool importEnabled = false;
+    std::string path;
+    std::string status = "空闲";
+    // The progress bar: shown while a replay runs; steps 0 means the count of
+    // lines is not known yet (a busy bar).
+    bool progressVisible = false;
+    int step = 0;
+    int steps = 0;
+    bool operator==(const SImportView&) const = default;
+};
+
+// Where the last (or the running) replay stands.
+struct SReplayState {
+    bool running = false;
+    int step = 0;        // the line about to be sent, 1-based
+    int steps = 0;       // the lines the replay will send
+    int sent = 0;        // lines sent by the replay that ended
+    bool failed = false; // ended early (file error, stop, lost link)
+};
+
+// What the page must do after a notification or an action.
+struct SImportReaction {
+    std::vector<std::string> logTexts;         // appended to the pane, as they came
+    std::optional<std::string> startReplay;    // start a replay of this path on the link
+    std::optional<std::string> rememberFolder; // the folder to offer next time
+};
+
+class ImportPageModel
+{
+public:
+    // One core notification (from the link's sink).
+    SImportReaction OnNotification(const SNotification& note);
+    // The settings page has a port open (WM_IMP_ENABLE).
+    void SetPortOpen(bool open);
+
+    // The operator typed in the path field, or the page filled it in.
+    void EditPath(const std::string& path) { m_view.path = path; }
+    // The folder the file chooser opens in: that of the last script chosen
+    // (remembered across runs; the front end keeps it).
+    void SetRememberedFolder(const std::string& folder) { m_folder = folder; }
+    const std::string& BrowseFolder() const { return m_folder; }
+    // The file chooser returned `path` ("" when cancelled): the field takes
+    // it either way; a chosen file's folder is remembered.
+    SImportReaction FileChosen(const std::string& path);
+    // 导入 pressed; `haveLink`: the page replays on a station link.
+    SImportReaction ImportPressed(bool haveLink) const;
+
+    const SImportView& View() const { return m_view; }
+    const SReplayState& Replay() const { return m_replay; }
+
+private:
+    void UpdateButtons();
+
+    SImportView m_view;
+    SReplayState m_replay;
+    std::string m_folder;
+    bool m_portOpen = false;
+    int m_dialoguesRunning = 0; // any dialogue on the link keeps 导入 off
+};
+
+// The folder of a file path ("/tmp/scripts/a.txt" -> "/tmp/scripts"), made
+// absolute against the working folder.
+std::string FolderOfPath(const std::string& path);
+
+} // namespace qlx::ui

@@ -1,0 +1,259 @@
+// What 开始 checks and asks before a run, the run's start and the worker's
+// command line: the production page model's part that reads the profile,
+// the plan file and the day's log.
+#include "ui/model/production_page_model.h"
+
+#include "diag/log.h"
+#include "platform/platform.h"
+#include "station_profile/channels.h"
+#include "station_profile/plan.h"
+#include "station_profile/profile.h"
+#include "ui/model/problem_words.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace qlx::ui
+{
+namespace
+{
+
+std::string FileName(const std::string& path)
+{
+    const std::size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Trimmed(const std::string& text)
+{
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string Absolute(const std::string& path)
+{
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), error);
+    if (error)
+        return path;
+    const std::u8string text = absolute.lexically_normal().u8string();
+    return std::string(text.begin(), text.end());
+}
+
+SProductionMessage Warning(std::string text)
+{
+    SProductionMessage message;
+    message.text = std::move(text);
+    return message;
+}
+
+// Far more than 89 stations' rows: a bigger file is not a plan.
+constexpr long kPlanFileMax = 1 << 20;
+
+// Reads up to kPlanFileMax bytes of `path`; false with the system's words.
+bool ReadPlanFile(const std::string& path, std::string* text, std::string* why)
+{
+    std::FILE* file = OpenFileUtf8(path, "rb");
+    if (file == nullptr) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    char chunk[8192];
+    size_t got = 0;
+    while (text->size() < static_cast<size_t>(kPlanFileMax) &&
+           (got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        text->append(chunk, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) {
+        *why = std::strerror(EIO);
+        return false;
+    }
+    if (text->size() > static_cast<size_t>(kPlanFileMax))
+        text->resize(kPlanFileMax);
+    return true;
+}
+
+} // namespace
+
+std::optional<SProductionMessage> ProductionPageModel::ProfileChosen(const std::string& path)
+{
+    m_profilePath = path;
+    profile::SProfile loaded;
+    const profile::SProblem problem = profile::LoadProfile(path, &loaded);
+    if (problem.Ok())
+        return std::nullopt;
+    return Warning("配置文件 " + FileName(path) + " 不能使用：\n\n" + ProfileProblemWords(problem));
+}
+
+std::optional<SProductionMessage>
+ProductionPageModel::BuildPlan(profile::CPlanAllocator* plan) const
+{
+    if (m_override == EOverride::kChannels) {
+        std::set<int> skip;
+        const std::string problem = ReadSkipField(m_skipText, &skip);
+        if (!problem.empty()) {
+            SProductionMessage message = Warning(problem + "。");
+            message.focusSkip = true;
+            return message;
+        }
+        std::vector<profile::SPlanRow> rows = profile::ChannelRows(m_channelStart, skip);
+        if (rows.empty())
+            return Warning("从频道 " + std::to_string(m_channelStart) +
+                           " 起没有可分配的频道（都在跳过列表中）。");
+        *plan = profile::CPlanAllocator(std::move(rows));
+        return std::nullopt;
+    }
+    if (m_override == EOverride::kPlan) {
+        const std::string path = Trimmed(m_planPath);
+        if (path.empty())
+            return Warning("请先选择计划文件。");
+        std::string text;
+        std::string why;
+        if (!ReadPlanFile(path, &text, &why))
+            return Warning("计划文件 " + path + " 无法读取：" + why);
+        std::vector<profile::SPlanRow> rows;
+        const profile::SProblem problem = profile::ParsePlanText(text, &rows);
+        if (!problem.Ok())
+            return Warning("计划文件 " + FileName(path) + " 有错误，未开始：\n\n" +
+                           PlanProblemWords(problem));
+        *plan = profile::CPlanAllocator(std::move(rows));
+        return std::nullopt;
+    }
+    *plan = profile::CPlanAllocator();
+    return std::nullopt;
+}
+
+SStartCheck ProductionPageModel::CheckStart(const std::string& heldPath) const
+{
+    SStartCheck check;
+    const std::string profilePath = Trimmed(m_profilePath);
+    if (profilePath.empty()) {
+        check.refusal = Warning("请先选择配置文件。");
+        return check;
+    }
+    profile::SProfile loaded;
+    const profile::SProblem problem = profile::LoadProfile(profilePath, &loaded);
+    if (!problem.Ok()) {
+        check.refusal = Warning("配置文件 " + FileName(profilePath) + " 不能使用，未开始。\n\n" +
+                                ProfileProblemWords(problem));
+        return check;
+    }
+
+    SStartPlan start;
+    const std::string held = DevicePath(heldPath);
+    for (const SPortChoice& entry : m_ports) {
+        if (!entry.checked)
+            continue;
+        if (!held.empty() && DevicePath(entry.info.path) == held) {
+            check.refusal = Warning("端口 " + entry.info.displayName +
+                                    " 正在“常规设置”页打开，不能用于批量配置。\n"
+                                    "请先在“常规设置”页关闭端口，或取消勾选它。");
+            return check;
+        }
+        // The run names a port by its short name, unless two share one.
+        std::string name = entry.info.comName.empty() ? entry.info.path : entry.info.comName;
+        for (const std::string& taken : start.names) {
+            if (taken == name)
+                name = entry.info.path;
+        }
+        start.names.push_back(name);
+        start.paths.push_back(entry.info.path);
+    }
+    if (start.names.empty()) {
+        check.refusal = Warning("请至少勾选一个端口。");
+        return check;
+    }
+    if (std::optional<SProductionMessage> refusal = BuildPlan(&start.plan)) {
+        check.refusal = std::move(refusal);
+        return check;
+    }
+
+    // Two stations on one channel talk over each other at the event: the
+    // channels given green earlier today are asked about, and the default
+    // does not start.
+    const std::set<int> channels = start.plan.Channels();
+    if (!channels.empty()) {
+        const std::set<int> given = ChannelsGivenInLog(LogFileText());
+        std::set<int> again;
+        for (int channel : channels) {
+            if (given.count(channel))
+                again.insert(channel);
+        }
+        if (!again.empty()) {
+            SProductionQuestion question;
+            question.text = "今天已有基站成功写入了这些频道：" + ChannelListText(again) +
+                            "（见日志文件）。本次批量配置可能再次分配它们，两台基站会用同一频道。"
+                            "\n\n可把它们填入“跳过”，或改变起始频道。仍要开始吗？";
+            question.buttons = {"仍然开始", "不开始"};
+            start.givenToday = question;
+        }
+    }
+    check.start = std::move(start);
+    return check;
+}
+
+SProductionMessage ProductionPageModel::NoWorkerProgram()
+{
+    SProductionMessage message;
+    message.kind = SProductionMessage::kCritical;
+    message.text =
+        "找不到 qlxbs-cli 程序，无法开始。\n批量配置需要 qlxbs-cli 与本程序放在同一文件夹。";
+    return message;
+}
+
+void ProductionPageModel::StartRun(SStartPlan start)
+{
+    const std::string profilePath = Trimmed(m_profilePath);
+    m_runProfile = Absolute(profilePath);
+    m_paths.clear();
+    for (size_t k = 0; k < start.names.size(); ++k)
+        m_paths[start.names[k]] = start.paths[k];
+    m_run = std::make_unique<ProductionRun>(start.names, std::move(start.plan), ++m_runNumber);
+    m_stopping = false;
+    m_finishing = false;
+    m_runByChannels = m_override == EOverride::kChannels;
+    m_runSkip.clear();
+    if (m_runByChannels)
+        ReadSkipField(m_skipText, &m_runSkip); // checked by CheckStart
+
+    std::string names;
+    for (const std::string& name : start.names)
+        names += (names.empty() ? "" : "、") + name;
+    const std::string skip = Trimmed(m_skipText);
+    const std::string overrides =
+        m_override == EOverride::kChannels ? "频道从 " + std::to_string(m_channelStart) +
+                                                 " 起，跳过 " + (skip.empty() ? "无" : skip)
+        : m_override == EOverride::kPlan ? "计划文件 " + FileName(Trimmed(m_planPath))
+                                         : "不覆盖";
+    LogPrint(kLogInfo, "%s",
+             ("批量配置开始（第 " + std::to_string(m_runNumber) + " 批）：配置 " +
+              FileName(profilePath) + "，端口 " + names + "，" + overrides)
+                 .c_str());
+    for (const std::string& name : start.names)
+        m_run->WorkerStarted(name);
+    m_summary = m_run->Summary();
+}
+
+std::vector<std::string>
+ProductionPageModel::WorkerArguments(const std::string& logFolder,
+                                     const std::vector<std::string>& options,
+                                     const std::string& path) const
+{
+    // The workers log into the window's own folder, so that the day's file
+    // holds every station of the run.
+    std::vector<std::string> arguments;
+    if (!logFolder.empty())
+        arguments.insert(arguments.end(), {"--log-dir", logFolder});
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    arguments.insert(arguments.end(), {"write", "--port", path, "--profile", m_runProfile,
+                                       "--verify", "--events", "--repeat", "--plan", "-"});
+    return arguments;
+}
+
+} // namespace qlx::ui

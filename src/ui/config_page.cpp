@@ -23,15 +23,11 @@ namespace
 
 QString chooseProfileWithDialog(QWidget* parent, bool save, const QString& folder)
 {
-    const QString filter = QStringLiteral("基站配置 (*.json);;所有文件 (*)");
-    if (save) {
-        QString path =
-            QFileDialog::getSaveFileName(parent, QStringLiteral("保存配置"), folder, filter);
-        if (!path.isEmpty() && !path.contains(QLatin1Char('.')))
-            path += QStringLiteral(".json");
-        return path;
-    }
-    return QFileDialog::getOpenFileName(parent, QStringLiteral("载入配置"), folder, filter);
+    const SProfileChoice choice = ProfileFileChoice(save, folder.toStdString());
+    const QString filter = QString::fromStdString(choice.filter) + QStringLiteral(";;所有文件 (*)");
+    const QString title = QString::fromStdString(choice.title);
+    return save ? QFileDialog::getSaveFileName(parent, title, folder, filter)
+                : QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
 QPushButton* addButton(QHBoxLayout* row, const char* name, const QString& text, QWidget* parent)

@@ -78,7 +78,7 @@ public:
     int channelValue() const { return m_model.ChannelValue(); }
     const std::vector<SSerInfo>& ports() const { return m_model.Ports(); }
     // Wait after an adapter came or went before the ports are listed again.
-    static constexpr int kPortSettleMs = 500;
+    static constexpr int kPortSettleMs = SettingsPageModel::kPortSettleMs;
 
     // True while a read-back or write-down started here has not ended.
     bool dialogueBusy() const { return m_model.Busy(); }

@@ -61,6 +61,10 @@ struct SSettingsPageOptions {
 class SettingsPageModel
 {
 public:
+    // Wait after an adapter came or went before the ports are listed again:
+    // the system tells of a new adapter before its port is ready to open.
+    static constexpr int kPortSettleMs = 500;
+
     SettingsPageModel() = default;
     explicit SettingsPageModel(SSettingsPageOptions options);
 
@@ -205,6 +209,7 @@ private:
     void FinishVerify(SSettingsReaction& r);
 
     // settings_page_profile.cpp
+    SProfileChoice ProfileChoice(bool save) const;
     void SaveProfile(const std::string& path, SSettingsReaction& r);
     void LoadProfile(const std::string& path, SSettingsReaction& r);
 

@@ -30,11 +30,22 @@ std::string Folder(const std::string& path)
 
 } // namespace
 
+SProfileChoice ProfileFileChoice(bool save, const std::string& folder)
+{
+    return SProfileChoice{save, folder, save ? "保存配置" : "载入配置", "基站配置 (*.json)",
+                          ".json"};
+}
+
+SProfileChoice SettingsPageModel::ProfileChoice(bool save) const
+{
+    return ProfileFileChoice(save, Remembered(kProfileFolderKey));
+}
+
 SSettingsReaction SettingsPageModel::ClickSaveProfile()
 {
     SSettingsReaction r;
     if (SaveProfileEnabled())
-        r.chooseProfile = SProfileChoice{true, Remembered(kProfileFolderKey)};
+        r.chooseProfile = ProfileChoice(true);
     return r;
 }
 
@@ -42,7 +53,7 @@ SSettingsReaction SettingsPageModel::ClickLoadProfile()
 {
     SSettingsReaction r;
     if (LoadProfileEnabled())
-        r.chooseProfile = SProfileChoice{false, Remembered(kProfileFolderKey)};
+        r.chooseProfile = ProfileChoice(false);
     return r;
 }
 
@@ -52,7 +63,9 @@ SSettingsReaction SettingsPageModel::ProfileChosen(bool save, const std::string&
     if (path.empty())
         r.failed = true;
     else if (save)
-        SaveProfile(path, r);
+        // A name typed without any dot is given the profiles' suffix.
+        SaveProfile(path.find('.') == std::string::npos ? path + ProfileChoice(true).suffix : path,
+                    r);
     else
         LoadProfile(path, r);
     return r;

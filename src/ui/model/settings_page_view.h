@@ -77,7 +77,12 @@ struct SPageMessage {
 struct SProfileChoice {
     bool save = false;
     std::string folder;
+    std::string title;  // the dialog's caption ("保存配置" / "载入配置")
+    std::string filter; // what the files are called, and their pattern
+    std::string suffix; // added to a name saved without one
 };
+// The choice of a profile file to save (`save`) or to load in `folder`.
+SProfileChoice ProfileFileChoice(bool save, const std::string& folder);
 
 struct SSettingsReaction {
     // Lines for the log pane now, each with its time of day.

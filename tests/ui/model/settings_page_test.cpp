@@ -421,6 +421,10 @@ TEST_F(SettingsPage, ProfilesSavedAndLoadedWithTheirDifferences)
     text << std::ifstream(path).rdbuf();
     EXPECT_NE(text.str().find("\"channel\": 21"), std::string::npos) << text.str();
 
+    // A name saved without any dot gets the profiles' suffix.
+    ASSERT_FALSE(m.ProfileChosen(true, (folder / "plain").string()).failed);
+    EXPECT_TRUE(fs::exists(folder / "plain.json"));
+
     // Back to the station's channel, then the profile: only the channel differs.
     m.EditText(EControl::kChannel, "12");
     const SSettingsReaction loaded = m.ProfileChosen(false, path);

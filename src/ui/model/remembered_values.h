@@ -24,10 +24,4 @@ inline constexpr const char* kLastPortKey = "port/last";
 inline constexpr const char* kProfileFolderKey = "profile/folder";
 inline constexpr const char* kVerifyAfterWriteKey = "settings/verifyAfterWrite";
 
-// A yes/no value as the window has always stored it ("true" / "false").
-inline bool RememberedFlag(const IRememberedValues& values, const std::string& key)
-{
-    return values.Get(key) == "true";
-}
-
 } // namespace qlx::ui

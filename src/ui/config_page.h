@@ -1,19 +1,23 @@
 // The settings page (tab "常规设置"): opens and closes the port, shows the
 // dialogue with the station in its log pane, shows the settings read back and
-// writes the operator's changes with the Set button.
+// writes the operator's changes with the Set button. Every decision is the
+// page model's (SettingsPageModel); this page reports each operator action
+// and notification to it, carries out what it answers (the port, the
+// workers, message boxes, the file dialog, the settle timer) and renders its
+// view.
 //
-// The page owns the window's station link and its switcher catalogue. The
-// main window sets the link's sink, hands the link to the import page and
-// closes it, waiting for the workers, before the pages go.
+// The page owns the window's station link. The main window sets the link's
+// sink, hands the link to the import page and closes it, waiting for the
+// workers, before the pages go.
 #pragma once
 
-#include "catalogue/tally_catalogue.h"
 #include "link/port_discovery.h"
 #include "link/timings.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
 #include "protocol/station_link.h"
 #include "ui/model/settings_page_model.h"
+#include "ui/remembered_settings.h"
 
 #include <QString>
 #include <QWidget>
@@ -24,9 +28,7 @@
 #include <vector>
 
 class QCheckBox;
-class QComboBox;
 class QLabel;
-class QLineEdit;
 class QPushButton;
 class QTimer;
 
@@ -66,24 +68,24 @@ public:
     // The station link of the window: its port, its dialogues, its state.
     CStationLink& link() { return m_link; }
 
-    bool portOpen() const { return m_portOpen != 0; }
+    bool portOpen() const { return m_model.PortState() != EPortState::kClosed; }
     // The device path (or typed name) of the open port; "" when closed.
-    QString openPortPath() const { return m_portOpen ? m_openPath : QString(); }
+    QString openPortPath() const { return QString::fromStdString(m_model.OpenPortPath()); }
     // The one settings record; the read-back and write-down workers write into
     // it while they run.
-    const SBsSettings& settings() const { return m_settings; }
-    int channelValue() const { return m_channel; }
-    int passwordValue() const { return m_password; }
-    const std::vector<SSerInfo>& ports() const { return m_ports; }
+    const SBsSettings& settings() const { return m_model.Record(); }
+    // The channel as Set last accepted it.
+    int channelValue() const { return m_model.ChannelValue(); }
+    const std::vector<SSerInfo>& ports() const { return m_model.Ports(); }
     // Wait after an adapter came or went before the ports are listed again.
-    static constexpr int kPortSettleMs = 500;
+    static constexpr int kPortSettleMs = SettingsPageModel::kPortSettleMs;
 
     // True while a read-back or write-down started here has not ended.
     bool dialogueBusy() const { return m_model.Busy(); }
     const SettingsPageModel& model() const { return m_model; }
 
     // The status line's text.
-    QString statusText() const;
+    QString statusText() const { return QString::fromStdString(m_model.StatusText()); }
 
     // Chooses a profile file to save (`save`) or to load; "" when cancelled.
     // Replaceable so that the tests need no file dialog.
@@ -100,87 +102,35 @@ public:
 
     // The controls hold changes that have not been written to the station
     // connected now (the window asks before it closes).
-    bool unwrittenChanges() const { return m_model.UnwrittenChanges(controlState()); }
+    bool unwrittenChanges() const { return m_model.UnwrittenChanges(); }
 
 signals:
     // Whether the import page's buttons may be used (a port is open).
     void importEnableChanged(bool enable);
 
 private:
-    // Port list and link.
-    void fillPortList(bool logLines, bool keepSelection);
-    void onOpenClicked();
-    void openPort();
-    void closePort();
-    void onPortMonitor();
-    void onLinkLost(const QString& why);
-    void applyPortState();
-    void updateBusyControls();
-
-    // Settings.
-    void onSetClicked();
-    void onReadClicked();
-    void onSaveProfileClicked();
-    void onLoadProfileClicked();
-    void applyModel();
-    void clearValues();
+    // Carries out what the model answered, then renders its view.
+    void run(const SSettingsReaction& reaction);
+    bool startDialogue(EDialogueStart start);
+    void render();
+    void renderPortBox(const SSettingsView& view);
     QWidget* controlWidget(EControl control) const;
-    int controlIndices(int (&indices)[kControlCount]) const;
-    SControlState controlState() const;
-    bool askForMissingValue();
-    void storeControls(SBsSettings* record) const;
-    bool recordFromControls(SBsSettings* record);
-    void showRecord(const SBsSettings& record);
-    void markDiffering(const std::vector<std::string>& members);
-    void finishVerify();
-    void rememberPort(const QString& path);
-    bool saveExchange();
-    void refuseField(QLineEdit* field, const QString& message);
-    void showSettings();
-    void loadEdits();
-    void startReadBack();
-
-    // Catalogue.
-    void loadCatalogue(int family);
-    void reloadCatalogue(int family);
-    void fillBrandList(int shownBrand);
-    void fillModelList(int brandSlot, int shownModel);
-    void onBrandActivated(int brand);
-    void onModelActivated(int model);
-
-    // Notifications.
-    void appendLog(const QString& text);
-    void onDialogueStarted(int kind);
-    void onDialogueProgress(int kind, int step, int steps, const std::string& what);
-    void onDialogueFailed(const SNotification& note);
-    void onDialogueEnded(int kind, int linesSent);
+    void appendLog(const std::string& line);
 
     std::unique_ptr<Ui::ConfigPage> m_ui;
     Options m_options;
     // Made before and gone after everything the link's workers touch (the
-    // settings record): the main window waits for them before the page goes.
+    // model's settings record): the main window waits for them before the
+    // page goes.
     CStationLink m_link;
-    CTallyCatalogue m_catalogue;
-    std::vector<SSerInfo> m_ports;
-    int m_portOpen = 0;
-    SBsSettings m_settings;
-    int m_channel = 0;
-    int m_password = 0;
+    RememberedSettings m_remembered;
+    SettingsPageModel m_model;
 
     std::unique_ptr<PortMonitor> m_monitor;
     QTimer* m_portSettle = nullptr; // lists the ports again after adapters came or went
-
-    // Where the port, the station and the dialogues stand; whether the values
-    // on the page are this station's.
-    SettingsPageModel m_model;
-    // What the station held at the last read-back: profiles and verify are
-    // compared with it.
-    SBsSettings m_stationValues;
-    // Verify after write: what was written, and how far the check has come.
-    SBsSettings m_written;
-    enum class EVerify { kNone, kAwaitWrite, kAwaitRead } m_verify = EVerify::kNone;
-    std::vector<std::string> m_marked; // member names shown as differing
-    QString m_openPath;                // the port opened last (listed or typed)
+    // Widgets set from the view do not report back to the model.
+    bool m_rendering = false;
+    bool m_importEnabled = false;
 
     QLabel* m_status = nullptr;
     QPushButton* m_readButton = nullptr;
@@ -189,8 +139,5 @@ private:
     QCheckBox* m_verifyCheck = nullptr;
     ProfileChooser m_chooseProfile = nullptr;
 };
-
-// Selects item `index` of `combo`, or no item when the list has no such item.
-void SelectItem(QComboBox* combo, int index);
 
 } // namespace qlx::ui

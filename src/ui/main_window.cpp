@@ -129,64 +129,40 @@ void MainWindow::shutDownLink()
 
 void MainWindow::closeEvent(QCloseEvent* event)
 {
-    if (!m_linkShutDown && m_productionPage->running()) {
-        // The default keeps the run going: a stray key must not stop every
-        // port in the middle of its stations.
-        const bool stop = AskQuestion(
-            this,
-            QStringLiteral("批量配置正在运行。现在关闭会停止所有端口：正在写入的基站"
-                           "会在当前步骤完成后停止，可能只写入了部分设置（结果表中会标红）。\n\n"
-                           "确定要停止批量配置并关闭吗？"),
-            QStringLiteral("停止并关闭"), QStringLiteral("继续运行"));
-        if (!stop) {
-            event->ignore();
-            return;
-        }
-        m_productionPage->stopAndWait(ProductionPage::kStopWaitMs);
-    }
-    if (!m_linkShutDown && dialogueRunning()) {
-        // Escape, the close box and Alt+F4 all come here: a stray key must
-        // not leave the station half-written.
-        const bool stop =
-            AskQuestion(this,
-                        QStringLiteral("正在与基站通信。现在关闭会在当前步骤完成后停止，"
-                                       "基站可能只写入了部分设置。\n\n确定要停止并关闭吗？"),
-                        QStringLiteral("停止并关闭"), QStringLiteral("继续运行"));
-        if (!stop) {
-            event->ignore();
-            return;
-        }
-        stopDialogues();
-    } else if (!m_linkShutDown && m_configPage->unwrittenChanges()) {
-        // The same keys would throw away what the operator changed on the
-        // page and has not written; the default keeps the window open.
-        const bool discard =
-            AskQuestion(this,
-                        QStringLiteral("页面上有尚未写入基站的修改。现在关闭，这些修改将丢失。\n\n"
-                                       "确定不写入就关闭吗？"),
-                        QStringLiteral("不写入，关闭"), QStringLiteral("不关闭"));
-        if (!discard) {
-            event->ignore();
-            return;
-        }
-    }
-    if (!m_linkShutDown && m_productionPage->unexportedRows() > 0) {
-        // The results table lives only as long as the window; the default
-        // goes back so that the table can be exported.
-        const bool close = AskQuestion(
-            this,
-            QStringLiteral("“批量配置”的结果表中有 %1 行还没有导出。关闭窗口后这些结果不再"
-                           "显示（日志文件中仍有每台基站的记录）。\n\n仍要关闭吗？")
-                .arg(m_productionPage->unexportedRows()),
-            QStringLiteral("关闭"), QStringLiteral("返回"));
-        if (!close) {
-            event->ignore();
-            return;
+    if (!m_linkShutDown) {
+        m_closeQuestions.Begin();
+        while (const std::optional<SCloseQuestion> question = m_closeQuestions.Next(closeState())) {
+            const bool yes = AskQuestion(this, QString::fromStdString(question->text),
+                                         QString::fromStdString(question->yes),
+                                         QString::fromStdString(question->no));
+            switch (m_closeQuestions.Answer(yes)) {
+            case ECloseStep::kKeepOpen:
+                event->ignore();
+                return;
+            case ECloseStep::kStopProductionRun:
+                m_productionPage->stopAndWait(ProductionPage::kStopWaitMs);
+                break;
+            case ECloseStep::kStopDialogues:
+                stopDialogues();
+                break;
+            case ECloseStep::kAskOn:
+                break;
+            }
         }
     }
     QSettings().setValue(QStringLiteral("window/geometry"), saveGeometry());
     shutDownLink();
     event->accept();
+}
+
+SCloseState MainWindow::closeState() const
+{
+    SCloseState state;
+    state.productionRunning = m_productionPage->running();
+    state.dialogueRunning = dialogueRunning();
+    state.unwrittenChanges = m_configPage->unwrittenChanges();
+    state.unexportedRows = m_productionPage->unexportedRows();
+    return state;
 }
 
 void MainWindow::keyPressEvent(QKeyEvent* event)

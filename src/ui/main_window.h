@@ -3,6 +3,7 @@
 #pragma once
 
 #include "ui/config_page.h"
+#include "ui/model/close_questions.h"
 #include "ui/page_sink.h"
 #include "ui/production_page.h"
 
@@ -68,6 +69,9 @@ private:
     void onTabChanged(int index);
     void shutDownLink();
     void stopDialogues();
+    // Where the window stands for the close questions, asked afresh before
+    // each one (stopping a run can end a dialogue, for one).
+    SCloseState closeState() const;
 
     std::unique_ptr<Ui::MainWindow> m_ui;
     ConfigPage* m_configPage = nullptr;
@@ -77,6 +81,7 @@ private:
     std::unique_ptr<PageSink> m_sink;
     int m_rememberedTab = -1;
     bool m_linkShutDown = false;
+    CloseQuestions m_closeQuestions;
 };
 
 } // namespace qlx::ui

@@ -1,4 +1,4 @@
-// Why a port did not open, in words the operator can act on.
+// Why a port did not open, as the Qt window shows it.
 #pragma once
 
 #include "link/port_failure.h"
@@ -8,13 +8,7 @@
 namespace qlx::ui
 {
 
-// The message shown when SerialOpen fails: "端口打开失败" and, on a further
-// line, what the cause that the core chose means for the operator (no such
-// port; held by another program; no permission, with the dialout group and
-// the command that adds the user to it where a group decides; line settings
-// refused; otherwise the system's own text), with the system's text in
-// brackets. The cause, not errno, decides, so the words are the same on
-// Linux and Windows. kNone gives the bare message.
+// OpenFailureWords (ui/model/open_failure_words.h) as a QString.
 QString OpenFailureText(const SPortFailure& failure);
 
 } // namespace qlx::ui

@@ -1,8 +1,10 @@
-// The settings page's state without Qt: where the port and the station stand,
-// which dialogue runs, whether the values on the page belong to the station
-// connected now, and what the status line says. The Qt page feeds it the
-// core's notifications and the operator's actions and maps its answers onto
-// widgets; tests drive it by tables.
+// The settings page without any toolkit: the port list and the port, where
+// the station stands, which dialogue runs, what each control holds (the
+// operator's edits included), whether those values belong to the station
+// connected now, the switcher catalogue, profiles, verify after write, the
+// status line and the log pane's lines. A front end reports each operator
+// action and core notification, carries out the reaction it gets back and
+// renders View(); tests drive it by tables.
 //
 // The rule it guards: settings are written only when what the page holds was
 // read from the station connected now (or loaded from a profile after that
@@ -10,8 +12,16 @@
 // import, a close and a lost port all take the values away.
 #pragma once
 
-#include "protocol/settings.h"
+#include "catalogue/tally_catalogue.h"
+#include "link/port_discovery.h"
+#include "link/port_failure.h"
+#include "protocol/notify.h"
+#include "ui/model/remembered_values.h"
+#include "ui/model/settings_controls.h"
+#include "ui/model/settings_page_view.h"
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,41 +42,81 @@ enum class EValuesFrom {
     kProfile, // a profile loaded after that read-back
 };
 
-// The page's settings controls.
-enum class EControl {
-    kChannel,
-    kPassword,
-    kScene,
-    kBgSuppress,
-    kEcho,
-    kReturnVolume,
-    kPower,
-    kTallyType,
-    kGpio,
-    kBrand,
-    kModel,
-};
-inline constexpr int kControlCount = 11;
-
-// What the settings controls hold, as the page reads them: each list's item
-// (-1: none; the two edits' entries unused) and the edits' texts.
-struct SControlState {
-    int indices[kControlCount] = {};
-    std::string channel;
-    std::string password;
-    bool operator==(const SControlState&) const = default;
-};
-
-// Why Set cannot take the controls as they are: the first control the
-// station offers that holds no value, and the words that ask for one.
-struct SMissingValue {
-    int control = -1; // EControl; -1: every offered control has a value
-    std::string words;
+struct SSettingsPageOptions {
+    // Listed before the discovered ports, on every fill (the demo station).
+    std::vector<SSerInfo> fixedPorts;
+    // Catalogue file of a station family; TallyCfgPath when empty.
+    std::function<std::string(int family)> cataloguePath;
+    // Lists the system's ports; ListComPorts when empty. May throw
+    // PortDiscoveryError.
+    std::function<void(std::vector<SSerInfo>&)> listPorts;
+    // The family the station link knows now (the catalogue to reload);
+    // the last banner's when empty.
+    std::function<int()> linkFamily;
+    // Where the port used last, the profile folder and verify after write
+    // are kept; nothing is remembered when null.
+    IRememberedValues* remembered = nullptr;
 };
 
 class SettingsPageModel
 {
 public:
+    // Wait after an adapter came or went before the ports are listed again:
+    // the system tells of a new adapter before its port is ready to open.
+    static constexpr int kPortSettleMs = 500;
+
+    SettingsPageModel() = default;
+    explicit SettingsPageModel(SSettingsPageOptions options);
+
+    // ---- The page as a whole (settings_page_actions.cpp) ----
+
+    // Lists the ports (logging each), chooses the port used last if it is
+    // still there, loads the QLX-BS catalogue; every control starts empty.
+    SSettingsReaction Start();
+    // The page goes: an open port is remembered as the one used last.
+    void Closing();
+    SSettingsView View() const;
+
+    // Operator actions.
+    SSettingsReaction ClickOpen(); // 打开端口 / 关闭端口
+    SSettingsReaction RefreshPorts();
+    void SelectPort(int index);                 // an entry of the port box chosen
+    void EditPortText(const std::string& text); // the port box's text typed
+    SSettingsReaction PortsChanged();           // adapters came or went
+    SSettingsReaction PortsSettled();           // the settle timer ran out
+    SSettingsReaction OpenSucceeded();
+    SSettingsReaction OpenFailed(const SPortFailure& failure);
+    SSettingsReaction ClickSet();
+    SSettingsReaction ClickRead();
+    SSettingsReaction ClickSaveProfile();
+    SSettingsReaction ClickLoadProfile();
+    // The file chosen for ClickSaveProfile / ClickLoadProfile ("": cancelled).
+    SSettingsReaction ProfileChosen(bool save, const std::string& path);
+    void SetVerifyAfterWrite(bool on);
+    // The operator picked item `index` of a list (also the one it held).
+    SSettingsReaction ChooseItem(EControl control, int index);
+    // The operator changed an edit's text.
+    void EditText(EControl control, const std::string& text);
+
+    // One notification of the core (settings_page_notes.cpp).
+    SSettingsReaction OnNotification(const SNotification& note);
+
+    // The one settings record the read-back and write-down workers use; the
+    // page leaves it alone while they run.
+    SBsSettings& Record() { return m_settings; }
+    const SBsSettings& Record() const { return m_settings; }
+    const std::vector<SSerInfo>& Ports() const { return m_ports; }
+    // The channel as Set (or saving a profile) last accepted it.
+    int ChannelValue() const { return m_channel; }
+    // The port opened last (listed or typed) while it is open; "" when closed.
+    std::string OpenPortPath() const;
+    // The controls hold changes not yet written to the station.
+    bool UnwrittenChanges() const { return UnwrittenChanges(ControlState()); }
+    // What the controls hold now.
+    SControlState ControlState() const;
+
+    // ---- Where the port, station and dialogues stand (settings_page_model.cpp) ----
+
     // What the operator did or the core told.
     void PortOpened(const std::string& portName);
     void PortClosed();
@@ -124,6 +174,48 @@ public:
     const std::string& LastFailure() const { return m_lastFailure; }
 
 private:
+    enum class EVerify { kNone, kAwaitWrite, kAwaitRead };
+
+    // settings_page_actions.cpp
+    void RefillPorts(bool logLines, bool keepSelection, SSettingsReaction& r);
+    void RememberPort(const std::string& path);
+    void OpenPort(SSettingsReaction& r);
+    void ClosePort(SSettingsReaction& r);
+    void Log(SSettingsReaction& r, const std::string& text) const;
+    void Select(EControl control, int index);
+    int ItemCount(EControl control) const;
+    void ClearValues();
+    void ShowRecord(const SBsSettings& record);
+    void StoreControls(SBsSettings* record) const;
+    bool RecordFromControls(SBsSettings* record);
+    bool AskForMissingValue(SSettingsReaction& r) const;
+    bool CheckEdits(SSettingsReaction& r);
+    void StartReadBack(SSettingsReaction& r) const { r.start = EDialogueStart::kReadBack; }
+
+    // settings_page_catalogue.cpp
+    void LoadCatalogue(int family);
+    void ReloadCatalogue(int family);
+    void FillBrandList(int shownBrand);
+    void FillModelList(int brandSlot, int shownModel);
+    void BrandChosen(int brand);
+    void ModelChosen(int model);
+    void ShowSwitcher(const SBsSettings& record);
+
+    // settings_page_notes.cpp
+    void OnReadBackResult(bool ok, SSettingsReaction& r);
+    void OnWriteResult(bool ok, SSettingsReaction& r);
+    void OnLinkLost(const std::string& why, SSettingsReaction& r);
+    void ShowSettings();
+    void FinishVerify(SSettingsReaction& r);
+
+    // settings_page_profile.cpp
+    SProfileChoice ProfileChoice(bool save) const;
+    void SaveProfile(const std::string& path, SSettingsReaction& r);
+    void LoadProfile(const std::string& path, SSettingsReaction& r);
+
+    std::string Remembered(const char* key) const;
+    void Remember(const char* key, const std::string& value);
+
     void ForgetValues()
     {
         m_values = EValuesFrom::kNone;
@@ -144,60 +236,38 @@ private:
     std::string m_what;
     std::string m_lastFailure;
     std::optional<SControlState> m_stationShown;
+
+    SSettingsPageOptions m_options;
+    // Held apart so that the model stays movable.
+    std::unique_ptr<CTallyCatalogue> m_catalogue = std::make_unique<CTallyCatalogue>();
+    // The port box.
+    std::vector<SSerInfo> m_ports;
+    int m_portIndex = -1;
+    std::string m_portText;
+    std::string m_openPath; // the port opened last (listed or typed)
+    std::string m_opening;  // the path asked to open, until the answer
+    std::string m_openingName;
+    // What the controls hold: each list's item (-1 none; the edits' 0) and
+    // the edits' texts, and the lists of the catalogue.
+    int m_indices[kControlCount] = {};
+    std::string m_channelText;
+    std::string m_passwordText;
+    std::vector<std::string> m_brandItems;
+    std::vector<std::string> m_modelItems;
+    std::vector<std::string> m_marked; // member names shown as differing
+    bool m_verifyChecked = false;
+    SProgressView m_progress;
+    // The one record the workers fill and write.
+    SBsSettings m_settings;
+    // What the station held at the last read-back: profiles and verify are
+    // compared with it.
+    SBsSettings m_stationValues;
+    // Verify after write: what was written, and how far the check has come.
+    SBsSettings m_written;
+    EVerify m_verify = EVerify::kNone;
+    // The edits' values as Set and save last accepted them.
+    int m_channel = 0;
+    int m_password = 0;
 };
-
-// The firmware version as the station's banner shows it: 2334 -> "2.334".
-std::string VersionWords(int version);
-// The family's name as its banner spells it ("QLX-BS"); "" for a number
-// that is no family.
-const char* FamilyWords(int family);
-
-// Why a control is not offered by `family` at `version`; "" when it is.
-std::string CapabilityNote(EControl control, int family, int version);
-
-// Value conversions between the record and the page's lists. A value the list
-// does not hold gives -1 (no selection), so that the operator must pick one.
-int IndexForValue(EControl control, const SBsSettings& settings, int itemCount);
-// The record holds a value for the control that may be shown and written:
-// read from the station connected now (or not offered by it), or chosen on
-// the page since. Suppression off needs no level.
-bool ControlKnown(EControl control, const SBsSettings& settings);
-// The item the page shows for the record: IndexForValue, or -1 when the
-// value is not known.
-int ShownIndex(EControl control, const SBsSettings& settings, int itemCount);
-// Marks every member the control stands for as known (the operator chose it).
-void MarkKnown(EControl control, SBsSettings* settings);
-// The labels of the offered controls the record does not know, joined with
-// "、"; "" when it knows them all.
-std::string UnknownControlWords(const SBsSettings& settings, int family, int version);
-// Stores the list item `index` into the record (-1 stores -1).
-void StoreIndex(EControl control, int index, SBsSettings* settings);
-
-// The first offered list control that has no selection, or -1 when every
-// one has: `indices` holds the current item of each control by EControl
-// (edits ignored). Set refuses until the operator picks a value.
-int FirstUnselected(const int (&indices)[kControlCount], int family, int version);
-
-// The first offered control without a value, in control order: a list with no
-// selection, or an edit left empty for a setting the read-back did not read
-// (`station`: the record last read). Its words say whether the station did
-// not answer for it or holds a value no list offers. An empty edit whose
-// value was read is left to the edit's own check ("请输入一个整数。").
-SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& station, int family,
-                                int version);
-
-// The settings page's label for a control ("回声消除").
-std::string ControlWords(EControl control);
-// The texts of a control's fixed list, item k for the k-th value of its
-// setting's range; empty for the edits and the catalogue's lists.
-std::vector<std::string> ControlItems(EControl control);
-// The SBsSettings member names a control stands for ("bgSuppressOn" and
-// "bgSuppressLevel" both map to kBgSuppress).
-EControl ControlOfMember(const std::string& member);
-
-// The member names of DifferingSettings (station_profile/verify.h): what the
-// controls (`written`) hold other than the station (`read`).
-std::vector<std::string> DifferingMembers(const SBsSettings& written, const SBsSettings& read,
-                                          int family, int version);
 
 } // namespace qlx::ui

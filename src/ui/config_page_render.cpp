@@ -1,0 +1,157 @@
+// The settings page: the model's view put onto the widgets. Only what
+// changed is set (every notification renders), and nothing set here reports
+// back to the model.
+#include "ui/config_page.h"
+
+#include "ui_config_page.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace qlx::ui
+{
+namespace
+{
+
+bool sameItems(const QComboBox* combo, const std::vector<std::string>& items)
+{
+    if (combo->count() != static_cast<int>(items.size()))
+        return false;
+    for (int k = 0; k < combo->count(); ++k)
+        if (combo->itemText(k) != QString::fromStdString(items[k]))
+            return false;
+    return true;
+}
+
+void renderList(QComboBox* combo, const std::vector<std::string>& items, int selected)
+{
+    const QSignalBlocker quiet(combo);
+    if (!sameItems(combo, items)) {
+        combo->clear();
+        for (const std::string& item : items)
+            combo->addItem(QString::fromStdString(item));
+    }
+    if (combo->currentIndex() != selected)
+        combo->setCurrentIndex(selected);
+}
+
+// A control that differs from the station is drawn so that it stands out
+// among the others; the property lets the tests and style sheets find it.
+void setDiffers(QWidget* widget, bool differs)
+{
+    if (widget->property("differs").toBool() == differs)
+        return;
+    widget->setProperty("differs", differs);
+    widget->setStyleSheet(differs ? QStringLiteral("background-color: #ffe7a3;") : QString());
+}
+
+void setEnabledAndTip(QWidget* widget, bool enabled, const QString& tip)
+{
+    widget->setEnabled(enabled);
+    if (widget->toolTip() != tip)
+        widget->setToolTip(tip);
+}
+
+} // namespace
+
+QWidget* ConfigPage::controlWidget(EControl control) const
+{
+    switch (control) {
+    case EControl::kChannel:
+        return m_ui->channelEdit;
+    case EControl::kPassword:
+        return m_ui->passwordEdit;
+    case EControl::kScene:
+        return m_ui->sceneCombo;
+    case EControl::kBgSuppress:
+        return m_ui->bgSuppressCombo;
+    case EControl::kEcho:
+        return m_ui->echoCombo;
+    case EControl::kReturnVolume:
+        return m_ui->returnVolumeCombo;
+    case EControl::kPower:
+        return m_ui->powerCombo;
+    case EControl::kTallyType:
+        return m_ui->tallyTypeCombo;
+    case EControl::kGpio:
+        return m_ui->gpioCombo;
+    case EControl::kBrand:
+        return m_ui->brandCombo;
+    case EControl::kModel:
+        return m_ui->modelCombo;
+    }
+    return nullptr;
+}
+
+void ConfigPage::renderPortBox(const SSettingsView& view)
+{
+    QComboBox* box = m_ui->portCombo;
+    const QSignalBlocker quiet(box);
+    renderList(box, view.portItems, view.portSelected);
+    const QString text = QString::fromStdString(view.portText);
+    if (box->currentText() != text)
+        box->setEditText(text);
+    box->setEnabled(view.portChoosable);
+    m_ui->refreshButton->setEnabled(view.portChoosable);
+    m_ui->openButton->setText(QString::fromStdString(view.openButtonText));
+}
+
+void ConfigPage::render()
+{
+    const SSettingsView view = m_model.View();
+    m_rendering = true;
+    renderPortBox(view);
+    for (int k = 0; k < kControlCount; ++k) {
+        const SControlView& c = view.controls[k];
+        QWidget* widget = controlWidget(static_cast<EControl>(k));
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            renderList(combo, c.items, c.selected);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+            const QString text = QString::fromStdString(c.text);
+            if (edit->text() != text)
+                edit->setText(text);
+        }
+        setEnabledAndTip(widget, c.enabled, QString::fromStdString(c.toolTip));
+        setDiffers(widget, c.marked);
+    }
+    m_ui->setButton->setEnabled(view.setEnabled);
+    m_readButton->setEnabled(view.readEnabled);
+    m_saveProfileButton->setEnabled(view.saveProfileEnabled);
+    m_loadProfileButton->setEnabled(view.loadProfileEnabled);
+    if (m_verifyCheck->isChecked() != view.verifyChecked)
+        m_verifyCheck->setChecked(view.verifyChecked);
+
+    // A steps count of 0 is a busy bar: the dialogue has not said its length.
+    QProgressBar* bar = m_ui->progressBar;
+    if (view.progress.visible) {
+        bar->setFormat(QString::fromStdString(view.progress.title) + QStringLiteral(" %v/%m"));
+        bar->setRange(0, view.progress.steps);
+        bar->setValue(view.progress.step);
+    }
+    bar->setVisible(view.progress.visible);
+
+    // Every notification comes here: only a changed text lays the page out.
+    const QString status = QString::fromStdString(view.status);
+    if (m_status->text() != status)
+        m_status->setText(status);
+    m_rendering = false;
+
+    if (view.portOpen != m_importEnabled) {
+        m_importEnabled = view.portOpen;
+        emit importEnableChanged(view.portOpen);
+    }
+}
+
+QStringList ConfigPage::markedControls() const
+{
+    QStringList names;
+    for (int k = 0; k < kControlCount; ++k) {
+        QWidget* widget = controlWidget(static_cast<EControl>(k));
+        if (widget->property("differs").toBool())
+            names << widget->objectName();
+    }
+    return names;
+}
+
+} // namespace qlx::ui

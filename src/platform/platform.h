@@ -26,6 +26,12 @@ char PathSeparator();
 // it. Any thread.
 std::string TextFileBytes(std::string_view text);
 
+// Whether the log keeps the line ends a message brings with it. Windows does:
+// its log has always held them so (a command line's own line feed after it),
+// and its users' tools expect that. Linux does not: there every entry is one
+// line, for grep and for the people reading it.
+bool LogKeepsMessageLineEnds();
+
 // Full path of the running program; "" when it cannot be found.
 std::string ProgramPath();
 

@@ -80,6 +80,11 @@ char PathSeparator()
     return '\\';
 }
 
+bool LogKeepsMessageLineEnds()
+{
+    return true;
+}
+
 std::string TextFileBytes(std::string_view text)
 {
     // Converted first: a GBK byte below 0x80 is always that ASCII character

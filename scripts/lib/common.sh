@@ -30,11 +30,18 @@ qlxbs_install() {
 
 # qlxbs_build DIR [cmake options...]
 # Builds every target, or only those named in QLXBS_TARGETS (scripts/run
-# needs just the programs, not the tests).
+# needs just the programs, not the tests). With QLXBS_WERROR=ON (the test and
+# fuzz scripts set it) warnings are errors, also in a folder configured
+# earlier without it; otherwise the folder keeps what it was configured with.
 qlxbs_build() {
   local dir=$1; shift
+  local werror=()
+  if [ -n "${QLXBS_WERROR:-}" ]; then werror=(-DQLXBS_WERROR="$QLXBS_WERROR"); fi
   if [ ! -f "$dir/CMakeCache.txt" ]; then
-    cmake -S "$top" -B "$dir" "$@" || return 1
+    cmake -S "$top" -B "$dir" "${werror[@]}" "$@" || return 1
+  elif [ ${#werror[@]} -gt 0 ] &&
+    ! grep -qx "QLXBS_WERROR:BOOL=$QLXBS_WERROR" "$dir/CMakeCache.txt"; then
+    cmake "$dir" "${werror[@]}" >/dev/null || return 1
   fi
   local targets=()
   for t in ${QLXBS_TARGETS:-}; do targets+=(--target "$t"); done

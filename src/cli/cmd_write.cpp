@@ -94,8 +94,10 @@ int ReportDifferences(const SLinkState& station, const SBsSettings& written,
 {
     // The window's verify and its marks make the same comparison.
     int differences = 0;
-    for (const SSettingInfo* member :
-         profile::DifferingSettings(written, readBack, station.family, station.version)) {
+    const std::vector<const SSettingInfo*> differing =
+        profile::DifferingSettings(written, readBack, station.family, station.version);
+    profile::LogVerifyOutcome(differing, written, readBack);
+    for (const SSettingInfo* member : differing) {
         const int32_t want = written.*member->field;
         const int32_t have = readBack.*member->field;
         const bool read = ReadMarkOf(readBack, member->field) != EReadMark::kUnread;

@@ -6,12 +6,9 @@
 #include "diag/log.h"
 #include "link/serial.h"
 #include "platform/platform.h"
+#include "qlxbs_version.h"
 
 #include <CLI/CLI.hpp>
-
-#ifndef QLXBS_VERSION
-#define QLXBS_VERSION "unknown"
-#endif
 
 namespace
 {

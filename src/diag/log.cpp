@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <mutex>
 #include <string>
@@ -95,6 +96,28 @@ void CutAtCharacter(char* text)
     text[cut] = '\0';
 }
 
+// One entry, one line: the message's own line ends at its end go, and one
+// inside it (a CR LF, a LF or a lone CR) becomes a space. The station's words
+// and the dialogues' report texts end in "\r\n"; on Linux that left a CR and
+// a blank line after every such entry.
+void ToOneLine(char* message)
+{
+    std::size_t end = std::strlen(message);
+    while (end > 0 && (message[end - 1] == '\r' || message[end - 1] == '\n'))
+        --end;
+    char* out = message;
+    for (std::size_t at = 0; at < end; ++at) {
+        if (message[at] != '\r' && message[at] != '\n') {
+            *out++ = message[at];
+            continue;
+        }
+        if (message[at] == '\r' && at + 1 < end && message[at + 1] == '\n')
+            ++at;
+        *out++ = ' ';
+    }
+    *out = '\0';
+}
+
 } // namespace
 
 int LogInit(const char* name)
@@ -123,6 +146,8 @@ void LogPrint(int level, const char* format, ...)
         else if (n > kLogMessageMax)
             CutAtCharacter(message);
     }
+    if (!LogKeepsMessageLineEnds())
+        ToOneLine(message);
 
     char line[sizeof prefix + sizeof message + 4];
     const int length = std::snprintf(line, sizeof line, "%s: %s\n", prefix, message);

@@ -30,6 +30,11 @@ std::string TextFileBytes(std::string_view text);
 // UTF-8 with "\n" line ends (on Windows GBK is decoded and every "\r\n"
 // read as "\n"). Any thread.
 std::string TextFromFileBytes(std::string_view bytes);
+// Whether the log keeps the line ends a message brings with it. Windows does:
+// its log has always held them so (a command line's own line feed after it),
+// and its users' tools expect that. Linux does not: there every entry is one
+// line, for grep and for the people reading it.
+bool LogKeepsMessageLineEnds();
 
 // Full path of the running program; "" when it cannot be found.
 std::string ProgramPath();

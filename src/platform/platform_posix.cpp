@@ -111,6 +111,11 @@ char PathSeparator()
     return '/';
 }
 
+bool LogKeepsMessageLineEnds()
+{
+    return false;
+}
+
 std::string TextFileBytes(std::string_view text)
 {
     // Linux text files are UTF-8 with "\n", the program's own form.

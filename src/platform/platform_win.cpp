@@ -94,6 +94,11 @@ std::string TextFromFileBytes(std::string_view bytes)
     return ConvertGbkToUtf8(lines);
 }
 
+bool LogKeepsMessageLineEnds()
+{
+    return true;
+}
+
 std::string TextFileBytes(std::string_view text)
 {
     // Converted first: a GBK byte below 0x80 is always that ASCII character

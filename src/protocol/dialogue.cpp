@@ -43,6 +43,14 @@ DialogueGuard::DialogueGuard(CStationLink& link, EDialogue kind) : m_link(link),
 
 DialogueGuard::~DialogueGuard()
 {
+    // The day's log keeps every dialogue's outcome, whichever front end or
+    // tab started it: where it stopped, why, and whether the station may be
+    // partly written. Written last, after the lines that say what was sent,
+    // read and why a step failed.
+    if (m_cause != kCauseNone) {
+        const std::string words = FailureWords(m_kind, m_step, m_steps, m_what, m_cause);
+        LogPrint(kLogWarning, "%s", words.c_str());
+    }
     // Posted while the lock is still held, so that the pages never see the
     // next dialogue start before this one has ended.
     SNotification note;
@@ -80,13 +88,7 @@ bool DialogueGuard::Progress(int step, int steps, const char* what)
 
 void DialogueGuard::Fail(EStepCause cause)
 {
-    // The other causes are in the log already, in the dialogue's own words;
-    // a stop is the one the log must not miss: the station may be partly
-    // written.
-    if (cause == kCauseStopped) {
-        const std::string words = FailureWords(m_kind, m_step, m_steps, m_what, cause);
-        LogPrint(kLogWarning, "%s", words.c_str());
-    }
+    m_cause = cause;
     SNotification note;
     note.code = WM_DLG_FAILED;
     note.flag = m_kind;
@@ -95,6 +97,12 @@ void DialogueGuard::Fail(EStepCause cause)
     note.cause = cause;
     note.text = m_what;
     NotifyPost(m_link, std::move(note));
+}
+
+void DialogueGuard::Succeeded()
+{
+    const std::string words = SuccessWords(m_kind, m_steps);
+    LogPrint(kLogInfo, "%s", words.c_str());
 }
 
 EStepCause DialogueGuard::ReadFailureCause() const

@@ -62,8 +62,13 @@ public:
     bool Progress(int step, int steps, const char* what = "");
 
     // Posts WM_DLG_FAILED for the step last announced by Progress (step 0
-    // before any) with `cause`, and logs it at level 0.
+    // before any) with `cause`; where and why it failed is logged as a
+    // warning when the dialogue ends.
     void Fail(EStepCause cause);
+
+    // Logs that the dialogue ended with every step done (the read-back and
+    // the write-down; the import logs its own summary).
+    void Succeeded();
 
     // The cause of a failed take: the port was lost or closed since this
     // dialogue began, or the station simply did not answer.
@@ -77,6 +82,7 @@ private:
     int m_step = 0;
     int m_steps = 0;
     std::string m_what;
+    EStepCause m_cause = kCauseNone; // logged when the dialogue ends
     unsigned m_lostAtStart = 0;
 };
 

@@ -75,6 +75,11 @@ std::string StepWords(int kind, int step, int steps, const std::string& what)
     return words;
 }
 
+std::string SuccessWords(int kind, int steps)
+{
+    return std::string(DialogueWords(kind)) + "成功：共 " + std::to_string(steps) + " 步";
+}
+
 std::string FailureWords(int kind, int step, int steps, const std::string& what, int cause)
 {
     const std::string name = SettingWords(what);

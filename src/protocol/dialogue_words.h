@@ -28,4 +28,7 @@ std::string StepWords(int kind, int step, int steps, const std::string& what);
 // be partly written. A failure before any step names no step.
 std::string FailureWords(int kind, int step, int steps, const std::string& what, int cause);
 
+// A read-back or write-down that did every step: "写入成功：共 12 步".
+std::string SuccessWords(int kind, int steps);
+
 } // namespace qlx

@@ -216,6 +216,7 @@ int GetAllSettings(CStationLink& link, SBsSettings& settings)
             return -1;
     }
 
+    guard.Succeeded();
     NotifyGetResult(link, 1);
     NotifyShowSettings(link);
     NotifyReloadTally(link);

@@ -5,6 +5,7 @@
 // own tool always has: at most 99 bytes per line read.
 #include "protocol/script_import.h"
 
+#include "diag/log.h"
 #include "link/serial.h"
 #include "platform/platform.h"
 #include "protocol/dialogue.h"
@@ -119,6 +120,14 @@ struct SReplayCount {
     bool stopped = false;
 };
 
+// A line of the import's report, to the pages and to the day's log: the log
+// keeps each pair's outcome and the summary, one entry each, at `level`.
+void ImportLog(CStationLink& link, const std::string& text, int level = kLogInfo)
+{
+    LogPrint(level, "%s", text.c_str());
+    NotifyImportLog(link, text);
+}
+
 void PostSummary(CStationLink& link, const SReplayCount& count)
 {
     std::string text;
@@ -130,7 +139,8 @@ void PostSummary(CStationLink& link, const SReplayCount& count)
         text = "导入结束：";
     text += "发送 " + std::to_string(count.sent) + " 行，成功 " + std::to_string(count.passed) +
             " 对，失败 " + std::to_string(count.failed) + " 对\r\n";
-    NotifyImportLog(link, text);
+    const bool clean = !count.stopped && count.badLine == 0 && count.failed == 0;
+    ImportLog(link, text, clean ? kLogInfo : kLogWarning);
 }
 
 FilePtr OpenScript(const char* path)
@@ -196,12 +206,14 @@ int ImportScript(CStationLink& link, const char* path)
     if (static_cast<int>(name.size()) > room)
         name = CutAtCharBoundary(name, room - 3) + "…";
     NotifyImportLog(link, begin + name + "\r\n");
+    // The log's own line has the time already.
+    LogPrint(kLogInfo, "开始导入 %s", name.c_str());
     FilePtr file = OpenScript(path);
     // The script is read whole before anything is sent, so that the pages know
     // how many lines will go, also for a script that comes through a pipe.
     std::string text;
     if (!file || !ReadScript(file.get(), &text)) {
-        NotifyImportLog(link, kCannotOpen);
+        ImportLog(link, kCannotOpen, kLogWarning);
         return -1;
     }
     file.reset();
@@ -227,10 +239,11 @@ int ImportScript(CStationLink& link, const char* path)
         const bool passed =
             answered && !restarted && std::strstr(reply, pair.expected.c_str()) != nullptr;
         ++(passed ? count.passed : count.failed);
-        NotifyImportLog(link, std::string(passed ? kPassed : kFailed) + pair.writeLine + "\r\n");
+        ImportLog(link, std::string(passed ? kPassed : kFailed) + pair.writeLine + "\r\n",
+                  passed ? kLogInfo : kLogWarning);
         if (restarted)
-            NotifyImportLog(link,
-                            std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n");
+            ImportLog(link, std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n",
+                      kLogWarning);
     }
     if (script.unansweredCommand) {
         if (!guard.Progress(count.sent + 1, lines, script.unansweredCommand->c_str())) {
@@ -242,7 +255,7 @@ int ImportScript(CStationLink& link, const char* path)
         SerialWrite(channel, script.unansweredCommand->c_str());
     }
     if (script.malformedLine != 0) {
-        NotifyImportLog(link, kFileError);
+        ImportLog(link, kFileError, kLogWarning);
         count.badLine = script.malformedLine;
         PostSummary(link, count);
         return -1;

@@ -143,6 +143,7 @@ int SetAllSettings(CStationLink& link, const SBsSettings& settings)
     // The station applies the last setting before the page reads the record
     // back into its controls; the pause gives it that moment.
     std::this_thread::sleep_for(std::chrono::milliseconds(SerialTimings(channel).writeDownPauseMs));
+    guard.Succeeded();
     NotifySetResult(link, 1);
     NotifyShowSettings(link);
     return 0;

@@ -3,10 +3,11 @@
 #include "ui/app_icon.h"
 #include "ui/app_options.h"
 #include "ui/app_translations.h"
-#include "ui/model/demo_station.h"
 #include "ui/main_window.h"
+#include "ui/model/demo_station.h"
 
 #include "diag/log.h"
+#include "qlxbs_version.h"
 
 #include <QApplication>
 
@@ -28,7 +29,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setOrganizationName(QStringLiteral("qlxbs"));
     QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0.0.8"));
+    QApplication::setApplicationVersion(QStringLiteral(QLXBS_VERSION));
     QGuiApplication::setDesktopFileName(QStringLiteral("qlxbs-usercfg"));
     QApplication::setWindowIcon(qlx::ui::AppIcon());
     qlx::ui::InstallChineseTranslations(app);

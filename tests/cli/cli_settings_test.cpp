@@ -2,6 +2,8 @@
 #include "cli_test_support.h"
 
 #include <nlohmann/json.hpp>
+
+#include <algorithm>
 #include <regex>
 
 namespace qlx::clitest
@@ -236,6 +238,15 @@ TEST_F(CliTest, VerifyReportsASettingTheStationIgnored)
         << run.err;
     EXPECT_EQ(run.err.find("'channel' was written"), std::string::npos) << run.err;
     EXPECT_EQ(station->Values().channel, 21);
+    // The day's log keeps both outcomes, one line each: the write went
+    // through, the verify found the volume the station kept.
+    const std::vector<std::string> lines = LogLines();
+    const auto logged = [&](const std::string& tail) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& line) { return line.ends_with(tail); });
+    };
+    EXPECT_TRUE(logged("[INFOR   ]: 写入成功：共 12 步"));
+    EXPECT_TRUE(logged("[WARNING ]: 校验失败：1 项设置与写入的不同：返送音量：写入 70，读回 50"));
 }
 
 // A station whose reply to "get 12" holds no value: the step fails, the

@@ -126,9 +126,11 @@ TEST_F(LogTest, EveryLevelWritesItsNameInTheLine)
     for (int level = 0; level <= 4; ++level)
         LogPrint(level, "%s", "get 4\n");
     const std::string text = test::ReadLogText(LogFilePath());
-    // The message's own line feed, then the line's.
+    // Windows keeps the message's own line feed before the line's; Linux
+    // writes the entry as one line.
     const std::regex line(
-        R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) \[([A-Z ]{8})\]: get 4\n\n)");
+        std::string(R"((\d\d)/(\d\d)/(\d\d) (\d\d):(\d\d):(\d\d) \[([A-Z ]{8})\]: get 4)") +
+        (LogKeepsMessageLineEnds() ? "\n\n" : "\n"));
     auto it = std::sregex_iterator(text.begin(), text.end(), line);
     int level = 0;
     size_t covered = 0;
@@ -149,29 +151,37 @@ TEST_F(LogTest, MessageIsFormattedAndAReadyMadeTextKeepsItsPercent)
     LogPrint(kLogInfo, "get %d -> %s", 110, "2");
     LogPrint(kLogDebug, "%s", "100% done %d %s\r\n");
     EXPECT_EQ(Messages(LogFilePath()),
-              (std::vector<std::string>{"get 110 -> 2", "100% done %d %s\r", ""}));
+              LogKeepsMessageLineEnds()
+                  ? (std::vector<std::string>{"get 110 -> 2", "100% done %d %s\r", ""})
+                  : (std::vector<std::string>{"get 110 -> 2", "100% done %d %s"}));
 }
 
-// What reaches the disk for a command line, and for a Chinese result text
-// that ends in its own CR LF: Linux keeps the program's UTF-8 and line feeds;
-// Windows stores GBK and turns every line feed into CR LF, the one inside the
-// message too.
+// What reaches the disk for a command line, for a Chinese result text that
+// ends in its own CR LF and for a message with line ends inside: Linux keeps
+// the program's UTF-8 and writes each entry as one line ending in LF, without
+// a CR or a blank line; Windows stores GBK and turns every line feed into
+// CR LF, the one inside the message too.
 TEST_F(LogTest, FileHoldsThePlatformsOwnTextBytes)
 {
     ASSERT_EQ(LogInit("QlxBsUserCfg"), 1);
     LogPrint(kLogInfo, "%s", "get 4\n");
     LogPrint(kLogInfo, "%s", "频道是----12\r\n");
-    const bool windows = PathSeparator() == '\\';
+    LogPrint(kLogInfo, "%s", "a\r\nb\nc\rd\r\n\r\n");
     const std::vector<std::string> expected =
-        windows
-            ? std::vector<std::string>{"get 4\r\n\r\n", "\xC6\xB5\xB5\xC0\xCA\xC7----12\r\r\n\r\n"}
-            : std::vector<std::string>{"get 4\n\n", "频道是----12\r\n\n"};
+        LogKeepsMessageLineEnds()
+            ? std::vector<std::string>{"get 4\r\n\r\n", "\xC6\xB5\xB5\xC0\xCA\xC7----12\r\r\n\r\n",
+                                       "a\r\r\nb\r\nc\rd\r\r\n\r\r\n\r\n"}
+            : std::vector<std::string>{"get 4\n", "频道是----12\n", "a b c d\n"};
     const std::string raw = ReadFile(LogFilePath());
     constexpr size_t kPrefix = 30; // "MM/DD/YY HH:MM:SS [INFOR   ]: "
-    ASSERT_EQ(raw.size(), 2 * kPrefix + expected[0].size() + expected[1].size()) << raw;
-    EXPECT_EQ(raw.substr(kPrefix - 12, 12), "[INFOR   ]: ");
-    EXPECT_EQ(raw.substr(kPrefix, expected[0].size()), expected[0]);
-    EXPECT_EQ(raw.substr(2 * kPrefix + expected[0].size()), expected[1]);
+    size_t at = 0;
+    for (const std::string& message : expected) {
+        ASSERT_LE(at + kPrefix, raw.size()) << raw;
+        EXPECT_EQ(raw.substr(at + kPrefix - 12, 12), "[INFOR   ]: ");
+        EXPECT_EQ(raw.substr(at + kPrefix, message.size()), message);
+        at += kPrefix + message.size();
+    }
+    EXPECT_EQ(at, raw.size()) << raw;
 }
 
 // Read back, the day's file gives the program's own text on either platform:

@@ -117,6 +117,8 @@ TEST_P(ReadBackFamilyTest, AsksForEverySettingTheStationOffersAndFillsTheRecord)
     }
     for (const char* closing : {"GET:1", "SHOW", "RELOAD", "ENDED:0"})
         notes.push_back(closing);
+    // The outcome ends the dialogue's lines in the day's log.
+    log.push_back({1, "读取成功：共 " + std::to_string(steps.size()) + " 步"});
     EXPECT_EQ(Commands(), commands);
     EXPECT_EQ(Notes(), notes);
     EXPECT_EQ(Log(), log);
@@ -203,6 +205,7 @@ TEST_P(ReadBackFaultTest, JudgesTheReplyByItsKeyWords)
 
     const std::vector<SStep> steps = StepsFor(true, true, true);
     const std::string faulty = std::string(c.command) + "\n";
+    int failedStep = 0;
     std::vector<std::string> commands;
     std::vector<std::string> notes = {"STARTED:0"};
     std::vector<SLogEntry> log;
@@ -217,6 +220,7 @@ TEST_P(ReadBackFaultTest, JudgesTheReplyByItsKeyWords)
         }
         if (c.failure != nullptr)
             log.push_back({0, c.failure});
+        failedStep = static_cast<int>(k) + 1;
         // A step that ends the read-back names itself and its cause first.
         if (c.endsHere)
             notes.push_back("FAILED:0:" + std::to_string(k + 1) +
@@ -237,7 +241,21 @@ TEST_P(ReadBackFaultTest, JudgesTheReplyByItsKeyWords)
 
     EXPECT_EQ(Commands(), commands);
     EXPECT_EQ(Notes(), notes);
-    EXPECT_EQ(Log(), log);
+    // The outcome comes last: where the read-back ended and why, or that it
+    // did every step.
+    std::vector<SLogEntry> got = Log();
+    ASSERT_FALSE(got.empty());
+    const SLogEntry outcome = got.back();
+    got.pop_back();
+    EXPECT_EQ(got, log);
+    if (c.endsHere) {
+        EXPECT_EQ(outcome.level, 2);
+        EXPECT_TRUE(
+            outcome.message.starts_with("读取失败：第 " + std::to_string(failedStep) + "/12 步（"))
+            << outcome.message;
+    } else {
+        EXPECT_EQ(outcome, (SLogEntry{1, "读取成功：共 12 步"}));
+    }
     c.check(settings);
 }
 
@@ -417,7 +435,7 @@ TEST_F(StationTest, ReadBackWithoutBannerAsksNothing)
     EXPECT_EQ(Notes(),
               (std::vector<std::string>{"STARTED:0", "FAILED:0:0/0:3", "GET:0", "ENDED:0"}));
     EXPECT_TRUE(Commands().empty());
-    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Log(), (std::vector<SLogEntry>{{2, "读取失败：未登录基站（请先给基站上电）"}}));
     EXPECT_EQ(settings.channel, 77);
 }
 
@@ -445,10 +463,12 @@ TEST_F(StationTest, ReadBackOfAReplySplitAcrossTwoTakesReadsTheFirstHalfOnly)
     EXPECT_EQ(Notes(),
               (std::vector<std::string>{"STARTED:0", "PROGRESS:0:1/12", "LOG:频道是----0\r\n",
                                         "PROGRESS:0:2/12", "FAILED:0:2/12:2", "GET:0", "ENDED:0"}));
-    EXPECT_EQ(
-        Log(),
-        (std::vector<SLogEntry>{
-            {1, "get 4\n"}, {1, "频道是----0\r\n"}, {1, "get 1\n"}, {0, "获取分机号失败\r\n"}}));
+    EXPECT_EQ(Log(),
+              (std::vector<SLogEntry>{{1, "get 4\n"},
+                                      {1, "频道是----0\r\n"},
+                                      {1, "get 1\n"},
+                                      {0, "获取分机号失败\r\n"},
+                                      {2, "读取失败：第 2/12 步（通信密码），基站应答不符"}}));
     EXPECT_EQ(settings.channel, 0);
     EXPECT_EQ(settings.password, 77);
 }

@@ -102,7 +102,19 @@ TEST_P(ScriptImportTest, ReplaysEachPairAndReportsIt)
     notes.push_back("ENDED:2");
     EXPECT_EQ(Commands(), c.commands);
     EXPECT_EQ(Notes(), notes);
-    EXPECT_TRUE(Log().empty()) << "the replay writes nothing to the log file";
+    // The day's log keeps the replay's outcomes, one line each: its start,
+    // each pair's result, a file error and the summary; what went wrong as a
+    // warning.
+    std::vector<SLogEntry> log = {{1, "开始导入 script.txt"}};
+    for (std::size_t k = 2; k + 1 < notes.size(); ++k) {
+        if (notes[k].rfind("IMP:", 0) != 0)
+            continue;
+        const std::string text = notes[k].substr(4);
+        const bool good = text.starts_with("配置成功") ||
+                          (text.starts_with("导入结束") && text.ends_with("失败 0 对\r\n"));
+        log.push_back({good ? 1 : 2, text});
+    }
+    EXPECT_EQ(Log(), log);
 }
 
 const std::string k18 = "set 1 000000000777"; // 18 bytes: the longest command

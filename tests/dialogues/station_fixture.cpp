@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <string_view>
 #include <thread>
 
 namespace qlx::test
@@ -151,6 +152,16 @@ int LevelOfLineAt(const std::string& text, std::size_t at)
 }
 
 } // namespace
+
+bool SLogEntry::operator==(const SLogEntry& other) const
+{
+    auto words = [](std::string_view message) {
+        while (!message.empty() && (message.back() == '\n' || message.back() == '\r'))
+            message.remove_suffix(1);
+        return message;
+    };
+    return level == other.level && words(message) == words(other.message);
+}
 
 std::vector<SLogEntry> ReadLog(const std::string& path)
 {

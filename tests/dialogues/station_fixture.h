@@ -51,7 +51,10 @@ std::string Render(const SNotification& note);
 struct SLogEntry {
     int level = -1;
     std::string message; // as logged, without the line end the log adds
-    bool operator==(const SLogEntry&) const = default;
+    // The words of the entry: a message's own line ends at its end are kept
+    // in the file on Windows and dropped on Linux (one line per entry), so
+    // they take no part in the comparison.
+    bool operator==(const SLogEntry& other) const;
 };
 std::ostream& operator<<(std::ostream& out, const SLogEntry& entry);
 

@@ -4,14 +4,21 @@
 #include "station_fixture.h"
 
 #include "diag/log.h"
+#include "platform/platform.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/link_state.h"
+#include "protocol/script_import.h"
 #include "protocol/settings.h"
+#include "protocol/settings_table.h"
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <regex>
+#include <sstream>
 
 namespace qlx::test
 {
@@ -96,6 +103,8 @@ TEST_P(WriteDownFamilyTest, SendsEverySettingTheStationOffers)
     }
     for (const char* closing : {"SET:1", "SHOW", "ENDED:1"})
         notes.push_back(closing);
+    // The outcome ends the dialogue's lines in the day's log.
+    log.push_back({1, "写入成功：共 " + std::to_string(steps.size()) + " 步"});
     EXPECT_EQ(Commands(), commands);
     EXPECT_EQ(Notes(), notes);
     EXPECT_EQ(Log(), log);
@@ -138,6 +147,15 @@ struct SWriteFault {
 void PrintTo(const SWriteFault& c, std::ostream* out)
 {
     *out << c.name;
+}
+
+// The settings page's name of the setting a set line with `param` writes.
+std::string LabelOfParam(int param)
+{
+    for (const SSettingInfo& setting : SettingTable())
+        if (setting.param == param)
+            return setting.label;
+    return "";
 }
 
 class WriteDownFaultTest : public StationTest, public ::testing::WithParamInterface<SWriteFault>
@@ -188,6 +206,12 @@ TEST_P(WriteDownFaultTest, EndsOnlyWhereAPresenceTestFails)
             notes.push_back("FAILED:1:" + std::to_string(k + 1) +
                             "/12:" + (c.reply == nullptr ? "1" : "2"));
             notes.push_back("SET:0");
+            // Last in the log: where it failed, why, and that the station
+            // may hold some of the settings.
+            log.push_back({2, "写入失败：第 " + std::to_string(k + 1) + "/12 步（" +
+                                  LabelOfParam(std::stoi(std::string(c.command).substr(4))) +
+                                  "），" + (c.reply == nullptr ? "基站无应答" : "基站应答不符") +
+                                  "，基站可能只写入了部分设置"});
             break;
         }
         // A reply that passes the step's presence test is accepted.
@@ -197,6 +221,7 @@ TEST_P(WriteDownFaultTest, EndsOnlyWhereAPresenceTestFails)
     if (!c.endsHere) {
         notes.push_back("SET:1");
         notes.push_back("SHOW");
+        log.push_back({1, "写入成功：共 12 步"});
     }
     notes.push_back("ENDED:1");
 
@@ -282,7 +307,7 @@ TEST_F(StationTest, WriteDownWithoutBannerSendsNothing)
     EXPECT_EQ(Notes(),
               (std::vector<std::string>{"STARTED:1", "FAILED:1:0/0:3", "SET:0", "ENDED:1"}));
     EXPECT_TRUE(Commands().empty());
-    EXPECT_TRUE(Log().empty());
+    EXPECT_EQ(Log(), (std::vector<SLogEntry>{{2, "写入失败：未登录基站（请先给基站上电）"}}));
 }
 
 TEST_F(StationTest, SecondWriteDownSendsEverythingAgain)
@@ -295,6 +320,50 @@ TEST_F(StationTest, SecondWriteDownSendsEverythingAgain)
     const std::vector<std::string> commands = Commands();
     ASSERT_EQ(commands.size(), 2 * first);
     EXPECT_TRUE(std::equal(commands.begin(), commands.begin() + first, commands.begin() + first));
+}
+
+// The day's log on Linux, byte for byte, after a read-back, a write-down that
+// fails half-way and a replay with a failing pair: every entry is one line of
+// the entry's shape ending in LF, with no CR and no blank line, and each
+// dialogue's outcome is among them.
+TEST_F(StationTest, DayLogHoldsEveryOutcomeAsOneLineEach)
+{
+    if (LogKeepsMessageLineEnds())
+        GTEST_SKIP() << "this platform's log keeps the messages' own line ends";
+    sim::SimOptions options;
+    options.customReplies["set 12 3"] = "what?\r\n"; // the scene level is refused
+    Connect(options);
+    SBsSettings record;
+    ASSERT_EQ(GetAllSettings(m_link, record), 0);
+    ASSERT_EQ(SetAllSettings(m_link, PageRecord()), -1);
+    const std::string script = m_logFolder + "/pairs.txt";
+    std::ofstream(script, std::ios::binary) << "write set 4 9\r\nread channel\r\n"
+                                               "write get 4\r\nread nothing like it\r\n";
+    ASSERT_EQ(ImportScript(m_link, script.c_str()), 0);
+
+    std::ifstream file(LogFilePath(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)),
+                            std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    EXPECT_EQ(bytes.find('\r'), std::string::npos);
+    EXPECT_EQ(bytes.back(), '\n');
+    const std::regex entry(
+        R"(\d\d/\d\d/\d\d \d\d:\d\d:\d\d \[(DEBUG   |INFOR   |WARNING )\]: \S.*)");
+    std::vector<std::string> messages;
+    std::istringstream lines(bytes);
+    for (std::string line; std::getline(lines, line);) {
+        EXPECT_TRUE(std::regex_match(line, entry)) << "not one entry: '" << line << "'";
+        messages.push_back(line.size() > 30 ? line.substr(30) : line);
+    }
+    const auto has = [&](const std::string& message) {
+        return std::find(messages.begin(), messages.end(), message) != messages.end();
+    };
+    EXPECT_TRUE(has("读取成功：共 12 步"));
+    EXPECT_TRUE(has("写入失败：第 3/12 步（场景声等级），基站应答不符，基站可能只写入了部分设置"));
+    EXPECT_TRUE(has("开始导入 pairs.txt"));
+    EXPECT_TRUE(has("配置成功----write set 4 9"));
+    EXPECT_TRUE(has("配置失败----write get 4"));
+    EXPECT_TRUE(has("导入结束：发送 2 行，成功 1 对，失败 1 对"));
 }
 
 // A station that restarts has dropped the write-down, however its restart

@@ -203,7 +203,9 @@ private slots:
         poll.start();
         menu->actions().front()->trigger(); // returns once the box has closed
         QCOMPARE(title, QStringLiteral("关于"));
-        QCOMPARE(text, QStringLiteral("Mrv/Qlx/Tqlx-Bs用户设置工具，1.0.0.5版 20200708"));
+        // The project's version and release day, as CMake has them.
+        QCOMPARE(text, QStringLiteral("Mrv/Qlx/Tqlx-Bs用户设置工具，" QLXBS_TEST_PROJECT_VERSION
+                                      "版 " QLXBS_TEST_RELEASE_DATE));
         QVERIFY(iconShown);
         QCOMPARE(okText, QStringLiteral("确定"));
         QVERIFY(h.window().isVisible());

@@ -32,7 +32,10 @@ TEST(MainWindowTest, OpensWithThreeTabsAndTheSettingsPageShown)
 {
     WindowDriver window;
     ASSERT_TRUE(window.Alive());
-    EXPECT_EQ(window.Text(window.Main()), "KB110_KB210_KB330_KB440用户设置工具 v1.0.0.8 20240618");
+    // The project's version and release day, as CMake has them.
+    EXPECT_EQ(window.Text(window.Main()), std::string("KB110_KB210_KB330_KB440用户设置工具 v") +
+                                              QLXBS_TEST_PROJECT_VERSION + " " +
+                                              QLXBS_TEST_RELEASE_DATE);
     EXPECT_EQ(window.TabTitles(), (std::vector<std::string>{"常规设置", "导入配置", "批量配置"}));
     EXPECT_EQ(window.VisiblePage(), IDD_SETTINGS_PAGE);
     EXPECT_EQ(window.Text(window.Control(IDD_SETTINGS_PAGE, IDC_OPEN_PORT)), "打开端口");
@@ -78,6 +81,12 @@ TEST(MainWindowTest, AboutOpensFromTheSystemMenuAndClosesWithOk)
     HWND about = window.WaitForDialog("关于");
     ASSERT_NE(about, nullptr);
     EXPECT_EQ(window.Text(GetDlgItem(about, IDOK)), "确定");
+    std::vector<std::string> texts;
+    for (HWND child = FindWindowExW(about, nullptr, L"Static", nullptr); child != nullptr;
+         child = FindWindowExW(about, child, L"Static", nullptr))
+        texts.push_back(window.Text(child));
+    EXPECT_TRUE(Contains(texts, std::string("Mrv/Qlx/Tqlx-Bs用户设置工具，") +
+                                    QLXBS_TEST_PROJECT_VERSION + "版 " + QLXBS_TEST_RELEASE_DATE));
     window.Answer(about, IDOK);
     EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(about); }));
     EXPECT_TRUE(window.Alive());

@@ -146,6 +146,12 @@ void WindowDriver::Key(UINT virtualKey)
     PostMessageW(target, WM_KEYUP, virtualKey, 0xC0000001);
 }
 
+void WindowDriver::Focus(HWND control)
+{
+    // The dialog manager moves the focus and the default button together.
+    SendMessageW(m_main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
 void WindowDriver::Close()
 {
     PostMessageW(m_main, WM_CLOSE, 0, 0);
@@ -172,6 +178,17 @@ std::vector<std::string> WindowDriver::ComboItems(HWND combo) const
         items.push_back(Utf8FromWide(text));
     }
     return items;
+}
+
+int WindowDriver::ComboSelection(HWND combo) const
+{
+    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+bool WindowDriver::Checked(HWND button) const
+{
+    return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 std::vector<std::string> WindowDriver::TabTitles() const

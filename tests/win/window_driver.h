@@ -48,11 +48,14 @@ public:
     void SelectTab(int index);
     void SystemCommand(WPARAM command);
     void Key(UINT virtualKey); // to the control with the focus
+    void Focus(HWND control);  // as a click into it or Tab to it does
     void Close();              // the close box
 
     // What a user sees.
     std::string Text(HWND window) const;
     std::vector<std::string> ComboItems(HWND combo) const;
+    int ComboSelection(HWND combo) const; // -1: none
+    bool Checked(HWND button) const;
     std::vector<std::string> TabTitles() const;
     std::vector<std::string> ListColumn(HWND listView, int column) const;
     // The visible page's dialog number, 0 when none or more than one shows.

@@ -22,6 +22,7 @@ namespace
 {
 
 constexpr UINT_PTR kPortSettleTimer = 1;
+constexpr UINT_PTR kLogFlushTimer = 2;
 
 // The import page's buttons follow the port open here.
 void PostImportEnable(CStationLink& link, bool enable)
@@ -77,6 +78,12 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             KillTimer(Window(), kPortSettleTimer);
             if (!m_portOpen)
                 FillPortList(true);
+            return TRUE;
+        }
+        if (wparam == kLogFlushTimer) {
+            KillTimer(Window(), kLogFlushTimer);
+            AppendToEdit(Item(IDC_LOG_PANE), m_pendingLog);
+            m_pendingLog.clear();
             return TRUE;
         }
         break;
@@ -235,7 +242,19 @@ void CSettingsPage::OnLinkLost(const std::string& why)
 
 void CSettingsPage::AppendLog(const std::string& text)
 {
-    AppendToEdit(Item(IDC_LOG_PANE), seams::TimedLine(text));
+    QueueLogText(seams::TimedLine(text));
+}
+
+void CSettingsPage::QueueLogText(const std::string& text)
+{
+    // An edit control takes tens of milliseconds to add a line under Wine,
+    // more as it grows: a read-back's lines go in together, a few times a
+    // second, so that clicks and repaints never wait long behind them.
+    if (text.empty())
+        return;
+    if (m_pendingLog.empty())
+        SetTimer(Window(), kLogFlushTimer, kLogFlushMs, nullptr);
+    m_pendingLog += text;
 }
 
 void CSettingsPage::Warn(const std::string& text, int focusId, bool selectAll)

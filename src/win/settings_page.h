@@ -65,6 +65,8 @@ public:
     // Wait after an adapter came or went before the ports are listed again:
     // the system tells of a new adapter before its port can be opened.
     static constexpr UINT kPortSettleMs = 500;
+    // The log pane is brought up to date this long after a line came.
+    static constexpr UINT kLogFlushMs = 200;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -78,6 +80,7 @@ private:
     void ClosePort();
     void OnLinkLost(const std::string& why);
     void AppendLog(const std::string& text);
+    void QueueLogText(const std::string& text);
 
     // Settings (settings_page.cpp).
     void OnSet();
@@ -121,6 +124,7 @@ private:
     SBsSettings m_written;
     enum class EVerify { kNone, kAwaitWrite, kAwaitRead } m_verify = EVerify::kNone;
     seams::SProgress m_progress;
+    std::string m_pendingLog; // lines not yet in the log pane
 };
 
 } // namespace qlx::win

@@ -26,9 +26,7 @@ void SelectItem(HWND combo, int index)
 
 void CSettingsPage::OnNotification(const SNotification& note)
 {
-    const std::string line = seams::SettingsLogLine(note);
-    if (!line.empty())
-        AppendToEdit(Item(IDC_LOG_PANE), line);
+    QueueLogText(seams::SettingsLogLine(note));
     m_progress = seams::DialogueProgress(note, m_progress);
     switch (note.code) {
     case WM_CFG_GETRESULT:

@@ -140,9 +140,9 @@ TEST(SettingsPageTest, ReadBackShowsTheStationsValues)
     EXPECT_FALSE(page.Enabled(IDC_PORT_LIST));
     EXPECT_EQ(page.Text(IDC_OPEN_PORT), "关闭端口");
     EXPECT_TRUE(IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_IMPORT)));
-    const std::string log = page.Text(IDC_LOG_PANE);
-    EXPECT_TRUE(Has(log, "连接成功！")) << log;
-    EXPECT_TRUE(Has(log, "获取配置成功！")) << log;
+    // The pane takes the lines a moment after they came.
+    EXPECT_TRUE(page.WaitForText(IDC_LOG_PANE, "获取配置成功！")) << page.Text(IDC_LOG_PANE);
+    EXPECT_TRUE(Has(page.Text(IDC_LOG_PANE), "连接成功！"));
     EXPECT_FALSE(IsWindowVisible(page(IDC_PROGRESS)));
 
     // 读取 reads the station again: what changed on it shows.
@@ -324,10 +324,15 @@ TEST(SettingsPageTest, ALostPortClosesThePageOnce)
     EXPECT_EQ(page.Text(IDC_CHANNEL), "");
     EXPECT_FALSE(page.Enabled(IDC_SET));
     EXPECT_TRUE(page.Enabled(IDC_PORT_LIST));
-    const std::string log = page.Text(IDC_LOG_PANE);
-    const size_t first = log.find("端口已断开：");
-    ASSERT_NE(first, std::string::npos) << log;
-    EXPECT_EQ(log.find("端口已断开：", first + 1), std::string::npos) << log;
+    ASSERT_TRUE(page.WaitForText(IDC_LOG_PANE, "端口已断开："));
+    // Said once: no second line comes while the pane catches up.
+    EXPECT_FALSE(WindowDriver::WaitFor(
+        [&] {
+            const std::string log = page.Text(IDC_LOG_PANE);
+            return log.find("端口已断开：", log.find("端口已断开：") + 1) != std::string::npos;
+        },
+        3 * static_cast<int>(CSettingsPage::kLogFlushMs)))
+        << page.Text(IDC_LOG_PANE);
     // The port stays chosen for the next open.
     EXPECT_EQ(window.ComboSelection(page(IDC_PORT_LIST)), 0);
 }

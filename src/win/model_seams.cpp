@@ -3,6 +3,7 @@
 #include "catalogue/tally_catalogue.h"
 #include "link/serial.h"
 #include "link/worker.h"
+#include "platform/win_text.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/settings_table.h"
@@ -124,6 +125,45 @@ SPortChoice PortChoiceAfterClose(const std::vector<SSerInfo>& ports, const std::
     }
     choice.typed = path;
     return choice;
+}
+
+SPortChoice RememberedPortChoice(const std::vector<SSerInfo>& ports, const std::string& path)
+{
+    if (path.empty())
+        return {};
+    SPortChoice choice = PortChoiceAfterClose(ports, path);
+    if (choice.index >= 0)
+        return choice;
+    // A typed name stays only while the system knows such a device.
+    std::string name = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
+    wchar_t target[512];
+    if (QueryDosDeviceW(WideFromUtf8(name).c_str(), target, 512) == 0)
+        return {};
+    return choice;
+}
+
+namespace
+{
+
+constexpr wchar_t kRememberedKey[] = L"Software\\qlxbs\\QlxBsUserCfg";
+
+} // namespace
+
+std::string RememberedValue(const std::string& key)
+{
+    wchar_t value[1024] = {};
+    DWORD bytes = sizeof value - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, kRememberedKey, WideFromUtf8(key).c_str(), RRF_RT_REG_SZ,
+                     nullptr, value, &bytes) != ERROR_SUCCESS)
+        return {};
+    return Utf8FromWide(value);
+}
+
+void Remember(const std::string& key, const std::string& value)
+{
+    const std::wstring wide = WideFromUtf8(value);
+    RegSetKeyValueW(HKEY_CURRENT_USER, kRememberedKey, WideFromUtf8(key).c_str(), REG_SZ,
+                    wide.c_str(), static_cast<DWORD>((wide.size() + 1) * sizeof(wchar_t)));
 }
 
 std::optional<SPortToOpen> PortToOpen(const std::vector<SSerInfo>& ports, int selected,

@@ -90,6 +90,18 @@ struct SPortToOpen {
 std::optional<SPortToOpen> PortToOpen(const std::vector<SSerInfo>& ports, int selected,
                                       const std::string& shownText);
 
+// The port to show chosen at start-up, from the one remembered (`path`):
+// its listed entry, or a device name typed before that names a port of this
+// machine now; nothing for a port that is gone (an adapter not plugged in, an
+// earlier simulated station).
+SPortChoice RememberedPortChoice(const std::vector<SSerInfo>& ports, const std::string& path);
+
+// Remembered values: the same keys as the Qt window's settings
+// ("port/last", "settings/verifyAfterWrite"), kept under
+// HKEY_CURRENT_USER\Software\qlxbs\QlxBsUserCfg. "" when none.
+std::string RememberedValue(const std::string& key);
+void Remember(const std::string& key, const std::string& value);
+
 // The message when a port does not open: "端口打开失败" and what the cause
 // means for the operator, the system's own text in brackets.
 std::string OpenFailureWords(const SPortFailure& failure);

@@ -24,6 +24,10 @@ namespace
 constexpr UINT_PTR kPortSettleTimer = 1;
 constexpr UINT_PTR kLogFlushTimer = 2;
 
+// The keys of the remembered values, as the Qt window names them.
+constexpr char kLastPortKey[] = "port/last";
+constexpr char kVerifyKey[] = "settings/verifyAfterWrite";
+
 // The import page's buttons follow the port open here.
 void PostImportEnable(CStationLink& link, bool enable)
 {
@@ -88,6 +92,8 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         }
         break;
     case WM_DESTROY:
+        if (m_portOpen)
+            seams::Remember(kLastPortKey, m_openPath);
         // The monitor's thread ends here: no post comes after the window.
         m_monitor.reset();
         return TRUE;
@@ -103,6 +109,11 @@ void CSettingsPage::OnInit()
     // limit of some thirty thousand characters.
     SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
     FillPortList(true);
+    // The port of the last run, unless it is gone.
+    m_openPath = seams::RememberedValue(kLastPortKey);
+    ShowPortChoice(seams::RememberedPortChoice(m_ports, m_openPath));
+    CheckDlgButton(Window(), IDC_VERIFY,
+                   seams::RememberedValue(kVerifyKey) == "true" ? BST_CHECKED : BST_UNCHECKED);
     // The fixed lists come from the settings table; the switcher lists from
     // the catalogue; the two edits have none.
     for (const SControlOf& entry : kSettingControls) {
@@ -170,6 +181,10 @@ void CSettingsPage::OnCommand(int id, int code)
     case IDC_READ:
         OnRead();
         break;
+    case IDC_VERIFY:
+        seams::Remember(kVerifyKey,
+                        IsDlgButtonChecked(Window(), IDC_VERIFY) == BST_CHECKED ? "true" : "false");
+        return;
     case IDC_BRAND:
         if (code == CBN_SELCHANGE)
             OnBrandChosen();
@@ -215,18 +230,28 @@ void CSettingsPage::OpenPort()
 
 void CSettingsPage::ClosePort()
 {
+    // Written when the port closes (or the page goes), not when it opens:
+    // the open stays free of registry writes.
+    seams::Remember(kLastPortKey, m_openPath);
     SerialClose(m_link.Channel());
     FillPortList(false);
-    const seams::SPortChoice choice = seams::PortChoiceAfterClose(m_ports, m_openPath);
-    HWND combo = Item(IDC_PORT_LIST);
-    SendMessageW(combo, CB_SETCURSEL, choice.index, 0);
-    if (choice.index < 0)
-        SetWindowTextUtf8(combo, choice.typed);
+    ShowPortChoice(seams::PortChoiceAfterClose(m_ports, m_openPath));
     m_portOpen = false;
     m_model.PortClosed();
     m_verify = EVerify::kNone;
     ClearValues();
     PostImportEnable(m_link, false);
+}
+
+void CSettingsPage::ShowPortChoice(const seams::SPortChoice& choice)
+{
+    HWND combo = Item(IDC_PORT_LIST);
+    if (choice.index >= 0) {
+        SendMessageW(combo, CB_SETCURSEL, choice.index, 0);
+    } else if (!choice.typed.empty()) {
+        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+        SetWindowTextUtf8(combo, choice.typed);
+    }
 }
 
 void CSettingsPage::OnLinkLost(const std::string& why)

@@ -78,6 +78,7 @@ private:
     void OnCommand(int id, int code);
     void OpenPort();
     void ClosePort();
+    void ShowPortChoice(const seams::SPortChoice& choice);
     void OnLinkLost(const std::string& why);
     void AppendLog(const std::string& text);
     void QueueLogText(const std::string& text);

@@ -343,14 +343,14 @@ TEST(SettingsPageTest, RemembersThePortUsedLastAndVerify)
     SStation second({});
     for (const bool verify : {true, false}) {
         {
-            WindowDriver window(WindowOn({&first, &second}));
+            WindowDriver window(WindowOn({&first, &second}), false);
             SettingsPage page(window);
             if (window.Checked(page(IDC_VERIFY)) != verify)
                 window.Click(page(IDC_VERIFY));
             page.Open(1);
             ASSERT_TRUE(page.WaitForValues());
         } // closed with the port open
-        WindowDriver window(WindowOn({&first, &second}));
+        WindowDriver window(WindowOn({&first, &second}), false);
         SettingsPage page(window);
         EXPECT_EQ(window.ComboSelection(page(IDC_PORT_LIST)), 1) << verify;
         EXPECT_EQ(window.Checked(page(IDC_VERIFY)), verify);

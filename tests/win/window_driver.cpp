@@ -50,8 +50,10 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM lparam)
 
 } // namespace
 
-WindowDriver::WindowDriver(CMainWindow::Options options)
+WindowDriver::WindowDriver(CMainWindow::Options options, bool firstStart)
 {
+    if (firstStart)
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\qlxbs\\QlxBsUserCfg");
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     std::promise<std::tuple<HWND, DWORD, CStationLink*>> created;

@@ -23,8 +23,10 @@ namespace qlx::win::test
 class WindowDriver
 {
 public:
-    // Starts the window and waits until it exists.
-    explicit WindowDriver(CMainWindow::Options options = {});
+    // Starts the window and waits until it exists. A first start (the
+    // default) begins with nothing remembered from an earlier window, so
+    // that no test sees what another one left.
+    explicit WindowDriver(CMainWindow::Options options = {}, bool firstStart = true);
     // Closes the window if it is still open (answering 是 to a question),
     // lets the window object go and waits for its thread.
     ~WindowDriver();

@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -270,6 +272,13 @@ TEST(SettingsPageTest, ClosingDuringAWriteAsksAndNoLetsItFinish)
     window.SetText(page(IDC_CHANNEL), "33");
     window.Click(page(IDC_SET));
     ASSERT_TRUE(WindowDriver::WaitFor([&] { return DialogueRunning(window.Link()); }));
+    // The bar beside 设置 shows how far the write-down has come.
+    EXPECT_TRUE(WindowDriver::WaitFor([&] {
+        return IsWindowVisible(page(IDC_PROGRESS)) &&
+               SendMessageW(page(IDC_PROGRESS), PBM_GETPOS, 0, 0) >= 1;
+    }));
+    EXPECT_FALSE(page.Enabled(IDC_SET));
+    EXPECT_FALSE(page.Enabled(IDC_READ));
     window.Close();
     HWND box = window.WaitForMessageBox();
     ASSERT_NE(box, nullptr);

@@ -9,6 +9,7 @@ void CLoopStallMeter::Start()
     QueryPerformanceCounter(&m_last);
     m_longestMs = 0;
     m_turns = 0;
+    m_longGaps = 0;
     // A thread timer: its WM_TIMER turns the loop when nothing else does.
     m_timer = SetTimer(nullptr, 0, kTickMs, nullptr);
 }
@@ -30,6 +31,8 @@ void CLoopStallMeter::Turn()
                          static_cast<double>(m_frequency.QuadPart);
     if (gapMs > m_longestMs)
         m_longestMs = gapMs;
+    if (gapMs >= kLongGapMs)
+        ++m_longGaps;
     m_last = now;
     ++m_turns;
 }

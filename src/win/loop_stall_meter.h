@@ -14,6 +14,8 @@ class CLoopStallMeter
 {
 public:
     static constexpr UINT kTickMs = 5;
+    // A gap this long is one a user notices.
+    static constexpr double kLongGapMs = 50;
 
     void Start();
     void Stop();
@@ -23,6 +25,9 @@ public:
     // The longest gap between two turns since Start, in milliseconds.
     double LongestGapMs() const { return m_longestMs; }
     long long Turns() const { return m_turns; }
+    // How many gaps were kLongGapMs or longer: on a loaded machine the
+    // longest gap alone says more about the machine than about the window.
+    long long LongGaps() const { return m_longGaps; }
 
 private:
     UINT_PTR m_timer = 0;
@@ -30,6 +35,7 @@ private:
     LARGE_INTEGER m_last{};
     double m_longestMs = 0;
     long long m_turns = 0;
+    long long m_longGaps = 0;
 };
 
 } // namespace qlx::win

@@ -25,7 +25,9 @@ const char* const kTabTitles[CMainWindow::kPageCount] = {"常规设置", "导入
 } // namespace
 
 CMainWindow::CMainWindow(Options options)
-    : m_options(std::move(options)), m_settingsPage({m_options.fixedPorts, m_options.watchPorts}),
+    : m_options(std::move(options)),
+      m_settingsPage({m_options.fixedPorts, m_options.watchPorts, m_options.linkTimings, {}},
+                     m_link),
       m_importPage(m_options.scriptPath),
       m_productionPage({m_options.fixedPorts, m_options.watchPorts})
 {
@@ -83,8 +85,10 @@ INT_PTR CMainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         return FALSE;
     }
     case WM_COMMAND:
-        if (LOWORD(wparam) == IDOK)
-            return TRUE; // Enter changes nothing and closes nothing
+        if (LOWORD(wparam) == IDOK) {
+            OnEnter();
+            return TRUE;
+        }
         if (LOWORD(wparam) == IDCANCEL) {
             OnCancel();
             return TRUE;
@@ -202,17 +206,30 @@ bool CMainWindow::PreTranslate(const MSG& msg)
     return true;
 }
 
+void CMainWindow::OnEnter()
+{
+    // Enter changes nothing and closes nothing, but in the settings page's
+    // port box, where it opens the port typed or chosen there.
+    HWND portBox = GetDlgItem(m_settingsPage.Window(), IDC_PORT_LIST);
+    HWND focus = GetFocus();
+    if (focus != nullptr && (focus == portBox || IsChild(portBox, focus)))
+        m_settingsPage.OpenFromPortBox();
+}
+
 void CMainWindow::OnCancel()
 {
-    const seams::SCloseQuestion question = seams::CloseQuestion(m_link);
+    const seams::SCloseQuestion question =
+        seams::CloseQuestion(m_link, m_settingsPage.Busy(), m_settingsPage.UnwrittenChanges());
     if (question.ask) {
         // The default keeps the window open: a stray key must not leave a
-        // station half-written.
+        // station half-written, nor throw away the operator's changes.
         const int answer = MessageBoxW(Window(), WideFromUtf8(question.text).c_str(),
                                        WideFromUtf8(WindowTextUtf8(Window())).c_str(),
                                        MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
         if (answer != IDYES)
             return;
+        if (question.stopsDialogue)
+            seams::StopDialoguesForExit(m_link);
     }
     ShutDown();
     DestroyWindow(Window());

@@ -12,6 +12,7 @@
 #include "win/window_sink.h"
 
 #include "link/port_discovery.h"
+#include "link/timings.h"
 #include "protocol/station_link.h"
 
 #include <string>
@@ -27,6 +28,9 @@ public:
         std::vector<SSerInfo> fixedPorts; // the demo station, listed first on both port pages
         std::string scriptPath;           // filled into the import page's path field
         bool watchPorts = true;           // follow adapters plugged in or out
+        // The link's timings: the standard ones against a real station; tests
+        // and the pictures shorten them for simulated stations.
+        SLinkTimings linkTimings;
     };
 
     explicit CMainWindow(Options options);
@@ -57,6 +61,7 @@ private:
     void PlacePages();
     void ShowSelectedPage();
     void OnCancel();
+    void OnEnter();
     void ShutDown();
 
     Options m_options;

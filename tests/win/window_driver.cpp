@@ -50,8 +50,10 @@ BOOL CALLBACK FindDialog(HWND window, LPARAM lparam)
 
 } // namespace
 
-WindowDriver::WindowDriver(CMainWindow::Options options)
+WindowDriver::WindowDriver(CMainWindow::Options options, bool firstStart)
 {
+    if (firstStart)
+        RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\qlxbs\\QlxBsUserCfg");
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
     std::promise<std::tuple<HWND, DWORD, CStationLink*>> created;
@@ -146,6 +148,12 @@ void WindowDriver::Key(UINT virtualKey)
     PostMessageW(target, WM_KEYUP, virtualKey, 0xC0000001);
 }
 
+void WindowDriver::Focus(HWND control)
+{
+    // The dialog manager moves the focus and the default button together.
+    SendMessageW(m_main, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+}
+
 void WindowDriver::Close()
 {
     PostMessageW(m_main, WM_CLOSE, 0, 0);
@@ -172,6 +180,17 @@ std::vector<std::string> WindowDriver::ComboItems(HWND combo) const
         items.push_back(Utf8FromWide(text));
     }
     return items;
+}
+
+int WindowDriver::ComboSelection(HWND combo) const
+{
+    const LRESULT index = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    return index == CB_ERR ? -1 : static_cast<int>(index);
+}
+
+bool WindowDriver::Checked(HWND button) const
+{
+    return SendMessageW(button, BM_GETCHECK, 0, 0) == BST_CHECKED;
 }
 
 std::vector<std::string> WindowDriver::TabTitles() const

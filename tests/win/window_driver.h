@@ -23,8 +23,10 @@ namespace qlx::win::test
 class WindowDriver
 {
 public:
-    // Starts the window and waits until it exists.
-    explicit WindowDriver(CMainWindow::Options options = {});
+    // Starts the window and waits until it exists. A first start (the
+    // default) begins with nothing remembered from an earlier window, so
+    // that no test sees what another one left.
+    explicit WindowDriver(CMainWindow::Options options = {}, bool firstStart = true);
     // Closes the window if it is still open (answering 是 to a question),
     // lets the window object go and waits for its thread.
     ~WindowDriver();
@@ -48,11 +50,14 @@ public:
     void SelectTab(int index);
     void SystemCommand(WPARAM command);
     void Key(UINT virtualKey); // to the control with the focus
+    void Focus(HWND control);  // as a click into it or Tab to it does
     void Close();              // the close box
 
     // What a user sees.
     std::string Text(HWND window) const;
     std::vector<std::string> ComboItems(HWND combo) const;
+    int ComboSelection(HWND combo) const; // -1: none
+    bool Checked(HWND button) const;
     std::vector<std::string> TabTitles() const;
     std::vector<std::string> ListColumn(HWND listView, int column) const;
     // The visible page's dialog number, 0 when none or more than one shows.

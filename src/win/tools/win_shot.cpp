@@ -1,5 +1,6 @@
 // Takes the pictures of the window program for docs/windows.md: the window
-// with the simulated station listed, on each of its three pages, and the
+// with the simulated station listed, on each of its three pages (the
+// settings page connected to the station, its values read back), and the
 // About box, each as a 24-bit BMP file named after it in the folder given
 // (scripts/screenshot-windows turns them into PNG files). The window runs
 // in this process with the program's own message loop; the pictures are cut
@@ -10,6 +11,7 @@
 #include "win/resource.h"
 
 #include "diag/data_folder.h"
+#include "link/timings.h"
 #include "ui/model/demo_station.h"
 
 #include <windows.h>
@@ -100,6 +102,8 @@ int wmain(int argc, wchar_t** argv)
         options.fixedPorts.push_back(demo.PortEntry());
         options.scriptPath = qlx::FindDataFile("examples/demo-script.txt");
         options.watchPorts = false;
+        // A simulated station: its read-back need not take the standard time.
+        options.linkTimings = qlx::ShortenedLinkTimings();
         qlx::win::CMainWindow window(options);
         const HWND main = window.Create();
         created.set_value(main);
@@ -114,6 +118,19 @@ int wmain(int argc, wchar_t** argv)
     SetForegroundWindow(main);
     bool ok = true;
     HWND tab = GetDlgItem(main, IDC_TAB);
+    // The settings page as a user sees it at work: the station's port
+    // opened, logged in, its values read back and the link free again.
+    HWND settings = GetDlgItem(tab, IDD_SETTINGS_PAGE);
+    PostMessageW(GetDlgItem(settings, IDC_OPEN_PORT), BM_CLICK, 0, 0);
+    bool shown = false;
+    for (int k = 0; k < 3000 && !shown; ++k) {
+        Sleep(10);
+        shown = IsWindowEnabled(GetDlgItem(settings, IDC_READ)) &&
+                GetWindowTextLengthW(GetDlgItem(settings, IDC_CHANNEL)) > 0;
+    }
+    ok = shown;
+    // The log pane's last lines are in.
+    Sleep(2 * qlx::win::CSettingsPage::kLogFlushMs);
     const wchar_t* names[] = {L"windows-settings-page.bmp", L"windows-import-page.bmp",
                               L"windows-production-page.bmp"};
     for (int page = 0; page < 3; ++page) {

@@ -193,14 +193,17 @@ TEST_F(LogTest, FileTextIsReadBackAsTheProgramWroteIt)
     LogPrint(kLogInfo, "%s", "批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功");
     LogPrint(kLogInfo, "%s", "频道是----12\r\n");
     const std::string text = LogFileText();
+    // Windows keeps the line ends a message brings (read back, its CR LF is
+    // "\n" and the CR before it stays); on Linux an entry is one line.
+    const std::string last =
+        LogKeepsMessageLineEnds() ? "频道是----12\r\n\n" : "频道是----12\n";
     ASSERT_EQ(text.size(),
               2 * 30 + std::string("批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功\n").size() +
-                  std::string("频道是----12\r\n\n").size())
+                  last.size())
         << text;
     EXPECT_EQ(text.substr(30, text.find('\n') + 1 - 30),
               "批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功\n");
-    EXPECT_EQ(text.substr(text.size() - std::string("频道是----12\r\n\n").size()),
-              "频道是----12\r\n\n");
+    EXPECT_EQ(text.substr(text.size() - last.size()), last);
 }
 
 TEST_F(LogTest, LongMessageIsCutAtACharacterBoundary)

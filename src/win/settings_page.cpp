@@ -25,6 +25,7 @@ namespace
 
 constexpr UINT_PTR kPortSettleTimer = 1;
 constexpr UINT_PTR kLogFlushTimer = 2;
+constexpr COLORREF kMarkColour = RGB(0xff, 0xe7, 0xa3);
 
 ui::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, CStationLink& link,
                                       ui::IRememberedValues& remembered)
@@ -87,7 +88,11 @@ CSettingsPage::CSettingsPage(Options options, CStationLink& link)
     SerialSetTimings(m_link.Channel(), m_options.linkTimings);
 }
 
-CSettingsPage::~CSettingsPage() = default;
+CSettingsPage::~CSettingsPage()
+{
+    if (m_markBrush != nullptr)
+        DeleteObject(m_markBrush);
+}
 
 HWND CSettingsPage::Create(HWND tab)
 {
@@ -129,6 +134,21 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             return TRUE;
         }
         break;
+    case WM_CTLCOLOREDIT: {
+        // An edit whose value differs from the station's (a profile loaded)
+        // stands out as in the Qt window; the lists keep the theme's look.
+        const auto edit = reinterpret_cast<HWND>(lparam);
+        for (const SControlOf& entry : kSettingControls) {
+            if (Item(entry.id) != edit || !m_shown ||
+                !m_shown->controls[static_cast<int>(entry.control)].marked)
+                continue;
+            if (m_markBrush == nullptr)
+                m_markBrush = CreateSolidBrush(kMarkColour);
+            SetBkColor(reinterpret_cast<HDC>(wparam), kMarkColour);
+            return reinterpret_cast<INT_PTR>(m_markBrush);
+        }
+        return FALSE;
+    }
     case WM_DESTROY:
         m_model.Closing();
         // The monitor's thread ends here: no post comes after the window.

@@ -93,7 +93,8 @@ private:
     // not the operator's.
     bool m_rendering = false;
     bool m_importEnabled = false;
-    std::string m_pendingLog; // lines not yet in the log pane
+    HBRUSH m_markBrush = nullptr; // behind an edit that differs from the station
+    std::string m_pendingLog;     // lines not yet in the log pane
 };
 
 } // namespace qlx::win

@@ -85,6 +85,8 @@ void CSettingsPage::Render()
                 RenderList(control, c.items, c.selected);
         }
         RenderEnabled(control, c.enabled);
+        if (was && was->marked != c.marked)
+            InvalidateRect(control, nullptr, TRUE); // its colour (WM_CTLCOLOREDIT)
     }
     RenderEnabled(Item(IDC_SET), view.setEnabled);
     RenderEnabled(Item(IDC_READ), view.readEnabled);

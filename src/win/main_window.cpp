@@ -2,13 +2,17 @@
 
 #include "win/about_box.h"
 #include "win/dialog_text.h"
-#include "win/model_seams.h"
 #include "win/resource.h"
 
+#include "link/serial.h"
+#include "link/worker.h"
 #include "platform/win_text.h"
+#include "protocol/dialogue.h"
 #include "protocol/notify.h"
 
 #include <commctrl.h>
+
+#include <optional>
 
 namespace qlx::win
 {
@@ -19,6 +23,42 @@ namespace
 // Posted to itself once a change of screen scaling has laid the window out
 // again: the pages follow the tab control's new size.
 constexpr UINT kWmPlacePages = WM_APP + 20;
+
+// Longest wait for running dialogues once they are asked to stop or the
+// link is closed: they end within one take.
+constexpr int kWorkersIdleWaitMs = 5000;
+
+// The words of a close question's two buttons: a message box has only 是 and
+// 否 of its own, so they are renamed as the box is shown (the thread's next
+// window activated is the box).
+thread_local const ui::SCloseQuestion* t_asking = nullptr;
+thread_local HHOOK t_hook = nullptr;
+
+LRESULT CALLBACK RenameButtons(int code, WPARAM wparam, LPARAM lparam)
+{
+    if (code == HCBT_ACTIVATE && t_asking != nullptr) {
+        HWND box = reinterpret_cast<HWND>(wparam);
+        SetWindowTextW(GetDlgItem(box, IDYES), WideFromUtf8(t_asking->yes).c_str());
+        SetWindowTextW(GetDlgItem(box, IDNO), WideFromUtf8(t_asking->no).c_str());
+        t_asking = nullptr;
+    }
+    return CallNextHookEx(t_hook, code, wparam, lparam);
+}
+
+// True when the operator chose the question's yes.
+bool Ask(HWND owner, const ui::SCloseQuestion& question)
+{
+    t_asking = &question;
+    t_hook = SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId());
+    const int answer = MessageBoxW(
+        owner, WideFromUtf8(question.text).c_str(), WideFromUtf8(WindowTextUtf8(owner)).c_str(),
+        MB_YESNO | MB_ICONWARNING | (question.yesIsDefault ? MB_DEFBUTTON1 : MB_DEFBUTTON2));
+    if (t_hook != nullptr)
+        UnhookWindowsHookEx(t_hook);
+    t_hook = nullptr;
+    t_asking = nullptr;
+    return answer == IDYES;
+}
 
 const char* const kTabTitles[CMainWindow::kPageCount] = {"常规设置", "导入配置", "批量配置"};
 
@@ -160,7 +200,7 @@ void CMainWindow::OnInit()
     // Only now may the core post to the pages.
     m_sink.AddTarget(m_settingsPage.Window(), &CSettingsPage::Takes);
     m_sink.AddTarget(m_importPage.Window(), &CImportPage::Takes);
-    seams::AttachStationLink(m_link, m_sink);
+    m_link.SetSink(&m_sink);
     m_sinkInstalled = true;
 
     ShowWindow(m_settingsPage.Window(), SW_SHOW);
@@ -218,21 +258,34 @@ void CMainWindow::OnEnter()
 
 void CMainWindow::OnCancel()
 {
-    const seams::SCloseQuestion question =
-        seams::CloseQuestion(m_link, m_settingsPage.Busy(), m_settingsPage.UnwrittenChanges());
-    if (question.ask) {
-        // The default keeps the window open: a stray key must not leave a
-        // station half-written, nor throw away the operator's changes.
-        const int answer = MessageBoxW(Window(), WideFromUtf8(question.text).c_str(),
-                                       WideFromUtf8(WindowTextUtf8(Window())).c_str(),
-                                       MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2);
-        if (answer != IDYES)
+    m_closeQuestions.Begin();
+    while (const std::optional<ui::SCloseQuestion> question = m_closeQuestions.Next(CloseState())) {
+        switch (m_closeQuestions.Answer(Ask(Window(), *question))) {
+        case ui::ECloseStep::kKeepOpen:
             return;
-        if (question.stopsDialogue)
-            seams::StopDialoguesForExit(m_link);
+        case ui::ECloseStep::kStopDialogues:
+            // The running dialogue finishes the line it is on (the station
+            // never holds half a command) and sends nothing more; one still
+            // queued sends nothing at all.
+            DialogueRequestStop(m_link);
+            WorkersWaitIdle(kWorkersIdleWaitMs);
+            break;
+        case ui::ECloseStep::kStopProductionRun: // no run on this window's production page yet
+        case ui::ECloseStep::kAskOn:
+            break;
+        }
     }
     ShutDown();
     DestroyWindow(Window());
+}
+
+ui::SCloseState CMainWindow::CloseState() const
+{
+    ui::SCloseState state;
+    state.dialogueRunning =
+        DialogueRunning(m_link) || WorkersRunning() > 0 || m_settingsPage.Busy();
+    state.unwrittenChanges = m_settingsPage.UnwrittenChanges();
+    return state;
 }
 
 void CMainWindow::ShutDown()
@@ -240,8 +293,14 @@ void CMainWindow::ShutDown()
     if (!m_sinkInstalled)
         return;
     m_sinkInstalled = false;
-    // No Post() after this returns; what was posted before is freed here.
-    seams::CloseStationLinkForExit(m_link);
+    // Closing the link makes every running dialogue fail its next take at
+    // once; after they have ended nothing is left to post to the pages, and
+    // what was posted before is freed here.
+    DialogueRequestStop(m_link);
+    SerialClose(m_link.Channel());
+    WorkersWaitIdle(kWorkersIdleWaitMs);
+    m_link.SetSink(nullptr);
+    DialogueClearStop(m_link);
     m_sink.DrainPosted();
 }
 

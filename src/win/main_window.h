@@ -14,6 +14,7 @@
 #include "link/port_discovery.h"
 #include "link/timings.h"
 #include "protocol/station_link.h"
+#include "ui/model/close_questions.h"
 
 #include <string>
 #include <vector>
@@ -61,6 +62,7 @@ private:
     void PlacePages();
     void ShowSelectedPage();
     void OnCancel();
+    ui::SCloseState CloseState() const;
     void OnEnter();
     void ShutDown();
 
@@ -72,6 +74,7 @@ private:
     CImportPage m_importPage;
     CProductionPage m_productionPage;
     WindowSink m_sink;
+    ui::CloseQuestions m_closeQuestions;
     bool m_sinkInstalled = false;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;

@@ -1,5 +1,6 @@
-// The settings page: construction, the port list, opening and closing the
-// port, 设置 and 读取, and mapping the model's state onto the controls.
+// The settings page: each operator action and notification handed to the
+// settings page model, and what its reaction asks for carried out (the port,
+// the dialogues on a worker, messages, the profile file dialogs, the timers).
 #include "win/settings_page.h"
 
 #include "win/dialog_text.h"
@@ -8,12 +9,13 @@
 #include "win/window_messages.h"
 #include "win/window_sink.h"
 
-#include "diag/log.h"
 #include "link/serial.h"
 #include "link/worker.h"
 #include "platform/win_text.h"
+#include "protocol/dialogue.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
 
 namespace qlx::win
 {
@@ -23,31 +25,74 @@ namespace
 
 constexpr UINT_PTR kPortSettleTimer = 1;
 constexpr UINT_PTR kLogFlushTimer = 2;
+constexpr COLORREF kMarkColour = RGB(0xff, 0xe7, 0xa3);
 
-// The keys of the remembered values, as the Qt window names them.
-constexpr char kLastPortKey[] = "port/last";
-constexpr char kVerifyKey[] = "settings/verifyAfterWrite";
-
-// The import page's buttons follow the port open here.
-void PostImportEnable(CStationLink& link, bool enable)
+ui::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, CStationLink& link,
+                                      ui::IRememberedValues& remembered)
 {
-    SNotification note;
-    note.code = WM_IMP_ENABLE;
-    note.flag = enable ? 1 : 0;
-    NotifyPost(link, std::move(note));
+    ui::SSettingsPageOptions model;
+    model.fixedPorts = options.fixedPorts;
+    model.cataloguePath = options.cataloguePath;
+    model.linkFamily = [&link] { return link.State().family; };
+    model.remembered = &remembered;
+    // A COM port typed before stays chosen while the system knows a device
+    // of that name (an adapter plugged in, a port the driver lists nowhere).
+    model.typedPortPresent = [](const std::string& path) {
+        const std::string name = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
+        wchar_t target[512];
+        return QueryDosDeviceW(WideFromUtf8(name).c_str(), target, 512) != 0;
+    };
+    return model;
+}
+
+// The model's lines end in CR LF where a line ends; a lone CR or LF (a
+// replayed script line brings one) would show as a box in an edit control.
+std::string PaneText(const std::string& text)
+{
+    std::string pane;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
+            pane += "\r\n";
+            ++k;
+        } else if (text[k] != '\r' && text[k] != '\n') {
+            pane += text[k];
+        }
+    }
+    return pane;
+}
+
+// The common file dialog's filter: pairs of name and pattern, each ending in
+// a NUL, the list in a second one.
+std::wstring FileFilter(const std::string& filter)
+{
+    std::wstring wide = WideFromUtf8(filter);
+    const size_t open = wide.rfind(L'(');
+    const size_t close = wide.rfind(L')');
+    const std::wstring pattern = open != std::wstring::npos && close > open
+                                     ? wide.substr(open + 1, close - open - 1)
+                                     : std::wstring(L"*.*");
+    std::wstring list = wide + L'\0' + pattern + L'\0';
+    list += L"所有文件 (*.*)";
+    list += L'\0';
+    list += L"*.*";
+    list += L'\0';
+    return list + L'\0';
 }
 
 } // namespace
 
 CSettingsPage::CSettingsPage(Options options, CStationLink& link)
-    : m_options(std::move(options)), m_link(link)
+    : m_options(std::move(options)), m_link(link),
+      m_model(ModelOptions(m_options, m_link, m_remembered))
 {
     SerialSetTimings(m_link.Channel(), m_options.linkTimings);
-    if (!m_options.cataloguePath)
-        m_options.cataloguePath = [](int family) { return TallyCfgPath(family); };
 }
 
-CSettingsPage::~CSettingsPage() = default;
+CSettingsPage::~CSettingsPage()
+{
+    if (m_markBrush != nullptr)
+        DeleteObject(m_markBrush);
+}
 
 HWND CSettingsPage::Create(HWND tab)
 {
@@ -71,17 +116,15 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         OnCommand(LOWORD(wparam), HIWORD(wparam));
         return TRUE;
     case kWmNotification:
-        OnNotification(*WindowSink::Take(lparam));
+        Run(m_model.OnNotification(*WindowSink::Take(lparam)));
         return TRUE;
     case kWmPortsChanged:
-        // However many events came, the ports are listed once, a moment later.
-        SetTimer(Window(), kPortSettleTimer, kPortSettleMs, nullptr);
+        Run(m_model.PortsChanged());
         return TRUE;
     case WM_TIMER:
         if (wparam == kPortSettleTimer) {
             KillTimer(Window(), kPortSettleTimer);
-            if (!m_portOpen)
-                FillPortList(true);
+            Run(m_model.PortsSettled());
             return TRUE;
         }
         if (wparam == kLogFlushTimer) {
@@ -91,9 +134,23 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             return TRUE;
         }
         break;
+    case WM_CTLCOLOREDIT: {
+        // An edit whose value differs from the station's (a profile loaded)
+        // stands out as in the Qt window; the lists keep the theme's look.
+        const auto edit = reinterpret_cast<HWND>(lparam);
+        for (const SControlOf& entry : kSettingControls) {
+            if (Item(entry.id) != edit || !m_shown ||
+                !m_shown->controls[static_cast<int>(entry.control)].marked)
+                continue;
+            if (m_markBrush == nullptr)
+                m_markBrush = CreateSolidBrush(kMarkColour);
+            SetBkColor(reinterpret_cast<HDC>(wparam), kMarkColour);
+            return reinterpret_cast<INT_PTR>(m_markBrush);
+        }
+        return FALSE;
+    }
     case WM_DESTROY:
-        if (m_portOpen)
-            seams::Remember(kLastPortKey, m_openPath);
+        m_model.Closing();
         // The monitor's thread ends here: no post comes after the window.
         m_monitor.reset();
         return TRUE;
@@ -108,28 +165,8 @@ void CSettingsPage::OnInit()
     // The log pane grows for the life of the page, beyond an edit's default
     // limit of some thirty thousand characters.
     SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
-    FillPortList(true);
-    // The port of the last run, unless it is gone.
-    m_openPath = seams::RememberedValue(kLastPortKey);
-    ShowPortChoice(seams::RememberedPortChoice(m_ports, m_openPath));
-    CheckDlgButton(Window(), IDC_VERIFY,
-                   seams::RememberedValue(kVerifyKey) == "true" ? BST_CHECKED : BST_UNCHECKED);
-    // The fixed lists come from the settings table; the switcher lists from
-    // the catalogue; the two edits have none.
-    for (const SControlOf& entry : kSettingControls) {
-        const std::vector<std::string> items = ui::ControlItems(entry.control);
-        if (!items.empty())
-            FillCombo(Item(entry.id), items);
-    }
-    // Before any station is known the page shows the QLX-BS catalogue.
-    m_settings.shownBrand = 0;
-    m_settings.shownModel = 0;
-    LoadCatalogue(kFamilyQlx);
-    FillBrandList(-1);
-    FillModelList(m_catalogue.ShownCount() > 0 ? 0 : -1, -1);
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
-    ClearValues();
-    ApplyModel();
+    Run(m_model.Start());
     if (m_options.watchPorts) {
         HWND page = Window();
         // The monitor calls on its own thread; the page lists on its own.
@@ -138,136 +175,151 @@ void CSettingsPage::OnInit()
     }
 }
 
-void CSettingsPage::FillPortList(bool logLines)
-{
-    HWND combo = Item(IDC_PORT_LIST);
-    const int selected = ComboSelection(combo);
-    const std::string selectedPath = selected >= 0 && selected < static_cast<int>(m_ports.size())
-                                         ? m_ports[selected].path
-                                         : std::string();
-    std::string failure;
-    m_ports = seams::ListedPorts(m_options.fixedPorts, &failure);
-    std::vector<std::string> names;
-    for (const SSerInfo& port : m_ports) {
-        names.push_back(port.displayName);
-        if (logLines)
-            LogPrint(kLogDebug, "%s %s", port.comName.c_str(), port.deviceText.c_str());
-    }
-    FillCombo(combo, names);
-    SendMessageW(combo, CB_SETCURSEL, seams::PortToSelect(m_ports, selectedPath), 0);
-    if (!failure.empty()) {
-        LogPrint(kLogDebug, "%s", failure.c_str());
-        AppendLog("串口列表获取失败：" + failure + "\r\n");
-    }
-}
-
 void CSettingsPage::OnCommand(int id, int code)
 {
-    if (code != BN_CLICKED && code != CBN_SELCHANGE)
+    if (m_rendering)
+        return;
+    if (code == EN_CHANGE) {
+        for (const SControlOf& entry : kSettingControls)
+            if (entry.id == id)
+                m_model.EditText(entry.control, ItemText(Window(), id));
+        return;
+    }
+    if (id == IDC_PORT_LIST) {
+        if (code == CBN_SELCHANGE)
+            m_model.SelectPort(ComboSelection(Item(id)));
+        else if (code == CBN_EDITCHANGE)
+            m_model.EditPortText(WindowTextUtf8(Item(id)));
+        return;
+    }
+    if (code == CBN_SELCHANGE) {
+        for (const SControlOf& entry : kSettingControls)
+            if (entry.id == id)
+                Run(m_model.ChooseItem(entry.control, ComboSelection(Item(id))));
+        return;
+    }
+    if (code != BN_CLICKED)
         return;
     switch (id) {
     case IDC_REFRESH:
-        FillPortList(true);
-        return;
+        Run(m_model.RefreshPorts());
+        break;
     case IDC_OPEN_PORT:
-        if (m_portOpen)
-            ClosePort();
-        else
-            OpenPort();
+        ReportPortBox();
+        Run(m_model.ClickOpen());
         break;
     case IDC_SET:
-        OnSet();
+        Run(m_model.ClickSet());
         break;
     case IDC_READ:
-        OnRead();
+        Run(m_model.ClickRead());
+        break;
+    case IDC_SAVE_PROFILE:
+        Run(m_model.ClickSaveProfile());
+        break;
+    case IDC_LOAD_PROFILE:
+        Run(m_model.ClickLoadProfile());
         break;
     case IDC_VERIFY:
-        seams::Remember(kVerifyKey,
-                        IsDlgButtonChecked(Window(), IDC_VERIFY) == BST_CHECKED ? "true" : "false");
-        return;
-    case IDC_BRAND:
-        if (code == CBN_SELCHANGE)
-            OnBrandChosen();
-        break;
-    case IDC_MODEL:
-        if (code == CBN_SELCHANGE)
-            OnModelChosen();
+        m_model.SetVerifyAfterWrite(IsDlgButtonChecked(Window(), IDC_VERIFY) == BST_CHECKED);
         break;
     default:
-        return;
+        break;
     }
-    ApplyModel();
+}
+
+void CSettingsPage::ReportPortBox()
+{
+    // A text set into the box's edit by a program (or pasted) tells no
+    // change: the box is reported as it stands before it is opened.
+    if (m_model.PortState() != ui::EPortState::kClosed)
+        return;
+    HWND box = Item(IDC_PORT_LIST);
+    m_model.SelectPort(ComboSelection(box));
+    m_model.EditPortText(WindowTextUtf8(box));
 }
 
 void CSettingsPage::OpenFromPortBox()
 {
-    if (!m_portOpen) {
-        OpenPort();
-        ApplyModel();
+    if (m_model.PortState() != ui::EPortState::kClosed)
+        return;
+    ReportPortBox();
+    Run(m_model.ClickOpen());
+}
+
+void CSettingsPage::Run(const ui::SSettingsReaction& reaction)
+{
+    for (const std::string& line : reaction.logLines)
+        QueueLogText(line);
+    for (const std::string& line : reaction.postedLines)
+        NotifyLog(m_link, line);
+    if (reaction.closePort)
+        SerialClose(m_link.Channel());
+    if (reaction.openPort) {
+        if (SerialOpen(m_link.Channel(), reaction.openPort->path.c_str()) != 0) {
+            Run(m_model.OpenFailed(SerialLastFailure(m_link.Channel())));
+            return;
+        }
+        m_model.OpenSucceeded();
+    }
+    if (reaction.start != ui::EDialogueStart::kNone && StartDialogue(reaction.start))
+        m_model.LaunchRequested();
+    if (reaction.settlePorts)
+        SetTimer(Window(), kPortSettleTimer, ui::SettingsPageModel::kPortSettleMs, nullptr);
+    Render();
+    if (reaction.message)
+        ShowPageMessage(*reaction.message);
+    if (reaction.chooseProfile) {
+        const std::string path = ChooseProfileFile(*reaction.chooseProfile);
+        Run(m_model.ProfileChosen(reaction.chooseProfile->save, path));
     }
 }
 
-void CSettingsPage::OpenPort()
+bool CSettingsPage::StartDialogue(ui::EDialogueStart start)
 {
-    HWND combo = Item(IDC_PORT_LIST);
-    const std::optional<seams::SPortToOpen> port =
-        seams::PortToOpen(m_ports, ComboSelection(combo), WindowTextUtf8(combo));
-    if (!port)
+    // The model leaves its record alone until the dialogue's result has come
+    // (it comes after the worker's last use of it).
+    SBsSettings& record = m_model.Record();
+    if (start == ui::EDialogueStart::kWriteDown)
+        return StartWorker([this, &record] { SetAllSettings(m_link, record); });
+    return StartWorker([this, &record] { GetAllSettings(m_link, record); });
+}
+
+void CSettingsPage::ShowPageMessage(const ui::SPageMessage& message)
+{
+    HWND root = GetAncestor(Window(), GA_ROOT);
+    const UINT icon = message.kind == ui::EMessageKind::kWarning ? MB_ICONWARNING : 0;
+    MessageBoxW(root, WideFromUtf8(message.text).c_str(),
+                WideFromUtf8(WindowTextUtf8(root)).c_str(), MB_OK | icon);
+    if (message.focus < 0)
         return;
-    LogPrint(kLogDebug, "Open %s %s", port->comName.c_str(), port->deviceText.c_str());
-    if (SerialOpen(m_link.Channel(), port->path.c_str()) != 0) {
-        Warn(seams::OpenFailureWords(SerialLastFailure(m_link.Channel())), IDC_PORT_LIST, false);
-        return;
-    }
-    m_openPath = port->path;
-    m_portOpen = true;
-    m_model.PortOpened(port->comName);
-    m_verify = EVerify::kNone;
-    ClearValues();
-    // The import page's buttons follow the port.
-    PostImportEnable(m_link, true);
+    HWND field = Item(ControlId(static_cast<ui::EControl>(message.focus)));
+    SendMessageW(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
+    if (message.selectAll)
+        SendMessageW(field, EM_SETSEL, 0, -1);
 }
 
-void CSettingsPage::ClosePort()
+std::string CSettingsPage::ChooseProfileFile(const ui::SProfileChoice& choice)
 {
-    // Written when the port closes (or the page goes), not when it opens:
-    // the open stays free of registry writes.
-    seams::Remember(kLastPortKey, m_openPath);
-    SerialClose(m_link.Channel());
-    FillPortList(false);
-    ShowPortChoice(seams::PortChoiceAfterClose(m_ports, m_openPath));
-    m_portOpen = false;
-    m_model.PortClosed();
-    m_verify = EVerify::kNone;
-    ClearValues();
-    PostImportEnable(m_link, false);
-}
-
-void CSettingsPage::ShowPortChoice(const seams::SPortChoice& choice)
-{
-    HWND combo = Item(IDC_PORT_LIST);
-    if (choice.index >= 0) {
-        SendMessageW(combo, CB_SETCURSEL, choice.index, 0);
-    } else if (!choice.typed.empty()) {
-        SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-        SetWindowTextUtf8(combo, choice.typed);
-    }
-}
-
-void CSettingsPage::OnLinkLost(const std::string& why)
-{
-    if (!m_portOpen)
-        return;
-    const std::string words = seams::LostPortWords(why);
-    AppendLog(seams::LostPortLine(words));
-    ClosePort();
-    m_model.PortLost(words);
-    ApplyModel();
-}
-
-void CSettingsPage::AppendLog(const std::string& text)
-{
-    QueueLogText(seams::TimedLine(text));
+    const std::wstring filter = FileFilter(choice.filter);
+    const std::wstring title = WideFromUtf8(choice.title);
+    const std::wstring folder = WideFromUtf8(WindowsPath(choice.folder));
+    // The suffix without its dot: the dialog adds it to a name typed bare.
+    const std::wstring suffix = WideFromUtf8(choice.suffix.substr(choice.suffix.find('.') + 1));
+    wchar_t file[MAX_PATH] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetAncestor(Window(), GA_ROOT);
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.lpstrTitle = title.c_str();
+    dialog.lpstrDefExt = suffix.c_str();
+    dialog.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
+                   (choice.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    const BOOL chosen = choice.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    return chosen ? Utf8FromWide(file) : std::string();
 }
 
 void CSettingsPage::QueueLogText(const std::string& text)
@@ -275,169 +327,12 @@ void CSettingsPage::QueueLogText(const std::string& text)
     // An edit control takes tens of milliseconds to add a line under Wine,
     // more as it grows: a read-back's lines go in together, a few times a
     // second, so that clicks and repaints never wait long behind them.
-    if (text.empty())
+    const std::string pane = PaneText(text);
+    if (pane.empty())
         return;
     if (m_pendingLog.empty())
         SetTimer(Window(), kLogFlushTimer, kLogFlushMs, nullptr);
-    m_pendingLog += text;
-}
-
-void CSettingsPage::Warn(const std::string& text, int focusId, bool selectAll)
-{
-    HWND root = GetAncestor(Window(), GA_ROOT);
-    MessageBoxW(root, WideFromUtf8(text).c_str(), WideFromUtf8(WindowTextUtf8(root)).c_str(),
-                MB_OK | MB_ICONWARNING);
-    HWND field = Item(focusId);
-    SendMessageW(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
-    if (selectAll)
-        SendMessageW(field, EM_SETSEL, 0, -1);
-}
-
-ui::SControlState CSettingsPage::ControlState() const
-{
-    ui::SControlState state;
-    for (const SControlOf& entry : kSettingControls) {
-        const int k = static_cast<int>(entry.control);
-        const bool edit =
-            entry.control == ui::EControl::kChannel || entry.control == ui::EControl::kPassword;
-        state.indices[k] = edit ? 0 : ComboSelection(Item(entry.id));
-    }
-    state.channel = ItemText(Window(), IDC_CHANNEL);
-    state.password = ItemText(Window(), IDC_PASSWORD);
-    return state;
-}
-
-bool CSettingsPage::UnwrittenChanges() const
-{
-    return m_model.UnwrittenChanges(ControlState());
-}
-
-bool CSettingsPage::AskForMissingValue()
-{
-    // Checked before the edits' own check, so that an edit the station left
-    // empty is named as such, not as a number typed wrong.
-    const ui::SMissingValue missing =
-        ui::FirstMissingValue(ControlState(), m_stationValues, m_model.Family(), m_model.Version());
-    if (missing.control < 0)
-        return false;
-    Warn(missing.words, ControlId(static_cast<ui::EControl>(missing.control)), false);
-    return true;
-}
-
-void CSettingsPage::OnSet()
-{
-    if (!m_portOpen || !m_model.SetEnabled())
-        return;
-    m_model.OperatorActed();
-    ApplyModel();
-    if (AskForMissingValue())
-        return;
-    int channel = 0;
-    int password = 0;
-    bool refusedChannel = false;
-    const std::string refusal =
-        seams::EditRefusal(ItemText(Window(), IDC_CHANNEL), ItemText(Window(), IDC_PASSWORD),
-                           &channel, &password, &refusedChannel);
-    if (!refusal.empty()) {
-        Warn(refusal, refusedChannel ? IDC_CHANNEL : IDC_PASSWORD, true);
-        return;
-    }
-    const ui::SControlState state = ControlState();
-    if (ui::FirstUnselected(state.indices, m_model.Family(), m_model.Version()) >= 0)
-        return;
-    // Every control that holds a value gives it to the record and makes it
-    // known there; a setting the station does not offer keeps the record's.
-    SBsSettings record = m_settings;
-    record.channel = channel;
-    ui::MarkKnown(ui::EControl::kChannel, &record);
-    record.password = password;
-    ui::MarkKnown(ui::EControl::kPassword, &record);
-    for (const SControlOf& entry : kSettingControls) {
-        const int index = state.indices[static_cast<int>(entry.control)];
-        if (entry.control == ui::EControl::kChannel || entry.control == ui::EControl::kPassword ||
-            !m_model.Offered(entry.control) || index < 0)
-            continue;
-        ui::StoreIndex(entry.control, index, &record);
-        ui::MarkKnown(entry.control, &record);
-    }
-    m_settings = record;
-    m_written = record;
-    m_verify = IsDlgButtonChecked(Window(), IDC_VERIFY) == BST_CHECKED ? EVerify::kAwaitWrite
-                                                                       : EVerify::kNone;
-    // The page leaves m_settings alone until the write-down has ended (its
-    // result comes after the worker's last use of it).
-    if (StartWorker([this] { SetAllSettings(m_link, m_settings); }))
-        m_model.LaunchRequested();
-}
-
-void CSettingsPage::OnRead()
-{
-    if (!m_model.ReadEnabled())
-        return;
-    m_model.OperatorActed();
-    m_verify = EVerify::kNone;
-    StartReadBack();
-}
-
-void CSettingsPage::StartReadBack()
-{
-    if (StartWorker([this] { GetAllSettings(m_link, m_settings); }))
-        m_model.LaunchRequested();
-    ApplyModel();
-}
-
-void CSettingsPage::ClearValues()
-{
-    // Nothing of another station, or of this one before its restart, may
-    // stay on the page to be written back.
-    for (const SControlOf& entry : kSettingControls) {
-        if (entry.control == ui::EControl::kChannel || entry.control == ui::EControl::kPassword)
-            SetItemText(Window(), entry.id, "");
-        else
-            SendMessageW(Item(entry.id), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    }
-}
-
-void CSettingsPage::ApplyModel()
-{
-    // Controls hold values only while they are this station's, and can be
-    // changed only while no dialogue uses the link.
-    const bool editable = m_model.SettingsEditable();
-    const bool operatorInterface =
-        seams::InterfaceChosenByOperator(ComboSelection(Item(IDC_BRAND)));
-    for (const SControlOf& entry : kSettingControls) {
-        bool enable = editable && m_model.Offered(entry.control);
-        if (entry.control == ui::EControl::kTallyType || entry.control == ui::EControl::kGpio)
-            enable = enable && operatorInterface;
-        EnableWindow(Item(entry.id), enable);
-    }
-    EnableWindow(Item(IDC_SET), m_model.SetEnabled());
-    EnableWindow(Item(IDC_READ), m_model.ReadEnabled());
-    // Profiles are not yet wired on this page: their buttons stay off
-    // rather than do nothing.
-    EnableWindow(Item(IDC_SAVE_PROFILE), FALSE);
-    EnableWindow(Item(IDC_LOAD_PROFILE), FALSE);
-    EnableWindow(Item(IDC_PORT_LIST), !m_portOpen);
-    EnableWindow(Item(IDC_REFRESH), !m_portOpen);
-    const std::string openText = m_portOpen ? "关闭端口" : "打开端口";
-    if (ItemText(Window(), IDC_OPEN_PORT) != openText)
-        SetItemText(Window(), IDC_OPEN_PORT, openText);
-
-    HWND bar = Item(IDC_PROGRESS);
-    if (m_progress.visible) {
-        // Before the first step the bar runs to and fro: the count is not
-        // known yet.
-        const int steps = m_progress.steps > 0 ? m_progress.steps : 1;
-        SendMessageW(bar, PBM_SETRANGE32, 0, steps);
-        SendMessageW(bar, PBM_SETPOS, m_progress.step, 0);
-    }
-    if (((GetWindowLongW(bar, GWL_STYLE) & WS_VISIBLE) != 0) != m_progress.visible)
-        ShowWindow(bar, m_progress.visible ? SW_SHOWNA : SW_HIDE);
-
-    // Only a changed text is set: every notification comes here.
-    const std::string status = m_model.StatusText();
-    if (ItemText(Window(), IDC_STATUS) != status)
-        SetItemText(Window(), IDC_STATUS, status);
+    m_pendingLog += pane;
 }
 
 } // namespace qlx::win

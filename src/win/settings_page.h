@@ -1,26 +1,25 @@
 // The settings page (tab 常规设置, dialog 129): the port list following
 // adapters plugged in or out, opening and closing the port, the status line,
 // the station's settings read back into the controls, 读取, 设置 with verify
-// after write, the progress bar and the log pane. Its state is the settings
+// after write, profiles, the progress bar and the log pane. Its state is the settings
 // page model's; this page maps it onto the controls, hands the operator's
 // actions to the model and runs the dialogues on worker threads. The core's
 // notifications arrive as posted messages (WindowSink): only this window's
 // thread touches the controls.
 #pragma once
 
-#include "win/model_seams.h"
 #include "win/page_dialog.h"
+#include "win/remembered_registry.h"
 
-#include "catalogue/tally_catalogue.h"
 #include "link/port_discovery.h"
 #include "link/timings.h"
 #include "protocol/notify.h"
-#include "protocol/settings.h"
 #include "protocol/station_link.h"
 #include "ui/model/settings_page_model.h"
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,19 +51,16 @@ public:
     // The notifications this page takes (WindowSink filter).
     static bool Takes(int code);
 
-    const std::vector<SSerInfo>& Ports() const { return m_ports; }
+    const std::vector<SSerInfo>& Ports() const { return m_model.Ports(); }
 
     // A dialogue launched here has not ended, and changes on the page the
     // station does not hold (the window asks before it closes).
     bool Busy() const { return m_model.Busy(); }
-    bool UnwrittenChanges() const;
+    bool UnwrittenChanges() const { return m_model.UnwrittenChanges(); }
 
     // Enter in the port box: opens the port it names (nothing while open).
     void OpenFromPortBox();
 
-    // Wait after an adapter came or went before the ports are listed again:
-    // the system tells of a new adapter before its port can be opened.
-    static constexpr UINT kPortSettleMs = 500;
     // The log pane is brought up to date this long after a line came.
     static constexpr UINT kLogFlushMs = 200;
 
@@ -72,60 +68,33 @@ protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
-    // Ports (settings_page.cpp).
+    // Operator actions and the model's reactions (settings_page.cpp).
     void OnInit();
-    void FillPortList(bool logLines);
     void OnCommand(int id, int code);
-    void OpenPort();
-    void ClosePort();
-    void ShowPortChoice(const seams::SPortChoice& choice);
-    void OnLinkLost(const std::string& why);
-    void AppendLog(const std::string& text);
+    void ReportPortBox();
+    void Run(const ui::SSettingsReaction& reaction);
+    bool StartDialogue(ui::EDialogueStart start);
+    void ShowPageMessage(const ui::SPageMessage& message);
+    std::string ChooseProfileFile(const ui::SProfileChoice& choice);
     void QueueLogText(const std::string& text);
 
-    // Settings (settings_page.cpp).
-    void OnSet();
-    void OnRead();
-    bool AskForMissingValue();
-    ui::SControlState ControlState() const;
-    void ApplyModel();
-    void ClearValues();
-    void Warn(const std::string& text, int focusId, bool selectAll);
-
-    // The station's values and the catalogue (settings_page_station.cpp).
-    void OnNotification(const SNotification& note);
-    void OnReadBackResult(bool ok);
-    void OnWriteResult(bool ok);
-    void StartReadBack();
-    void ShowSettings();
-    void ShowRecord(const SBsSettings& record);
-    void LoadCatalogue(int family);
-    void ReloadCatalogue(int family);
-    void FillBrandList(int shownBrand);
-    void FillModelList(int brandSlot, int shownModel);
-    void OnBrandChosen();
-    void OnModelChosen();
-    void FinishVerify();
+    // The model's view put onto the controls (settings_page_render.cpp).
+    void Render();
+    void RenderPortBox(const ui::SSettingsView& view);
 
     Options m_options;
     CStationLink& m_link;
-    CTallyCatalogue m_catalogue;
-    std::vector<SSerInfo> m_ports;
-    std::unique_ptr<PortMonitor> m_monitor;
+    CRegistryValues m_remembered;
     ui::SettingsPageModel m_model;
-    bool m_portOpen = false;
-    std::string m_openPath; // the port opened last (listed or typed)
-    // The one settings record; the read-back and write-down workers write into
-    // it while they run, the page reads it only after their result came.
-    SBsSettings m_settings;
-    // What the station held at the last read-back: verify and the missing-
-    // value check compare with it.
-    SBsSettings m_stationValues;
-    // Verify after write: what was written, and how far the check has come.
-    SBsSettings m_written;
-    enum class EVerify { kNone, kAwaitWrite, kAwaitRead } m_verify = EVerify::kNone;
-    seams::SProgress m_progress;
-    std::string m_pendingLog; // lines not yet in the log pane
+    std::unique_ptr<PortMonitor> m_monitor;
+    // The view as last rendered: only what differs from it is set.
+    std::optional<ui::SSettingsView> m_shown;
+    // Set while the page changes its own controls: what they report then is
+    // not the operator's.
+    bool m_rendering = false;
+    bool m_importEnabled = false;
+    HBRUSH m_markBrush = nullptr; // behind an edit that differs from the station
+    std::string m_pendingLog;     // lines not yet in the log pane
 };
 
 } // namespace qlx::win

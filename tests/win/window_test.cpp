@@ -115,6 +115,10 @@ TEST(MainWindowTest, ClosingWhileADialogueRunsAsksAndNoKeepsTheWindow)
         HWND box = window.WaitForMessageBox();
         ASSERT_NE(box, nullptr);
         EXPECT_NE(window.MessageBoxText(box).find("确定要停止并关闭吗"), std::string::npos);
+        // The question's own buttons, and no is the default.
+        EXPECT_EQ(window.Text(GetDlgItem(box, IDYES)), "停止并关闭");
+        EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "继续运行");
+        EXPECT_NE(GetWindowLongW(GetDlgItem(box, IDNO), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
         window.Answer(box, IDNO);
         EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(box); }));
         window.Barrier();

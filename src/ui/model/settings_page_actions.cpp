@@ -49,6 +49,13 @@ SettingsPageModel::SettingsPageModel(SSettingsPageOptions options) : m_options(s
 {
     if (!m_options.cataloguePath)
         m_options.cataloguePath = [](int family) { return TallyCfgPath(family); };
+    if (!m_options.typedPortPresent)
+        m_options.typedPortPresent = [](const std::string& path) {
+            const std::string device =
+                path.rfind('/', 0) == 0 ? path : "/dev/" + path; // a bare name typed
+            std::error_code error;
+            return std::filesystem::exists(device, error);
+        };
     if (!m_options.listPorts)
         m_options.listPorts = [](std::vector<SSerInfo>& found) { ListComPorts(found); };
 }
@@ -76,10 +83,10 @@ SSettingsReaction SettingsPageModel::Start()
     // The port of the last run, unless it is gone: an adapter not plugged in
     // now, or the pseudo-terminal of an earlier simulated station.
     m_openPath = Remembered(kLastPortKey);
-    const std::string device =
-        m_openPath.rfind('/', 0) == 0 ? m_openPath : "/dev/" + m_openPath; // a bare name typed
-    std::error_code error;
-    if (!m_openPath.empty() && std::filesystem::exists(device, error))
+    bool listed = false;
+    for (const SSerInfo& port : m_ports)
+        listed = listed || port.path == m_openPath;
+    if (!m_openPath.empty() && (listed || m_options.typedPortPresent(m_openPath)))
         RememberPort(m_openPath);
     m_verifyChecked = Remembered(kVerifyAfterWriteKey) == "true";
 

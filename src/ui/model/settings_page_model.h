@@ -50,6 +50,9 @@ struct SSettingsPageOptions {
     // Lists the system's ports; ListComPorts when empty. May throw
     // PortDiscoveryError.
     std::function<void(std::vector<SSerInfo>&)> listPorts;
+    // Whether a port typed in an earlier run (no listing shows it) is still
+    // a device of this machine; a file under /dev when empty.
+    std::function<bool(const std::string& path)> typedPortPresent;
     // The family the station link knows now (the catalogue to reload);
     // the last banner's when empty.
     std::function<int()> linkFamily;

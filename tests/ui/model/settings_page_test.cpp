@@ -456,5 +456,13 @@ TEST_F(SettingsPage, ARememberedPortStillThereIsChosenAtStart)
     EXPECT_EQ(Make().View().portSelected, 0);
 }
 
+TEST_F(SettingsPage, ARememberedPortTheListShowsIsChosenWithoutAFileBehindIt)
+{
+    // A Windows COM port is no file: being listed says it is there.
+    remembered.values[kLastPortKey] = "COM3";
+    SettingsPageModel& m = Make({Port("/dev/ttyUSB0", "ttyUSB0"), Port("COM3", "COM3")});
+    EXPECT_EQ(m.View().portSelected, 2); // after the demo entry and ttyUSB0
+}
+
 } // namespace
 } // namespace qlx::ui

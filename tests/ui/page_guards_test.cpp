@@ -5,6 +5,7 @@
 // a first start fits a small laptop screen.
 #include "ui_harness.h"
 
+#include "diag/log.h"
 #include "link/serial.h"
 #include "protocol/notify.h"
 #include "ui/app_translations.h"
@@ -271,6 +272,7 @@ private slots:
     {
         sim::SimOptions stubborn = QuickStation();
         stubborn.ignoreSetParams = {4}; // acknowledges a new channel, keeps the old
+        StartFreshLogFile();
         Harness h(stubborn);
         QVERIFY(h.connectAndReadBack());
         auto* verify = h.config()->findChild<QCheckBox*>(QStringLiteral("verifyCheck"));
@@ -284,6 +286,13 @@ private slots:
                  qPrintable(h.configLog()));
         QCOMPARE(h.config()->markedControls(), QStringList{QStringLiteral("channelEdit")});
         QCOMPARE(h.station()->Values().powerLevel, 4);
+        // The day's log keeps the outcome as one warning, as the command line's does.
+        QFile file(QString::fromStdString(LogFilePath()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(file.readAll());
+        QVERIFY2(logged.contains(QStringLiteral(
+                     "[WARNING ]: 校验失败：1 项设置与写入的不同：频道：写入 44，读回")),
+                 qPrintable(logged));
         // The check box is remembered for the next run.
         QVERIFY(QSettings().value(QStringLiteral("settings/verifyAfterWrite")).toBool());
         Harness later(std::nullopt, false);

@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -286,6 +287,11 @@ private slots:
                  qPrintable(h.configLog()));
         QCOMPARE(h.config()->markedControls(), QStringList{QStringLiteral("channelEdit")});
         QCOMPARE(h.station()->Values().powerLevel, 4);
+        // The status line says it as a failure until the next read.
+        auto* status = h.config()->findChild<QLabel*>(QStringLiteral("statusLine"));
+        QVERIFY(status->property("failed").toBool());
+        QVERIFY2(status->text().contains(QStringLiteral("校验失败：1 项设置与写入的不同（频道）")),
+                 qPrintable(status->text()));
         // The day's log keeps the outcome as one warning, as the command line's does.
         QFile file(QString::fromStdString(LogFilePath()));
         QVERIFY(file.open(QIODevice::ReadOnly));
@@ -293,6 +299,9 @@ private slots:
         QVERIFY2(logged.contains(QStringLiteral(
                      "[WARNING ]: 校验失败：1 项设置与写入的不同：频道：写入 44，读回")),
                  qPrintable(logged));
+        h.button("readButton")->click();
+        QVERIFY(!status->property("failed").toBool());
+        QVERIFY(!status->text().contains(QStringLiteral("校验失败")));
         // The check box is remembered for the next run.
         QVERIFY(QSettings().value(QStringLiteral("settings/verifyAfterWrite")).toBool());
         Harness later(std::nullopt, false);

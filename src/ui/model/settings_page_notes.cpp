@@ -11,6 +11,14 @@
 
 namespace qlx::ui
 {
+namespace
+{
+
+// The settings a failed verify names on the status line; the log pane lists
+// them all.
+constexpr size_t kVerifyNamesShown = 3;
+
+} // namespace
 
 SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
 {
@@ -158,6 +166,15 @@ void SettingsPageModel::FinishVerify(SSettingsReaction& r)
         return;
     }
     Log(r, "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同：\r\n");
+    // The status line keeps it until the operator reads or writes again: the
+    // log pane's lines scroll away under the read-back's own.
+    std::string names;
+    for (size_t k = 0; k < differing.size() && k < kVerifyNamesShown; ++k)
+        names += (k > 0 ? "、" : "") + SettingWords(differing[k]->name);
+    if (differing.size() > kVerifyNamesShown)
+        names += "等";
+    m_lastFailure = "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同（" +
+                    names + "），请核对";
     for (const SSettingInfo* setting : differing) {
         const bool readBack = ReadMarkOf(m_settings, setting->field) != EReadMark::kUnread;
         Log(r, "    " + SettingWords(setting->name) + "：写入 " +

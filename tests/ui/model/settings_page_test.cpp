@@ -320,8 +320,8 @@ TEST_F(SettingsPage, SetChecksTheEditsFirst)
         {"", "1", "请输入一个整数。", EControl::kChannel},
         {"abc", "1", "请输入一个整数。", EControl::kChannel},
         {"12", "x", "请输入一个整数。", EControl::kPassword},
-        {"100000", "1", "请输入一个 ", EControl::kChannel},
-        {"12", "-5", "请输入一个 ", EControl::kPassword},
+        {"100000", "1", "频道：请输入 2 至 90 之间的整数。", EControl::kChannel},
+        {"12", "-5", "通信密码：请输入 1 至 999999999 之间的整数。", EControl::kPassword},
     };
     SettingsPageModel& m = Connect();
     for (const SCase& c : cases) {

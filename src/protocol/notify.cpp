@@ -67,11 +67,22 @@ void NotifyLog(CStationLink& link, const std::string& text)
     NotifyPost(link, std::move(note));
 }
 
-void NotifyImportLog(CStationLink& link, const std::string& text)
+void NotifyImportLog(CStationLink& link, const std::string& text, int flag)
+{
+    SNotification note;
+    note.code = WM_IMP_APPENDLOG;
+    note.flag = flag;
+    note.text = PageText(text, kImpTextMax);
+    NotifyPost(link, std::move(note));
+}
+
+void NotifyImportPair(CStationLink& link, const std::string& text, SImportPairOutcome pair)
 {
     SNotification note;
     note.code = WM_IMP_APPENDLOG;
     note.text = PageText(text, kImpTextMax);
+    pair.reply = PageText(pair.reply, kImportReplyMax);
+    note.pair = std::move(pair);
     NotifyPost(link, std::move(note));
 }
 

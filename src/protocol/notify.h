@@ -9,6 +9,7 @@
 // one process have two sinks: a page hears only of its own station.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace qlx
@@ -24,7 +25,9 @@ enum ENotifyCode : int {
     WM_CFG_SHOWSETTINGS = 1150, // copy the settings record into the controls
     WM_CFG_CONNECTED = 1151,    // login confirmed: start the read-back
     WM_CFG_RELOADTALLY = 1152,  // reload the catalogue of the detected family
-    WM_IMP_APPENDLOG = 1157,    // text: append to the import page's log pane
+    WM_IMP_APPENDLOG = 1157,    // text: append to the import page's log pane; flag
+                                // kImportCannotOpen on the line that says the script
+                                // could not be read
     WM_IMP_ENABLE = 1158,       // flag: 1 enables, 0 disables the import page's buttons
 
     // Beyond the pages' original set:
@@ -50,6 +53,22 @@ enum EDialogue : int { kDialogueReadBack = 0, kDialogueWriteDown = 1, kDialogueI
 inline constexpr int kCfgTextMax = 1023;
 inline constexpr int kImpTextMax = 127;
 
+// WM_IMP_APPENDLOG's flag on the line saying the script could not be read.
+inline constexpr int kImportCannotOpen = 1;
+
+// A script pair's outcome, carried by the WM_IMP_APPENDLOG of its result line
+// ("配置失败----write get 4"), so that a page can say more than the line does
+// without reading its words.
+struct SImportPairOutcome {
+    bool passed = false;
+    int cause = 0;        // EStepCause when it failed: no answer, unexpected answer, restarted
+    std::string expected; // what the read line asked the reply to contain
+    std::string reply;    // what the station answered, cut to kImportReplyMax bytes
+};
+
+// The most of a pair's reply a notification carries: more than any page shows.
+inline constexpr int kImportReplyMax = 255;
+
 struct SNotification {
     int code = 0;     // ENotifyCode
     int flag = 0;     // success flag, enable flag or EDialogue
@@ -57,6 +76,8 @@ struct SNotification {
     int steps = 0;    // WM_DLG_PROGRESS: steps the dialogue will send
     int cause = 0;    // WM_DLG_FAILED: EStepCause
     std::string text; // WM_CFG_APPENDLOG, WM_IMP_APPENDLOG, WM_LINK_LOST, WM_DLG_*
+    // WM_IMP_APPENDLOG of a script pair's result line; empty for other lines.
+    std::optional<SImportPairOutcome> pair;
 };
 
 class INotifySink
@@ -77,7 +98,10 @@ std::string CutAtCharBoundary(const std::string& text, int maxBytes);
 // Senders used by the start-up detector, the dialogues and the pages. Any
 // thread.
 void NotifyLog(CStationLink& link, const std::string& text); // WM_CFG_APPENDLOG, cut to 1023 bytes
-void NotifyImportLog(CStationLink& link, const std::string& text); // WM_IMP_APPENDLOG, 127 bytes
+// WM_IMP_APPENDLOG, 127 bytes
+void NotifyImportLog(CStationLink& link, const std::string& text, int flag = 0);
+// WM_IMP_APPENDLOG of a script pair's result line, with its outcome.
+void NotifyImportPair(CStationLink& link, const std::string& text, SImportPairOutcome pair);
 void NotifyGetResult(CStationLink& link, int flag);
 void NotifySetResult(CStationLink& link, int flag);
 void NotifyShowSettings(CStationLink& link);

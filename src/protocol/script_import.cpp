@@ -213,7 +213,8 @@ int ImportScript(CStationLink& link, const char* path)
     // how many lines will go, also for a script that comes through a pipe.
     std::string text;
     if (!file || !ReadScript(file.get(), &text)) {
-        ImportLog(link, kCannotOpen, kLogWarning);
+        LogPrint(kLogWarning, "%s", kCannotOpen);
+        NotifyImportLog(link, kCannotOpen, kImportCannotOpen);
         return -1;
     }
     file.reset();
@@ -239,8 +240,20 @@ int ImportScript(CStationLink& link, const char* path)
         const bool passed =
             answered && !restarted && std::strstr(reply, pair.expected.c_str()) != nullptr;
         ++(passed ? count.passed : count.failed);
-        ImportLog(link, std::string(passed ? kPassed : kFailed) + pair.writeLine + "\r\n",
-                  passed ? kLogInfo : kLogWarning);
+        // The pages get what was expected and what came back with the
+        // result line: a failed pair is looked into from there.
+        const std::string result =
+            std::string(passed ? kPassed : kFailed) + pair.writeLine + "\r\n";
+        LogPrint(passed ? kLogInfo : kLogWarning, "%s", result.c_str());
+        SImportPairOutcome outcome;
+        outcome.passed = passed;
+        outcome.cause = passed      ? kCauseNone
+                        : restarted ? kCauseRestarted
+                        : answered  ? kCauseUnexpectedAnswer
+                                    : kCauseNoAnswer;
+        outcome.expected = pair.expected;
+        outcome.reply = reply;
+        NotifyImportPair(link, result, std::move(outcome));
         if (restarted)
             ImportLog(link, std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n",
                       kLogWarning);

@@ -135,6 +135,14 @@ void ConfigPage::render()
     const QString status = QString::fromStdString(view.status);
     if (m_status->text() != status)
         m_status->setText(status);
+    // A failure held on the status line is drawn as one, so that it is seen
+    // among the log pane's lines; the property lets tests find it.
+    if (m_status->property("failed").toBool() != view.statusFailed) {
+        m_status->setProperty("failed", view.statusFailed);
+        m_status->setStyleSheet(view.statusFailed
+                                    ? QStringLiteral("color: #a40000; background-color: #fde7e5;")
+                                    : QString());
+    }
     m_rendering = false;
 
     if (view.portOpen != m_importEnabled) {

@@ -58,8 +58,10 @@ ImportPage::ImportPage(CStationLink* link, QWidget* parent)
     m_ui->pageLayout->insertLayout(1, statusRow);
     connect(m_ui->browseButton, &QPushButton::clicked, this, &ImportPage::onBrowseClicked);
     connect(m_ui->importButton, &QPushButton::clicked, this, &ImportPage::onImportClicked);
-    connect(m_ui->pathEdit, &QLineEdit::textChanged, this,
-            [this](const QString& text) { m_model.EditPath(text.toStdString()); });
+    connect(m_ui->pathEdit, &QLineEdit::textChanged, this, [this](const QString& text) {
+        m_model.EditPath(text.toStdString());
+        render();
+    });
     render();
 }
 
@@ -72,8 +74,7 @@ void ImportPage::handleNotification(const SNotification& note)
 
 void ImportPage::setImportEnabled(bool enable)
 {
-    m_model.SetPortOpen(enable);
-    render();
+    apply(m_model.SetPortOpen(enable));
 }
 
 void ImportPage::setScriptPath(const QString& path)
@@ -112,6 +113,9 @@ void ImportPage::render()
     const SImportView& view = m_model.View();
     m_ui->browseButton->setEnabled(view.browseEnabled);
     m_ui->importButton->setEnabled(view.importEnabled);
+    const QString why = QString::fromStdString(view.importToolTip);
+    if (m_ui->importButton->toolTip() != why)
+        m_ui->importButton->setToolTip(why);
     const QString path = QString::fromStdString(view.path);
     if (m_ui->pathEdit->text() != path)
         m_ui->pathEdit->setText(path);

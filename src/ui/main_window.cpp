@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "qlxbs_version.h"
 #include "ui/about_dialog.h"
 #include "ui/app_icon.h"
 #include "ui/import_page.h"
@@ -27,6 +28,9 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     : QWidget(parent), m_ui(std::make_unique<Ui::MainWindow>())
 {
     m_ui->setupUi(this);
+    // The title carries the one version the program, its About box and its
+    // Windows resources share.
+    setWindowTitle(QString::fromUtf8(QLXBS_WINDOW_TITLE));
     setWindowIcon(AppIcon());
 
     m_configPage = new ConfigPage(std::move(options.configPage));

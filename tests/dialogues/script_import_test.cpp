@@ -1,6 +1,7 @@
 // Replay of configuration scripts against the simulated station.
 #include "station_fixture.h"
 
+#include "protocol/dialogue.h"
 #include "protocol/script_import.h"
 
 #include <fstream>
@@ -223,6 +224,36 @@ TEST_F(StationTest, ScriptThatCannotBeOpened)
                   Begin(std::string(100, 'x') + "…"), kOpenFailed, "ENDED:2", "STARTED:2",
                   Begin(folder.substr(folder.find_last_of("/\\") + 1)), kOpenFailed, "ENDED:2"}));
     EXPECT_TRUE(Commands().empty());
+}
+
+// Each pair's result line carries its outcome for the pages: what was
+// expected and what the station answered; the cannot-open line is flagged.
+TEST_F(StationTest, PairOutcomesTravelWithTheirLines)
+{
+    Connect({});
+    const std::string path = m_logFolder + "/pairs.txt";
+    std::ofstream(path, std::ios::binary)
+        << "write get 4\nread channel is\nwrite get 4\nread nothing like it\n";
+    EXPECT_EQ(ImportScript(m_link, path.c_str()), 0);
+    std::string missing = m_logFolder + "/no-such-script.txt";
+    EXPECT_EQ(ImportScript(m_link, missing.data()), -1);
+    std::vector<SImportPairOutcome> pairs;
+    int cannotOpen = 0;
+    for (const SNotification& note : m_sink.Notes()) {
+        if (note.code != WM_IMP_APPENDLOG)
+            continue;
+        if (note.pair)
+            pairs.push_back(*note.pair);
+        cannotOpen += note.flag == kImportCannotOpen ? 1 : 0;
+    }
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_TRUE(pairs[0].passed);
+    EXPECT_EQ(pairs[0].expected, "channel is");
+    EXPECT_FALSE(pairs[1].passed);
+    EXPECT_EQ(pairs[1].cause, kCauseUnexpectedAnswer);
+    EXPECT_EQ(pairs[1].expected, "nothing like it");
+    EXPECT_NE(pairs[1].reply.find("channel is"), std::string::npos) << pairs[1].reply;
+    EXPECT_EQ(cannotOpen, 1);
 }
 
 TEST_F(StationTest, ScriptPathWithPercentSigns)

@@ -54,6 +54,7 @@ private slots:
     void openAndCloseFollowTheEnableTable()
     {
         Harness h(silentStation());
+        h.importPath()->setText(QStringLiteral("station.txt")); // 导入 waits for a script too
         bool importEnabled = false;
         connect(h.config(), &ui::ConfigPage::importEnableChanged,
                 [&](bool on) { importEnabled = on; });
@@ -227,6 +228,7 @@ private slots:
         options.values.echoCancel = 1;
         options.values.powerLevel = 4;
         Harness h(options);
+        h.importPath()->setText(QStringLiteral("station.txt")); // 导入 waits for a script too
         QVERIFY(h.connectAndReadBack());
 
         QCOMPARE(h.edit("channelEdit")->text(), QStringLiteral("33"));

@@ -50,6 +50,7 @@ TEST(ImportPageModel, ImportFollowsThePortAndEveryDialogue)
     ImportPageModel model;
     EXPECT_TRUE(model.View().browseEnabled);
     EXPECT_FALSE(model.View().importEnabled);
+    model.EditPath("station.txt");
     for (size_t k = 0; k < cases.size(); ++k) {
         model.OnNotification(cases[k].note);
         EXPECT_EQ(model.View().importEnabled, cases[k].importEnabled) << "case " << k;
@@ -78,7 +79,7 @@ TEST(ImportPageModel, StatusAndProgressFollowTheReplay)
     EXPECT_EQ(model.View().step, 2);
 
     model.OnNotification(note(WM_DLG_ENDED, kDialogueImport, 5));
-    EXPECT_EQ(model.View().status, "导入结束：共发送 5 行");
+    EXPECT_EQ(model.View().status, "导入结束：发送 5 行");
     EXPECT_FALSE(model.View().progressVisible);
     EXPECT_FALSE(model.Replay().running);
     EXPECT_EQ(model.Replay().sent, 5);
@@ -96,7 +97,7 @@ TEST(ImportPageModel, StatusAndProgressFollowTheReplay)
     model.OnNotification(note(WM_DLG_STARTED, kDialogueImport));
     EXPECT_FALSE(model.Replay().failed);
     model.OnNotification(note(WM_DLG_ENDED, kDialogueImport, 0));
-    EXPECT_EQ(model.View().status, "导入结束：共发送 0 行");
+    EXPECT_EQ(model.View().status, "导入结束：发送 0 行");
 }
 
 TEST(ImportPageModel, PaneGetsEveryTextAsItCame)
@@ -124,18 +125,104 @@ TEST(ImportPageModel, ChoosingAndReplayingAPath)
     EXPECT_FALSE(chosen.rememberFolder);
     EXPECT_EQ(model.BrowseFolder(), "/tmp/scripts");
 
-    // 导入 replays the path as typed, "%" and an empty path included (the
-    // replay itself says the file cannot be opened); never without the port
-    // or a link, nor while the link is busy.
+    // 导入 replays the path as typed, "%" included (the replay itself says
+    // when the file cannot be opened); never without a path, the port or a
+    // link, nor while the link is busy.
     EXPECT_FALSE(model.ImportPressed(true).startReplay);
     model.SetPortOpen(true);
     model.EditPath("station%d%s.txt");
     EXPECT_EQ(model.ImportPressed(true).startReplay, "station%d%s.txt");
     EXPECT_FALSE(model.ImportPressed(false).startReplay);
-    model.EditPath("");
-    EXPECT_EQ(model.ImportPressed(true).startReplay, "");
+    model.EditPath(" ");
+    EXPECT_FALSE(model.ImportPressed(true).startReplay);
+    model.EditPath("station.txt");
     model.OnNotification(note(WM_DLG_STARTED, kDialogueWriteDown));
     EXPECT_FALSE(model.ImportPressed(true).startReplay);
 }
 
 } // namespace
+
+// A disabled 导入 says why: what is missing, in the order the operator
+// supplies it.
+TEST(ImportPageModel, ADisabledImportSaysWhy)
+{
+    struct Case {
+        const char* path;
+        bool portOpen;
+        bool busy;
+        const char* why;
+    };
+    const Case cases[] = {
+        {"", false, false, "请先按“打开”选择配置文件；请先在“常规设置”页打开端口并给基站上电"},
+        {"a.txt", false, false, "请先在“常规设置”页打开端口并给基站上电"},
+        {"", true, false, "请先按“打开”选择配置文件"},
+        {"a.txt", true, true, "正在与基站通信，请等它结束"},
+        {"a.txt", true, false, ""},
+    };
+    for (const Case& c : cases) {
+        ImportPageModel model;
+        model.EditPath(c.path);
+        model.SetPortOpen(c.portOpen);
+        if (c.busy)
+            model.OnNotification(note(WM_DLG_STARTED, kDialogueReadBack));
+        EXPECT_EQ(model.View().importToolTip, c.why) << c.path << c.portOpen << c.busy;
+        EXPECT_EQ(model.View().importEnabled, std::string(c.why).empty());
+    }
+}
+
+// The core's pair outcomes: a failed pair's expected text and reply go to
+// the pane under its line, and the end counts the failed pairs.
+TEST(ImportPageModel, FailedPairsAreShownAndCounted)
+{
+    ImportPageModel model;
+    model.EditPath("/tmp/scripts/station.txt");
+    model.SetPortOpen(true);
+    ASSERT_TRUE(model.ImportPressed(true).startReplay);
+    model.OnNotification(note(WM_DLG_STARTED, kDialogueImport));
+    SNotification passed = note(WM_IMP_APPENDLOG, 0, 0, 0, "配置成功----write set 4 5\n\r\n");
+    passed.pair = SImportPairOutcome{true, kCauseNone, "channel to", "channel to 5\r\n"};
+    EXPECT_EQ(model.OnNotification(passed).logTexts.size(), 1u);
+    SNotification failed = note(WM_IMP_APPENDLOG, 0, 0, 0, "配置失败----write get 1\n\r\n");
+    failed.pair = SImportPairOutcome{false, kCauseUnexpectedAnswer, "password is",
+                                     "get 1\r\n  ERR   unknown\r\n> "};
+    const SImportReaction reaction = model.OnNotification(failed);
+    ASSERT_EQ(reaction.logTexts.size(), 2u);
+    EXPECT_EQ(reaction.logTexts[1], "    期望“password is”，收到“get 1 ERR unknown >”\r\n");
+    model.OnNotification(note(WM_DLG_ENDED, kDialogueImport, 2));
+    EXPECT_EQ(model.View().status, "导入结束：发送 2 行，1 对失败");
+    EXPECT_EQ(model.Replay().pairsPassed, 1);
+    EXPECT_EQ(model.Replay().pairsFailed, 1);
+
+    // A clean replay says so; one whose file could not be read names it.
+    model.OnNotification(note(WM_DLG_STARTED, kDialogueImport));
+    model.OnNotification(passed);
+    model.OnNotification(note(WM_DLG_ENDED, kDialogueImport, 1));
+    EXPECT_EQ(model.View().status, "导入结束：发送 1 行，全部成功");
+    ASSERT_TRUE(model.ImportPressed(true).startReplay);
+    model.OnNotification(note(WM_DLG_STARTED, kDialogueImport));
+    model.OnNotification(note(WM_IMP_APPENDLOG, kImportCannotOpen, 0, 0, "文件无法打开\r\n"));
+    model.OnNotification(note(WM_DLG_ENDED, kDialogueImport, 0));
+    EXPECT_EQ(model.View().status, "文件无法打开：station.txt");
+
+    // The port closing says so under the station's 连接成功, once.
+    EXPECT_EQ(model.SetPortOpen(false).logTexts, std::vector<std::string>{"端口已关闭\r\n"});
+    EXPECT_TRUE(model.SetPortOpen(false).logTexts.empty());
+}
+
+TEST(ImportPageModel, PairOutcomeWords)
+{
+    struct Case {
+        SImportPairOutcome pair;
+        std::string words;
+    };
+    const std::string longReply(100, 'x');
+    const Case cases[] = {
+        {{false, kCauseNoAnswer, "OK", ""}, "期望“OK”，基站无应答"},
+        {{false, kCauseUnexpectedAnswer, "OK", "\r\n \r\n"}, "期望“OK”，基站无应答"},
+        {{false, kCauseUnexpectedAnswer, "OK", "ERR 4\r\n"}, "期望“OK”，收到“ERR 4”"},
+        {{false, kCauseRestarted, "OK", longReply},
+         "期望“OK”，收到“" + longReply.substr(0, kPairReplyShown) + "…”"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(PairOutcomeWords(c.pair), c.words);
+}

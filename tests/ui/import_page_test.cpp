@@ -62,9 +62,14 @@ private slots:
         QVERIFY(!start->isEnabled());
         QVERIFY(path->isEnabled());
 
+        // 导入 waits for a script too, and says what it waits for.
         page.handleNotification(note(WM_IMP_ENABLE, 1));
+        QVERIFY(!start->isEnabled());
+        QCOMPARE(start->toolTip(), QStringLiteral("请先按“打开”选择配置文件"));
+        path->setText(QStringLiteral("station.txt"));
         QVERIFY(browse->isEnabled());
         QVERIFY(start->isEnabled());
+        QCOMPARE(start->toolTip(), QString());
         page.handleNotification(note(WM_DLG_STARTED, kDialogueReadBack));
         QVERIFY(browse->isEnabled());
         QVERIFY(!start->isEnabled());
@@ -122,11 +127,11 @@ private slots:
                                            "write set 110 3\nread power level\n");
         Harness h;
         QVERIFY(h.connectAndReadBack());
-        QTRY_VERIFY(h.importButton("importButton")->isEnabled());
         QVERIFY(h.importLog().contains(QStringLiteral("检测到设备开机，版本2.334，尝试连接...\n")));
         QVERIFY(h.importLog().contains(QStringLiteral("连接成功！\n")));
 
         h.importPath()->setText(script);
+        QTRY_VERIFY(h.importButton("importButton")->isEnabled());
         h.importButton("importButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(h.importLog().contains(QStringLiteral("导入结束")),
                                  kDialogueWaitMs);
@@ -137,11 +142,12 @@ private slots:
             QStringLiteral("\\d\\d:\\d\\d:\\d\\d 开始导入 station%d%s.txt\n"
                            "配置成功----write set 4 20\n"
                            "配置失败----write get 1\n"
+                           "    期望“nothing like it”，收到“[^\n]+”\n"
                            "配置成功----write set 110 3\n"
                            "导入结束：发送 3 行，成功 2 对，失败 1 对\n$"));
         QVERIFY2(framed.match(pane).hasMatch(), qPrintable(pane));
         QVERIFY(!pane.contains(dir.path()));
-        QCOMPARE(h.import()->statusText(), QStringLiteral("导入结束：共发送 3 行"));
+        QCOMPARE(h.import()->statusText(), QStringLiteral("导入结束：发送 3 行，1 对失败"));
         // The settings page reads the station again after lines were sent.
         QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2,
                                  kDialogueWaitMs);
@@ -150,12 +156,20 @@ private slots:
         QCOMPARE(h.station()->Values().channel, 20);
         QCOMPARE(h.station()->Values().powerLevel, 3);
 
-        h.importPath()->clear();
+        // A script that cannot be read is named on the status line.
+        QTRY_VERIFY_WITH_TIMEOUT(h.importButton("importButton")->isEnabled(), kDialogueWaitMs);
+        h.importPath()->setText(dir.filePath(QStringLiteral("no-such.txt")));
         h.importButton("importButton")->click();
         QTRY_VERIFY_WITH_TIMEOUT(h.importLog().endsWith(QStringLiteral("文件无法打开\n")),
                                  kDialogueWaitMs);
-        QVERIFY(h.importLog().contains(QStringLiteral("开始导入 \n文件无法打开")));
+        QVERIFY(h.importLog().contains(QStringLiteral("开始导入 no-such.txt\n文件无法打开")));
+        QTRY_COMPARE(h.import()->statusText(), QStringLiteral("文件无法打开：no-such.txt"));
         QVERIFY(h.importLog().startsWith(pane)); // earlier texts stay
+        // A closed port does not leave the station's 连接成功 as the last word.
+        QTRY_VERIFY_WITH_TIMEOUT(h.button("openButton")->isEnabled(), kDialogueWaitMs);
+        h.button("openButton")->click();
+        QTRY_VERIFY(h.importLog().endsWith(QStringLiteral("端口已关闭\n")));
+        QVERIFY(!h.importButton("importButton")->isEnabled());
     }
 };
 

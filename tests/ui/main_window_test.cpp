@@ -64,7 +64,8 @@ private slots:
     {
         Harness h;
         QCOMPARE(h.window().windowTitle(),
-                 QStringLiteral("KB110_KB210_KB330_KB440用户设置工具 v1.0.0.8 20240618"));
+                 QStringLiteral("KB110_KB210_KB330_KB440用户设置工具 v" QLXBS_TEST_PROJECT_VERSION
+                                " " QLXBS_TEST_RELEASE_DATE));
         QCOMPARE(tabs(h)->count(), 3);
         QCOMPARE(tabs(h)->tabText(0), QStringLiteral("常规设置"));
         QCOMPARE(tabs(h)->tabText(1), QStringLiteral("导入配置"));

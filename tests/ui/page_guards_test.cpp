@@ -5,6 +5,7 @@
 // a first start fits a small laptop screen.
 #include "ui_harness.h"
 
+#include "diag/log.h"
 #include "link/serial.h"
 #include "protocol/notify.h"
 #include "ui/app_translations.h"
@@ -15,6 +16,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -271,6 +273,7 @@ private slots:
     {
         sim::SimOptions stubborn = QuickStation();
         stubborn.ignoreSetParams = {4}; // acknowledges a new channel, keeps the old
+        StartFreshLogFile();
         Harness h(stubborn);
         QVERIFY(h.connectAndReadBack());
         auto* verify = h.config()->findChild<QCheckBox*>(QStringLiteral("verifyCheck"));
@@ -284,6 +287,21 @@ private slots:
                  qPrintable(h.configLog()));
         QCOMPARE(h.config()->markedControls(), QStringList{QStringLiteral("channelEdit")});
         QCOMPARE(h.station()->Values().powerLevel, 4);
+        // The status line says it as a failure until the next read.
+        auto* status = h.config()->findChild<QLabel*>(QStringLiteral("statusLine"));
+        QVERIFY(status->property("failed").toBool());
+        QVERIFY2(status->text().contains(QStringLiteral("校验失败：1 项设置与写入的不同（频道）")),
+                 qPrintable(status->text()));
+        // The day's log keeps the outcome as one warning, as the command line's does.
+        QFile file(QString::fromStdString(LogFilePath()));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString logged = QString::fromUtf8(file.readAll());
+        QVERIFY2(logged.contains(QStringLiteral(
+                     "[WARNING ]: 校验失败：1 项设置与写入的不同：频道：写入 44，读回")),
+                 qPrintable(logged));
+        h.button("readButton")->click();
+        QVERIFY(!status->property("failed").toBool());
+        QVERIFY(!status->text().contains(QStringLiteral("校验失败")));
         // The check box is remembered for the next run.
         QVERIFY(QSettings().value(QStringLiteral("settings/verifyAfterWrite")).toBool());
         Harness later(std::nullopt, false);

@@ -153,10 +153,12 @@ TEST(ProductionOverrides, PlanFileRowsAndTheRowAtFault)
 TEST(ProductionWords, ChangesAndVerify)
 {
     EXPECT_EQ(ChangesWords({{"channel", 12, 5}, {"sceneLevel", 1, 3}}),
-              "频道 12→5, 场景声等级 1→3");
+              "频道 12→5、场景声等级 1→3");
     EXPECT_EQ(VerifyWords(false, {{"channel", 5, 12}}), "不一致 1 项：频道 写入 5，读回 12");
     EXPECT_EQ(VerifyWords(false, {{"channel", 5, std::nullopt}}),
               "不一致 1 项：频道 写入 5，未能读回");
+    EXPECT_EQ(VerifyWords(false, {{"channel", 5, 12}, {"sceneLevel", 3, std::nullopt}}),
+              "不一致 2 项：频道 写入 5，读回 12、场景声等级 写入 3，未能读回");
     EXPECT_EQ(VerifyWords(true, {}), "通过");
 }
 
@@ -271,6 +273,9 @@ TEST(ProductionRunModel, CrashedWorker)
             EXPECT_FALSE(row.ok) << c.name;
             EXPECT_EQ(row.failure, c.failure) << c.name;
             EXPECT_EQ(row.time, "10:01:00");
+            // The row is dated: a saved results file outlives the day.
+            EXPECT_TRUE(row.date.size() == 10 && row.date[4] == '-' && row.date[7] == '-')
+                << row.date;
         }
         EXPECT_TRUE(run.ShouldRestart("A")) << c.name;
         run.WorkerStarted("A");
@@ -325,6 +330,7 @@ TEST(ProductionRunModel, ProblemLineIsShownNotFatal)
 TEST(ProductionCsv, BomHeaderAndQuoting)
 {
     SResultRow green;
+    green.date = "2026-03-02";
     green.time = "10:00:09";
     green.port = "ttyUSB0";
     green.family = "QLX-BS";
@@ -334,15 +340,18 @@ TEST(ProductionCsv, BomHeaderAndQuoting)
     green.verify = "通过";
     green.ok = true;
     SResultRow red;
+    red.date = "2026-03-02";
     red.time = "10:01:00";
     red.port = "ttyUSB1";
     red.failure = "他说\"停\"\n然后";
     red.run = 2;
     const std::string csv = ResultsCsv({green, red});
-    EXPECT_EQ(csv, "\xEF\xBB\xBF"
-                   "批次,时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"
-                   "1,10:00:09,ttyUSB0,QLX-BS,2334,5,\"频道 12→5, 通信密码 1→2\",通过,成功,\r\n"
-                   "2,10:01:00,ttyUSB1,,,,,,失败,\"他说\"\"停\"\"\n然后\"\r\n");
+    EXPECT_EQ(
+        csv,
+        "\xEF\xBB\xBF"
+        "批次,时间,端口,型号,固件版本,频道,修改内容,校验,结果,失败原因\r\n"
+        "1,2026-03-02 10:00:09,ttyUSB0,QLX-BS,2334,5,\"频道 12→5, 通信密码 1→2\",通过,成功,\r\n"
+        "2,2026-03-02 10:01:00,ttyUSB1,,,,,,失败,\"他说\"\"停\"\"\n然后\"\r\n");
 }
 
 // A station swapped while its row was awaited: no channel of its own, the
@@ -369,10 +378,10 @@ TEST(ProductionRunModel, SwappedAndPartlyWrittenStations)
              R"("partlyWritten":true,"changes":[{"setting":"channel","before":12,"after":40},)"
              R"({"setting":"sceneLevel","before":1,"after":2}]})");
     const SResultRow& partly = run.Rows()[*stopped.finishedRow];
-    EXPECT_EQ(partly.changes, "频道 12→40, 场景声等级 1→2");
+    EXPECT_EQ(partly.changes, "频道 12→40、场景声等级 1→2");
     EXPECT_EQ(partly.channel, 40);
     EXPECT_EQ(partly.verify, "未校验");
-    EXPECT_NE(ResultLogLine(partly).find("；修改：频道 12→40, 场景声等级 1→2；"),
+    EXPECT_NE(ResultLogLine(partly).find("；修改：频道 12→40、场景声等级 1→2；"),
               std::string::npos);
     EXPECT_EQ(run.HighestGreenChannel(), std::nullopt);
 }

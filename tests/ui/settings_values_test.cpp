@@ -33,8 +33,9 @@ private slots:
         QTest::addColumn<int>("sentChannel");
         QTest::addColumn<int>("sentPassword");
         const QString integer = QStringLiteral("请输入一个整数。");
-        const QString channelRange = QStringLiteral("请输入一个 2 至 90 之间的整数。");
-        const QString passwordRange = QStringLiteral("请输入一个 1 至 999999999 之间的整数。");
+        const QString channelRange = QStringLiteral("频道：请输入 2 至 90 之间的整数。");
+        const QString passwordRange =
+            QStringLiteral("通信密码：请输入 1 至 999999999 之间的整数。");
         QTest::newRow("digits then letters read as the digits")
             << "12abc"
             << "5555" << QString() << QString() << 12 << 5555;

@@ -1,6 +1,7 @@
 #include "ui/model/import_page_model.h"
 
 #include "platform/platform.h"
+#include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 
 #include <filesystem>
@@ -15,9 +16,13 @@ SImportReaction ImportPageModel::OnNotification(const SNotification& note)
     switch (note.code) {
     case WM_IMP_APPENDLOG:
         reaction.logTexts.push_back(note.text);
+        if (note.pair)
+            PairDone(*note.pair, reaction);
+        if (note.flag == kImportCannotOpen)
+            m_replay.cannotOpen = true;
         break;
     case WM_IMP_ENABLE:
-        SetPortOpen(note.flag != 0);
+        reaction = SetPortOpen(note.flag != 0);
         break;
     case WM_DLG_STARTED:
         ++m_dialoguesRunning;
@@ -55,8 +60,7 @@ SImportReaction ImportPageModel::OnNotification(const SNotification& note)
             m_replay.running = false;
             m_replay.sent = note.step;
             m_view.progressVisible = false;
-            if (!m_replay.failed)
-                m_view.status = "导入结束：共发送 " + std::to_string(note.step) + " 行";
+            ReplayEnded(note.step);
         }
         UpdateButtons();
         break;
@@ -66,18 +70,60 @@ SImportReaction ImportPageModel::OnNotification(const SNotification& note)
     return reaction;
 }
 
-void ImportPageModel::SetPortOpen(bool open)
+SImportReaction ImportPageModel::SetPortOpen(bool open)
 {
+    SImportReaction reaction;
+    // The pane's last words were the station's 连接成功: they must not stand
+    // for a port that is gone.
+    if (m_portOpen && !open)
+        reaction.logTexts.push_back("端口已关闭\r\n");
     m_portOpen = open;
     UpdateButtons();
+    return reaction;
 }
 
 void ImportPageModel::UpdateButtons()
 {
-    // Choosing a script needs no station; replaying it needs the open port
-    // and a free link.
+    // Choosing a script needs no station; replaying it needs a script, the
+    // open port and a free link. A disabled 导入 says which is missing.
     m_view.browseEnabled = true;
-    m_view.importEnabled = m_portOpen && m_dialoguesRunning == 0;
+    const bool haveScript = m_view.path.find_first_not_of(" \t") != std::string::npos;
+    m_view.importEnabled = haveScript && m_portOpen && m_dialoguesRunning == 0;
+    std::string why;
+    const auto add = [&why](const char* words) {
+        why += (why.empty() ? "" : "；") + std::string(words);
+    };
+    if (!haveScript)
+        add("请先按“打开”选择配置文件");
+    if (!m_portOpen)
+        add("请先在“常规设置”页打开端口并给基站上电");
+    else if (m_dialoguesRunning > 0)
+        add("正在与基站通信，请等它结束");
+    m_view.importToolTip = why;
+}
+
+void ImportPageModel::PairDone(const SImportPairOutcome& pair, SImportReaction& reaction)
+{
+    ++(pair.passed ? m_replay.pairsPassed : m_replay.pairsFailed);
+    if (!pair.passed)
+        reaction.logTexts.push_back("    " + PairOutcomeWords(pair) + "\r\n");
+}
+
+void ImportPageModel::ReplayEnded(int sent)
+{
+    // A failure said during the replay stays on the status line.
+    if (m_replay.failed)
+        return;
+    if (m_replay.cannotOpen) {
+        const std::string name = FileNameOfPath(m_replayPath);
+        m_view.status = "文件无法打开：" + (name.empty() ? std::string("未选择文件") : name);
+        return;
+    }
+    m_view.status = "导入结束：发送 " + std::to_string(sent) + " 行";
+    if (m_replay.pairsFailed > 0)
+        m_view.status += "，" + std::to_string(m_replay.pairsFailed) + " 对失败";
+    else if (m_replay.pairsPassed > 0)
+        m_view.status += "，全部成功";
 }
 
 SImportReaction ImportPageModel::FileChosen(const std::string& path)
@@ -91,15 +137,45 @@ SImportReaction ImportPageModel::FileChosen(const std::string& path)
     return reaction;
 }
 
-SImportReaction ImportPageModel::ImportPressed(bool haveLink) const
+SImportReaction ImportPageModel::ImportPressed(bool haveLink)
 {
     SImportReaction reaction;
     // The path goes to the replay as it stands: the replay itself refuses an
-    // empty or over-long path with its own log line ("文件无法打开"), the way
-    // the command line's import does.
-    if (haveLink && m_view.importEnabled)
+    // over-long path or one it cannot read with its own log line
+    // ("文件无法打开"), the way the command line's import does.
+    if (haveLink && m_view.importEnabled) {
         reaction.startReplay = m_view.path;
+        m_replayPath = m_view.path;
+    }
     return reaction;
+}
+
+std::string PairOutcomeWords(const SImportPairOutcome& pair)
+{
+    const std::string expected = "期望“" + pair.expected + "”，";
+    if (pair.cause == kCauseNoAnswer && pair.reply.empty())
+        return expected + "基站无应答";
+    // Line ends, tabs and runs of spaces of the reply read as one space.
+    std::string reply;
+    for (char c : pair.reply) {
+        const bool space = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+        if (space && (reply.empty() || reply.back() == ' '))
+            continue;
+        reply += space ? ' ' : c;
+    }
+    while (!reply.empty() && reply.back() == ' ')
+        reply.pop_back();
+    if (reply.empty())
+        return expected + "基站无应答";
+    if (reply.size() > static_cast<size_t>(kPairReplyShown))
+        reply = CutAtCharBoundary(reply, kPairReplyShown) + "…";
+    return expected + "收到“" + reply + "”";
+}
+
+std::string FileNameOfPath(const std::string& path)
+{
+    const size_t slash = path.find_last_of("/\\");
+    return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 std::string FolderOfPath(const std::string& path)

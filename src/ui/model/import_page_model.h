@@ -18,6 +18,8 @@ namespace qlx::ui
 struct SImportView {
     bool browseEnabled = true;
     bool importEnabled = false;
+    // Why 导入 cannot be pressed now; "" while it can.
+    std::string importToolTip;
     std::string path;
     std::string status = "空闲";
     // The progress bar: shown while a replay runs; steps 0 means the count of
@@ -35,7 +37,14 @@ struct SReplayState {
     int steps = 0;       // the lines the replay will send
     int sent = 0;        // lines sent by the replay that ended
     bool failed = false; // ended early (file error, stop, lost link)
+    int pairsPassed = 0;
+    int pairsFailed = 0;
+    bool cannotOpen = false; // the script could not be read
 };
+
+// The longest reply a failed pair's line shows, in bytes: enough for a
+// station's short answer, not for a screen of its start-up output.
+inline constexpr int kPairReplyShown = 60;
 
 // What the page must do after a notification or an action.
 struct SImportReaction {
@@ -49,11 +58,16 @@ class ImportPageModel
 public:
     // One core notification (from the link's sink).
     SImportReaction OnNotification(const SNotification& note);
-    // The settings page has a port open (WM_IMP_ENABLE).
-    void SetPortOpen(bool open);
+    // The settings page has a port open (WM_IMP_ENABLE). A port that closes
+    // says so in the pane, under the 连接成功 of its station.
+    SImportReaction SetPortOpen(bool open);
 
     // The operator typed in the path field, or the page filled it in.
-    void EditPath(const std::string& path) { m_view.path = path; }
+    void EditPath(const std::string& path)
+    {
+        m_view.path = path;
+        UpdateButtons();
+    }
     // The folder the file chooser opens in: that of the last script chosen
     // (remembered across runs; the front end keeps it).
     void SetRememberedFolder(const std::string& folder) { m_folder = folder; }
@@ -62,20 +76,31 @@ public:
     // it either way; a chosen file's folder is remembered.
     SImportReaction FileChosen(const std::string& path);
     // 导入 pressed; `haveLink`: the page replays on a station link.
-    SImportReaction ImportPressed(bool haveLink) const;
+    SImportReaction ImportPressed(bool haveLink);
 
     const SImportView& View() const { return m_view; }
     const SReplayState& Replay() const { return m_replay; }
 
 private:
     void UpdateButtons();
+    void PairDone(const SImportPairOutcome& pair, SImportReaction& reaction);
+    void ReplayEnded(int sent);
 
     SImportView m_view;
     SReplayState m_replay;
     std::string m_folder;
     bool m_portOpen = false;
     int m_dialoguesRunning = 0; // any dialogue on the link keeps 导入 off
+    std::string m_replayPath;   // the path the running (or last) replay was given
 };
+
+// "期望“OK”，收到“ERR 4”": a failed pair's expected text and the station's
+// reply, its line ends and runs of spaces made one space and cut to
+// kPairReplyShown bytes.
+std::string PairOutcomeWords(const SImportPairOutcome& pair);
+
+// The file's name without its folders ("/tmp/a.txt" -> "a.txt").
+std::string FileNameOfPath(const std::string& path);
 
 // The folder of a file path ("/tmp/scripts/a.txt" -> "/tmp/scripts"), made
 // absolute against the working folder.

@@ -2,10 +2,38 @@
 // the results rows, from the workers' events.
 #include "ui/model/production_model.h"
 
+#include "platform/platform.h"
 #include "ui/model/problem_words.h"
+
+#include <ctime>
 
 namespace qlx::ui
 {
+namespace
+{
+
+// "YYYY-MM-DD" of the day a worker's event of `time` ("HH:MM:SS") came on:
+// today, or yesterday when that time of day is still to come (the event
+// was sent just before midnight). "" when the system cannot say.
+std::string EventDate(const std::string& time)
+{
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    if (!LocalTime(now, &local))
+        return {};
+    char clock[16] = {};
+    std::strftime(clock, sizeof clock, "%H:%M:%S", &local);
+    if (time.size() == 8 && time > clock) {
+        now -= 24 * 60 * 60;
+        if (!LocalTime(now, &local))
+            return {};
+    }
+    char date[16] = {};
+    std::strftime(date, sizeof date, "%Y-%m-%d", &local);
+    return date;
+}
+
+} // namespace
 
 using profile::ECause;
 using profile::EEndReason;
@@ -53,6 +81,7 @@ size_t ProductionRun::addRow(const std::string& portName, SPortRun& run, bool ok
 {
     SResultRow row;
     row.run = m_runNumber;
+    row.date = EventDate(time);
     row.time = time;
     row.port = portName;
     row.family = run.family;

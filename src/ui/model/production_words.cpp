@@ -87,8 +87,10 @@ std::string ChangesWords(const std::vector<profile::SSettingChange>& changes)
 {
     std::string words;
     for (const profile::SSettingChange& change : changes) {
+        // One separator in the changes and the verify: the Chinese list
+        // comma, which a spreadsheet does not split on.
         if (!words.empty())
-            words += ", ";
+            words += "、";
         words += SettingWords(change.setting) + " " + std::to_string(change.before) + "→" +
                  std::to_string(change.after);
     }
@@ -103,7 +105,7 @@ std::string VerifyWords(bool ok, const std::vector<profile::SVerifyDifference>& 
     std::string words = "不一致 " + std::to_string(differences.size()) + " 项：";
     for (size_t k = 0; k < differences.size(); ++k) {
         if (k > 0)
-            words += "; ";
+            words += "、";
         words += DifferenceWords(differences[k]);
     }
     return differences.empty() ? "不一致" : words;
@@ -294,7 +296,8 @@ std::string ResultsCsv(const std::vector<SResultRow>& rows)
     for (const SResultRow& row : rows) {
         const std::string cells[] = {
             std::to_string(row.run),
-            row.time,
+            // The file outlives the day: the time says which day too.
+            row.date.empty() ? row.time : row.date + " " + row.time,
             row.port,
             row.family,
             row.version > 0 ? std::to_string(row.version) : std::string(),

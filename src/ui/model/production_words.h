@@ -18,12 +18,13 @@ namespace qlx::ui
 // One station served, as the results table shows it.
 struct SResultRow {
     int run = 1;      // which run of this window's session it belongs to (批次)
+    std::string date; // YYYY-MM-DD, the day the row was made
     std::string time; // HH:MM:SS
     std::string port;
     std::string family; // "QLX-BS"; "" when no banner was seen
     int version = 0;    // 0: unknown
     std::optional<int> channel;
-    // "频道 12→5, 通信密码 123456→888888": what the station took, also when it
+    // "频道 12→5、通信密码 123456→888888": what the station took, also when it
     // ended red part-way through the write-down; "" when nothing was sent.
     std::string changes;
     std::string verify; // "通过", "不一致 1 项：…", "未校验"
@@ -31,9 +32,9 @@ struct SResultRow {
     std::string failure; // why it is red; "" when green
 };
 
-// "频道 12→5, 通信密码 123456→888888" with the page's setting names.
+// "频道 12→5、通信密码 123456→888888" with the page's setting names.
 std::string ChangesWords(const std::vector<profile::SSettingChange>& changes);
-// "通过" or "不一致 2 项：场景声等级 写入 2，读回 1; …".
+// "通过" or "不一致 2 项：场景声等级 写入 2，读回 1、…".
 std::string VerifyWords(bool ok, const std::vector<profile::SVerifyDifference>& differences);
 
 // "写入第 3/12 步：场景声等级": where a worker's dialogue stands.

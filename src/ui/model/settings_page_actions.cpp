@@ -4,6 +4,7 @@
 
 #include "diag/log.h"
 #include "link/port_failure.h"
+#include "protocol/dialogue_words.h"
 #include "protocol/settings_table.h"
 #include "ui/model/open_failure_words.h"
 
@@ -410,9 +411,10 @@ bool SettingsPageModel::CheckEdits(SSettingsReaction& r)
     if (!ParseLeadingInt(m_passwordText, &password))
         return refuse(EControl::kPassword, "请输入一个整数。");
     m_password = password;
+    // The message names its field: the box it comes up in hides the page.
     const auto range = [](const SSettingInfo& setting) {
-        return "请输入一个 " + std::to_string(setting.minValue) + " 至 " +
-               std::to_string(setting.maxValue) + " 之间的整数。";
+        return SettingWords(setting.name) + "：请输入 " + std::to_string(setting.minValue) +
+               " 至 " + std::to_string(setting.maxValue) + " 之间的整数。";
     };
     const SSettingInfo& channelRange = SettingInfo(ESetting::kChannel);
     if (!InSettingRange(channelRange, m_channel))

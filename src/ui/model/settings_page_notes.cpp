@@ -7,9 +7,18 @@
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/settings_table.h"
+#include "station_profile/verify.h"
 
 namespace qlx::ui
 {
+namespace
+{
+
+// The settings a failed verify names on the status line; the log pane lists
+// them all.
+constexpr size_t kVerifyNamesShown = 3;
+
+} // namespace
 
 SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
 {
@@ -145,23 +154,33 @@ void SettingsPageModel::OnLinkLost(const std::string& why, SSettingsReaction& r)
 void SettingsPageModel::FinishVerify(SSettingsReaction& r)
 {
     m_verify = EVerify::kNone;
-    const std::vector<std::string> differing =
-        DifferingMembers(m_written, m_settings, m_family, m_version);
-    m_marked = differing;
+    const std::vector<const SSettingInfo*> differing =
+        profile::DifferingSettings(m_written, m_settings, m_family, m_version);
+    // The day's log keeps the outcome as the command line's verify does.
+    profile::LogVerifyOutcome(differing, m_written, m_settings);
+    m_marked.clear();
+    for (const SSettingInfo* setting : differing)
+        m_marked.emplace_back(setting->name);
     if (differing.empty()) {
         Log(r, "校验通过：读回的设置与写入的一致。\r\n");
         return;
     }
     Log(r, "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同：\r\n");
-    for (const std::string& member : differing) {
-        int32_t SBsSettings::*field = nullptr;
-        if (const SSettingInfo* setting = FindSetting(member))
-            field = setting->field;
-        const bool readBack =
-            field != nullptr && ReadMarkOf(m_settings, field) != EReadMark::kUnread;
-        Log(r, "    " + SettingWords(member) + "：写入 " +
-                   std::to_string(field ? m_written.*field : 0) + "，" +
-                   (readBack ? "读回 " + std::to_string(m_settings.*field) : "未能读回") + "\r\n");
+    // The status line keeps it until the operator reads or writes again: the
+    // log pane's lines scroll away under the read-back's own.
+    std::string names;
+    for (size_t k = 0; k < differing.size() && k < kVerifyNamesShown; ++k)
+        names += (k > 0 ? "、" : "") + SettingWords(differing[k]->name);
+    if (differing.size() > kVerifyNamesShown)
+        names += "等";
+    m_lastFailure = "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同（" +
+                    names + "），请核对";
+    for (const SSettingInfo* setting : differing) {
+        const bool readBack = ReadMarkOf(m_settings, setting->field) != EReadMark::kUnread;
+        Log(r, "    " + SettingWords(setting->name) + "：写入 " +
+                   std::to_string(m_written.*setting->field) + "，" +
+                   (readBack ? "读回 " + std::to_string(m_settings.*setting->field) : "未能读回") +
+                   "\r\n");
     }
 }
 

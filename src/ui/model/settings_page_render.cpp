@@ -49,6 +49,7 @@ SSettingsView SettingsPageModel::View() const
     view.loadProfileEnabled = LoadProfileEnabled();
     view.verifyChecked = m_verifyChecked;
     view.status = StatusText();
+    view.statusFailed = !m_lastFailure.empty();
     view.progress = m_progress;
     return view;
 }

@@ -49,6 +49,9 @@ struct SSettingsView {
     bool loadProfileEnabled = false;
     bool verifyChecked = false;
     std::string status;
+    // The status line holds a failure (a dialogue that failed, a lost port,
+    // a verify that found differences): drawn as a warning.
+    bool statusFailed = false;
     SProgressView progress;
 };
 

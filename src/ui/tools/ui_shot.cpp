@@ -2,6 +2,10 @@
 // with its settings read back, the example script replayed and a production
 // run on three more simulated stations (qlxbs-cli beside it), into PNG files:
 //   qlxbs-ui-shot OUTPUT_FOLDER
+// With --failures it renders instead the settings page after a verify that
+// found a setting the station kept, and the import page after a replay with a
+// failed pair:
+//   qlxbs-ui-shot OUTPUT_FOLDER --failures
 // Run on the offscreen platform (scripts/screenshot does).
 #include "ui/app_icon.h"
 #include "ui/app_options.h"
@@ -18,6 +22,7 @@
 #include "sim/sim_station.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,6 +40,7 @@
 #include <QThread>
 
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -69,6 +75,64 @@ bool save(QWidget* window, const QString& path)
     return true;
 }
 
+// The pages when something went wrong: a station that acknowledges a new
+// channel and keeps its old one, a script pair the station does not answer
+// as expected.
+int shootFailures(const QString& out, const qlx::SSerInfo& entry, const QString& scriptFolder)
+{
+    qlx::ui::MainWindow::Options options;
+    options.configPage.fixedPorts.push_back(entry);
+    options.configPage.watchPorts = false;
+    options.configPage.linkTimings = qlx::ShortenedLinkTimings();
+    options.productionPage.watchPorts = false;
+    options.productionPage.listSystemPorts = false;
+    const QString script = scriptFolder + QStringLiteral("/station-b.txt");
+    QFile file(script);
+    if (file.open(QIODevice::WriteOnly)) {
+        file.write("write set 12 2\nread scene level is 2\nwrite get 1\nread password is 9999\n"
+                   "write set 110 3\nread power level\n");
+        file.close();
+    }
+    // Named relative to its folder: no path of the machine in the picture.
+    QDir::setCurrent(scriptFolder);
+    options.scriptPath = QStringLiteral("station-b.txt");
+    qlx::ui::MainWindow window(std::move(options));
+    window.show();
+    auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
+    auto* configLog = window.configPage()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+    auto* importLog = window.importPage()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
+    window.configPage()->findChild<QPushButton*>(QStringLiteral("openButton"))->click();
+    const auto idle = [&] {
+        return !qlx::DialogueRunning(window.configPage()->link()) &&
+               !window.configPage()->dialogueBusy();
+    };
+    int result = 0;
+    const bool readBack = waitFor([&] {
+        return configLog->toPlainText().contains(QStringLiteral("获取配置成功")) && idle();
+    });
+    window.configPage()->findChild<QCheckBox*>(QStringLiteral("verifyCheck"))->setChecked(true);
+    window.configPage()
+        ->findChild<QLineEdit*>(QStringLiteral("channelEdit"))
+        ->setText(QStringLiteral("55"));
+    window.configPage()->findChild<QPushButton*>(QStringLiteral("setButton"))->click();
+    const bool verified =
+        readBack && waitFor([&] {
+            return configLog->toPlainText().contains(QStringLiteral("校验失败")) && idle();
+        });
+    if (!verified || !save(&window, out + QStringLiteral("/settings-page-verify-failed.png")))
+        result = 1;
+
+    tabs->setCurrentIndex(1);
+    window.importPage()->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
+    const bool replayed = waitFor(
+        [&] { return importLog->toPlainText().contains(QStringLiteral("导入结束")) && idle(); });
+    if (!replayed || !save(&window, out + QStringLiteral("/import-page-failed-pair.png")))
+        result = 1;
+    qlx::ui::SetQuestionHook([](QWidget*, const QString&) { return true; });
+    window.close();
+    return result;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -78,8 +142,9 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("QlxBsUserCfg"));
     QApplication::setWindowIcon(qlx::ui::AppIcon());
     qlx::ui::InstallChineseTranslations(app);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    const bool failures = argc == 3 && std::strcmp(argv[2], "--failures") == 0;
+    if (argc != 2 && !failures) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [--failures]\n", argv[0]);
         return 2;
     }
     // Absolute: the script is then found relative to its own folder.
@@ -108,6 +173,21 @@ int main(int argc, char** argv)
     entry.comName = "模拟基站";
     entry.displayName = "模拟基站 QLX-BS";
     entry.deviceText = "模拟基站 QLX-BS 2334";
+
+    if (failures) {
+        // The first station keeps its channel whatever it is told.
+        station.Stop();
+        simOptions.ignoreSetParams = {4};
+        qlx::sim::SimStation stubborn(simOptions);
+        if (!stubborn.Start(&error)) {
+            std::fprintf(stderr, "simulated station: %s\n", error.c_str());
+            return 1;
+        }
+        entry.path = stubborn.DevicePath();
+        const int result = shootFailures(out, entry, logFolder.path());
+        qlx::LogClose();
+        return result;
+    }
 
     // Three more stations for the production tab; the third keeps its old
     // values whatever it is told, so that the picture shows a red row too.

@@ -320,8 +320,8 @@ TEST_F(SettingsPage, SetChecksTheEditsFirst)
         {"", "1", "请输入一个整数。", EControl::kChannel},
         {"abc", "1", "请输入一个整数。", EControl::kChannel},
         {"12", "x", "请输入一个整数。", EControl::kPassword},
-        {"100000", "1", "请输入一个 ", EControl::kChannel},
-        {"12", "-5", "请输入一个 ", EControl::kPassword},
+        {"100000", "1", "频道：请输入 2 至 90 之间的整数。", EControl::kChannel},
+        {"12", "-5", "通信密码：请输入 1 至 999999999 之间的整数。", EControl::kPassword},
     };
     SettingsPageModel& m = Connect();
     for (const SCase& c : cases) {
@@ -382,13 +382,48 @@ TEST_F(SettingsPage, SetWritesTheControlsAndVerifyReadsThemBack)
     EXPECT_NE(pane.find("校验失败：1 项设置与写入的不同"), std::string::npos) << pane;
     EXPECT_NE(pane.find("写入 33，读回 34"), std::string::npos) << pane;
     EXPECT_TRUE(Control(m.View(), EControl::kChannel).marked);
+    // The status line says it too, as a failure, and keeps saying it while
+    // the page waits; the next write lets it go.
+    EXPECT_TRUE(m.View().statusFailed);
+    EXPECT_NE(m.View().status.find("校验失败：1 项设置与写入的不同（频道），请核对"),
+              std::string::npos)
+        << m.View().status;
+    m.OnNotification(Note(WM_CFG_SHOWSETTINGS));
+    EXPECT_TRUE(m.View().statusFailed);
 
     // Verified again with nothing different: passed, nothing marked.
     m.ClickSet();
+    EXPECT_FALSE(m.View().statusFailed);
     m.OnNotification(Note(WM_CFG_SETRESULT, 1));
     ReadBack(m.Record());
     EXPECT_NE(last.logLines.back().find("校验通过"), std::string::npos);
     EXPECT_FALSE(Control(m.View(), EControl::kChannel).marked);
+    EXPECT_FALSE(m.View().statusFailed);
+    EXPECT_EQ(m.View().status.find("校验"), std::string::npos) << m.View().status;
+}
+
+// A verify that finds many differences names the first few on the status
+// line; 读取 lets the failure go.
+TEST_F(SettingsPage, AFailedVerifyStaysOnTheStatusLineUntilTheNextRead)
+{
+    SettingsPageModel& m = Connect();
+    m.SetVerifyAfterWrite(true);
+    m.EditText(EControl::kChannel, "33");
+    m.EditText(EControl::kPassword, "1111");
+    ASSERT_EQ(m.ClickSet().start, EDialogueStart::kWriteDown);
+    m.OnNotification(Note(WM_CFG_SETRESULT, 1));
+    SBsSettings kept = StationRecord();
+    kept.sceneLevel = 1;
+    kept.powerLevel = 1;
+    ReadBack(kept);
+    const SSettingsView failed = m.View();
+    EXPECT_TRUE(failed.statusFailed);
+    EXPECT_NE(failed.status.find("校验失败：4 项设置与写入的不同（频道、场景声等级、通信密码等）"),
+              std::string::npos)
+        << failed.status;
+    ASSERT_EQ(m.ClickRead().start, EDialogueStart::kReadBack);
+    EXPECT_FALSE(m.View().statusFailed);
+    EXPECT_EQ(m.View().status.find("校验失败"), std::string::npos);
 }
 
 TEST_F(SettingsPage, AnImportThatSentLinesReadsTheStationAgain)

@@ -200,7 +200,7 @@ TEST(SettingsPageTest, SetRefusesEditsItCannotWriteAndNamesTheField)
     } cases[] = {
         {"abc", "123", "请输入一个整数。", IDC_CHANNEL},
         {"12", "", "请输入一个整数。", IDC_PASSWORD},
-        {"91", "123", "请输入一个 2 至 90 之间的整数。", IDC_CHANNEL},
+        {"91", "123", "频道：请输入 2 至 90 之间的整数。", IDC_CHANNEL},
     };
     for (const auto& c : cases) {
         window.SetText(page(IDC_CHANNEL), c.channel);

@@ -159,16 +159,9 @@ void ConfigPage::run(const SSettingsReaction& reaction)
 {
     for (const std::string& line : reaction.logLines)
         appendLog(line);
-    for (const std::string& line : reaction.postedLines)
-        NotifyLog(m_link, line);
-    if (reaction.closePort)
-        SerialClose(m_link.Channel());
-    if (reaction.openPort) {
-        if (SerialOpen(m_link.Channel(), reaction.openPort->path.c_str()) != 0) {
-            run(m_model.OpenFailed(SerialLastFailure(m_link.Channel())));
-            return;
-        }
-        m_model.OpenSucceeded();
+    if (const std::optional<SSettingsReaction> failed = CarryOutOnLink(m_model, m_link, reaction)) {
+        run(*failed);
+        return;
     }
     if (reaction.start != EDialogueStart::kNone && startDialogue(reaction.start))
         m_model.LaunchRequested();

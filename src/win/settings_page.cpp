@@ -251,16 +251,10 @@ void CSettingsPage::Run(const ui::SSettingsReaction& reaction)
 {
     for (const std::string& line : reaction.logLines)
         QueueLogText(line);
-    for (const std::string& line : reaction.postedLines)
-        NotifyLog(m_link, line);
-    if (reaction.closePort)
-        SerialClose(m_link.Channel());
-    if (reaction.openPort) {
-        if (SerialOpen(m_link.Channel(), reaction.openPort->path.c_str()) != 0) {
-            Run(m_model.OpenFailed(SerialLastFailure(m_link.Channel())));
-            return;
-        }
-        m_model.OpenSucceeded();
+    if (const std::optional<ui::SSettingsReaction> failed =
+            ui::CarryOutOnLink(m_model, m_link, reaction)) {
+        Run(*failed);
+        return;
     }
     if (reaction.start != ui::EDialogueStart::kNone && StartDialogue(reaction.start))
         m_model.LaunchRequested();

@@ -1,7 +1,10 @@
 #include "ui/model/settings_page_model.h"
 
+#include "link/serial.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
+#include "protocol/notify.h"
+#include "protocol/station_link.h"
 
 namespace qlx::ui
 {
@@ -196,6 +199,21 @@ std::string SettingsPageModel::StatusText() const
         text += "　|　页面上是载入的配置，按“设置”写入基站";
     }
     return text;
+}
+
+std::optional<SSettingsReaction> CarryOutOnLink(SettingsPageModel& model, CStationLink& link,
+                                                const SSettingsReaction& reaction)
+{
+    for (const std::string& line : reaction.postedLines)
+        NotifyLog(link, line);
+    if (reaction.closePort)
+        SerialClose(link.Channel());
+    if (reaction.openPort) {
+        if (SerialOpen(link.Channel(), reaction.openPort->path.c_str()) != 0)
+            return model.OpenFailed(SerialLastFailure(link.Channel()));
+        model.OpenSucceeded();
+    }
+    return std::nullopt;
 }
 
 } // namespace qlx::ui

@@ -273,4 +273,12 @@ private:
     int m_password = 0;
 };
 
+// Carries out what `reaction` asks of the station link, the same for every
+// front end: the lines to post through it, closing the port, opening one and
+// telling `model` how that went. Call it after putting the reaction's log
+// lines in the pane. An open that failed gives the model's answer to it,
+// which the front end carries out in place of the rest of `reaction`.
+std::optional<SSettingsReaction> CarryOutOnLink(SettingsPageModel& model, CStationLink& link,
+                                                const SSettingsReaction& reaction);
+
 } // namespace qlx::ui

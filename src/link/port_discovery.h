@@ -41,6 +41,12 @@ void CompletePortNames(std::vector<SSerInfo>& ports, bool (*canOpen)(const std::
 // released at once.
 bool PortCanOpen(const std::string& path);
 
+// Whether a port name or path the operator typed (one no listing shows:
+// "/dev/serial/by-id/…", "ttyUSB3", "COM7") names a device of this machine
+// now: a file under /dev on Linux (a bare name is looked for there), a DOS
+// device name on Windows. Held or not, it does not try to open it.
+bool PortDevicePresent(const std::string& name);
+
 // Watches serial ports coming and going (udev on Linux, device-change
 // notifications on Windows) on a thread of its own, and calls `onChange` on
 // that thread after ports came or went. The callback must return quickly and

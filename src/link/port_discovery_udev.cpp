@@ -13,6 +13,7 @@
 #include <memory>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <system_error>
@@ -152,6 +153,13 @@ void ListComPorts(std::vector<SSerInfo>& ports)
         ports.push_back(RecordOf(device.get()));
     }
     CompletePortNames(ports, PortCanOpen);
+}
+
+bool PortDevicePresent(const std::string& name)
+{
+    const std::string device = name.rfind('/', 0) == 0 ? name : "/dev/" + name;
+    struct stat info{};
+    return !name.empty() && stat(device.c_str(), &info) == 0;
 }
 
 bool PortCanOpen(const std::string& path)

@@ -178,6 +178,13 @@ void ListComPorts(std::vector<SSerInfo>& ports)
     CompletePortNames(ports, CanOpen);
 }
 
+bool PortDevicePresent(const std::string& name)
+{
+    const std::string device = name.rfind("\\\\.\\", 0) == 0 ? name.substr(4) : name;
+    wchar_t target[512];
+    return !device.empty() && QueryDosDeviceW(WideFromUtf8(device).c_str(), target, 512) != 0;
+}
+
 bool PortCanOpen(const std::string& path)
 {
     // Share mode 0: a port that another program (or our own link) holds

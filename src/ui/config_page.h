@@ -71,6 +71,11 @@ public:
     bool portOpen() const { return m_model.PortState() != EPortState::kClosed; }
     // The device path (or typed name) of the open port; "" when closed.
     QString openPortPath() const { return QString::fromStdString(m_model.OpenPortPath()); }
+    // Whether this window's production run holds the port opened by a path.
+    void setProductionPortQuery(std::function<bool(const std::string& path)> query)
+    {
+        m_model.SetProductionPortQuery(std::move(query));
+    }
     // The one settings record; the read-back and write-down workers write into
     // it while they run.
     const SBsSettings& settings() const { return m_model.Record(); }

@@ -105,12 +105,17 @@ void ConfigPage::render()
     for (int k = 0; k < kControlCount; ++k) {
         const SControlView& c = view.controls[k];
         QWidget* widget = controlWidget(static_cast<EControl>(k));
+        const QString placeholder = QString::fromStdString(c.placeholder);
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             renderList(combo, c.items, c.selected);
+            if (combo->placeholderText() != placeholder)
+                combo->setPlaceholderText(placeholder);
         } else if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
             const QString text = QString::fromStdString(c.text);
             if (edit->text() != text)
                 edit->setText(text);
+            if (edit->placeholderText() != placeholder)
+                edit->setPlaceholderText(placeholder);
         }
         setEnabledAndTip(widget, c.enabled, QString::fromStdString(c.toolTip));
         setDiffers(widget, c.marked);

@@ -42,6 +42,10 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     m_ui->tabWidget->addTab(m_productionPage, QStringLiteral("批量配置"));
     // The port the settings page holds cannot serve a production run.
     m_productionPage->setHeldPortQuery([this] { return m_configPage->openPortPath(); });
+    // ... and a port a production worker holds is not opened on the settings page.
+    m_configPage->setProductionPortQuery([this](const std::string& path) {
+        return m_productionPage->holdsPort(path);
+    });
     connect(m_configPage, &ConfigPage::importEnableChanged, m_productionPage,
             &ProductionPage::heldPortChanged);
     m_ui->tabWidget->setCurrentIndex(0);

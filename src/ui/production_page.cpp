@@ -142,6 +142,8 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_ui->profileEdit->setText(QSettings().value(kProfileKey).toString());
 
     connect(m_ui->refreshButton, &QPushButton::clicked, this, &ProductionPage::fillPortList);
+    connect(m_ui->addPortButton, &QPushButton::clicked, this, &ProductionPage::onAddPort);
+    connect(m_ui->portPathEdit, &QLineEdit::returnPressed, this, &ProductionPage::onAddPort);
     connect(m_ui->profileButton, &QPushButton::clicked, this, &ProductionPage::onProfileButton);
     connect(m_ui->planButton, &QPushButton::clicked, this, &ProductionPage::onPlanButton);
     connect(m_ui->exportButton, &QPushButton::clicked, this, &ProductionPage::onExportButton);
@@ -184,6 +186,9 @@ void ProductionPage::applyState()
     m_ui->stopButton->setText(fromStd(controls.stopText));
     m_ui->refreshButton->setEnabled(true);
     m_ui->portTable->setEnabled(true);
+    // A port typed in joins the next run, like a check in the list.
+    m_ui->portPathEdit->setEnabled(controls.portsCheckable);
+    m_ui->addPortButton->setEnabled(controls.portsCheckable);
     const Qt::ItemFlags flags =
         controls.portsCheckable ? Qt::ItemIsEnabled | Qt::ItemIsUserCheckable : Qt::ItemIsEnabled;
     for (int row = 0; row < m_ui->portTable->rowCount(); ++row) {
@@ -345,8 +350,11 @@ void ProductionPage::onProfileButton()
 void ProductionPage::onPlanButton()
 {
     const QString path = chooseInRememberedFolder(EChooser::kPlan);
-    if (!path.isEmpty())
-        m_ui->planEdit->setText(path);
+    if (path.isEmpty())
+        return;
+    m_ui->planEdit->setText(path);
+    if (const std::optional<SProductionMessage> problem = m_model.PlanChosen(path.toStdString()))
+        showMessage(*problem);
 }
 
 } // namespace qlx::ui

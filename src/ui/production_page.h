@@ -94,6 +94,8 @@ public:
     bool choosePort(const QString& path, bool checked = true);
     // The process id of the worker serving `path` (0 when none).
     qint64 workerProcessId(const QString& path) const;
+    // A running worker holds the device `path` names, whatever name it has.
+    bool holdsPort(const std::string& path) const;
 
     // File choosers, replaceable so that the tests need no dialog.
     enum class EChooser { kProfile, kPlan, kExport };
@@ -115,6 +117,8 @@ signals:
 private:
     // The port table (production_page_ports.cpp).
     void fillPortList();
+    void renderPortList();
+    void onAddPort();
     void onPortMonitor();
     void updatePortStatus();
     QString heldPort() const;

@@ -50,7 +50,27 @@ void ProductionPage::fillPortList()
             serving.push_back(path.toStdString());
     }
     m_model.FillPorts(m_options.fixedPorts, found, serving);
+    renderPortList();
+}
 
+// A port no listing shows (a by-id link, a device the driver does not
+// announce) typed in, as on the settings page.
+void ProductionPage::onAddPort()
+{
+    const std::string text = m_ui->portPathEdit->text().toStdString();
+    if (const std::optional<SProductionMessage> problem =
+            m_model.AddTypedPort(text, PortDevicePresent(text))) {
+        showMessage(*problem);
+        m_ui->portPathEdit->setFocus();
+        m_ui->portPathEdit->selectAll();
+        return;
+    }
+    m_ui->portPathEdit->clear();
+    renderPortList();
+}
+
+void ProductionPage::renderPortList()
+{
     const std::vector<SPortChoice>& ports = m_model.Ports();
     const QSignalBlocker block(m_ui->portTable);
     m_ui->portTable->setRowCount(static_cast<int>(ports.size()));

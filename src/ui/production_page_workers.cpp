@@ -34,6 +34,16 @@ qint64 ProductionPage::workerProcessId(const QString& path) const
     return 0;
 }
 
+bool ProductionPage::holdsPort(const std::string& path) const
+{
+    const std::string device = DevicePath(path);
+    for (const auto& [name, worker] : m_workers) {
+        if (worker->running() && DevicePath(m_paths.at(name).toStdString()) == device)
+            return true;
+    }
+    return false;
+}
+
 void ProductionPage::startNextQueued()
 {
     if (m_startQueue.empty())

@@ -35,13 +35,6 @@ ui::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, CSt
     model.cataloguePath = options.cataloguePath;
     model.linkFamily = [&link] { return link.State().family; };
     model.remembered = &remembered;
-    // A COM port typed before stays chosen while the system knows a device
-    // of that name (an adapter plugged in, a port the driver lists nowhere).
-    model.typedPortPresent = [](const std::string& path) {
-        const std::string name = path.rfind("\\\\.\\", 0) == 0 ? path.substr(4) : path;
-        wchar_t target[512];
-        return QueryDosDeviceW(WideFromUtf8(name).c_str(), target, 512) != 0;
-    };
     return model;
 }
 

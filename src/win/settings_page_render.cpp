@@ -5,6 +5,7 @@
 // Nothing set here reports back to the model.
 #include "win/settings_page.h"
 
+#include "platform/win_text.h"
 #include "win/dialog_text.h"
 #include "win/resource.h"
 #include "win/settings_controls.h"
@@ -78,11 +79,20 @@ void CSettingsPage::Render()
         const ui::SControlView& c = view.controls[k];
         const ui::SControlView* was = m_shown ? &m_shown->controls[k] : nullptr;
         HWND control = Item(entry.id);
+        const bool edit =
+            entry.control == ui::EControl::kChannel || entry.control == ui::EControl::kPassword;
         if (!was || was->text != c.text || was->items != c.items || was->selected != c.selected) {
-            if (entry.control == ui::EControl::kChannel || entry.control == ui::EControl::kPassword)
+            if (edit)
                 RenderText(control, c.text);
             else
                 RenderList(control, c.items, c.selected);
+        }
+        // "不支持" in place of a value the firmware does not offer: the cue
+        // banner the system draws in an empty control.
+        if (!was || was->placeholder != c.placeholder) {
+            const std::wstring cue = WideFromUtf8(c.placeholder);
+            SendMessageW(control, edit ? EM_SETCUEBANNER : CB_SETCUEBANNER, edit ? TRUE : 0,
+                         reinterpret_cast<LPARAM>(cue.c_str()));
         }
         RenderEnabled(control, c.enabled);
         if (was && was->marked != c.marked)

@@ -246,7 +246,7 @@ TEST_F(CliTest, VerifyReportsASettingTheStationIgnored)
                            [&](const std::string& line) { return line.ends_with(tail); });
     };
     EXPECT_TRUE(logged("[INFOR   ]: 写入成功：共 12 步"));
-    EXPECT_TRUE(logged("[WARNING ]: 校验失败：1 项设置与写入的不同：返送音量：写入 70，读回 50"));
+    EXPECT_TRUE(logged("[WARNING ]: 校验失败：1 项设置与写入的不同：返送功能：写入 70，读回 50"));
 }
 
 // A station whose reply to "get 12" holds no value: the step fails, the

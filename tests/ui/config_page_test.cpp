@@ -238,15 +238,18 @@ private slots:
         QCOMPARE(h.combo("tallyTypeCombo")->currentIndex(), 2);
         QCOMPARE(h.combo("gpioCombo")->currentIndex(), 1);
         QCOMPARE(h.combo("powerCombo")->currentIndex(), 4);
-        QCOMPARE(h.combo("returnVolumeCombo")->currentIndex(), returnVolumeOffered ? 5 : 0);
-        QCOMPARE(h.combo("echoCombo")->currentIndex(), echoOffered ? 1 : 0);
+        // What the firmware does not offer shows no value, only "不支持".
+        QCOMPARE(h.combo("returnVolumeCombo")->currentIndex(), returnVolumeOffered ? 5 : -1);
+        QCOMPARE(h.combo("echoCombo")->currentIndex(), echoOffered ? 1 : -1);
+        QCOMPARE(h.combo("echoCombo")->placeholderText(),
+                 echoOffered ? QString() : QStringLiteral("不支持"));
         QCOMPARE(h.combo("returnVolumeCombo")->isEnabled(), returnVolumeOffered);
         QCOMPARE(h.combo("echoCombo")->isEnabled(), echoOffered);
 
         // The catalogue of the station's family, with its brand and model.
         QCOMPARE(h.combo("brandCombo")->itemText(0), QStringLiteral("通用并口-F%1").arg(family));
-        QCOMPARE(h.combo("brandCombo")->currentIndex(), switcherOffered ? 1 : 0);
-        QCOMPARE(h.combo("modelCombo")->currentIndex(), switcherOffered ? 1 : 0);
+        QCOMPARE(h.combo("brandCombo")->currentIndex(), switcherOffered ? 1 : -1);
+        QCOMPARE(h.combo("modelCombo")->currentIndex(), switcherOffered ? 1 : -1);
         QCOMPARE(h.combo("modelCombo")->itemText(0),
                  switcherOffered ? QStringLiteral("甲型一") : QStringLiteral("并口通断"));
         // Only brand 0 (the 25-pin input) lets the operator pick the tally lists.

@@ -258,7 +258,7 @@ private slots:
         h.button("setButton")->click();
         const std::vector<SMessage> said = TakeMessages();
         QCOMPARE(said.size(), size_t(1));
-        QVERIFY2(said[0].text.contains(QStringLiteral("返送音量")), qPrintable(said[0].text));
+        QVERIFY2(said[0].text.contains(QStringLiteral("返送功能")), qPrintable(said[0].text));
         QTest::qWait(50);
         QVERIFY(h.stationLines(QStringLiteral("set ")).isEmpty());
 

@@ -312,7 +312,7 @@ TEST(SettingsPageModel, SetNamesTheFirstSettingWithoutAValue)
     odd.bgSuppressOn = 0;
     SetReadMark(&odd, &SBsSettings::sceneLevel, EReadMark::kRead);
     EXPECT_EQ(FirstMissingValue(noVolume, odd, kFamilyQlx, 2334).words,
-              "“返送音量”没有选择值（基站的值不在可选范围内），请先选择一个值。");
+              "“返送功能”没有选择值（基站的值不在可选范围内），请先选择一个值。");
     // A setting the station does not offer is never asked for.
     EXPECT_EQ(FirstMissingValue(noVolume, odd, kFamilyMrv, 2334).control, -1);
 }

@@ -166,7 +166,7 @@ TEST(ProductionWords, ChangesAndVerify)
 // station's channel goes to the next one.
 TEST(ProductionRunModel, ChannelsAcrossPortsAndRows)
 {
-    ProductionRun run({"A", "B"}, channelsFrom(5, "6"));
+    ProductionRun run({"A", "B"}, channelsFrom(5, "6"), 1, ERunRows::kChannels);
     run.WorkerStarted("A");
     run.WorkerStarted("B");
     feed(run, "A", {ev("\"open\"")});
@@ -205,7 +205,8 @@ TEST(ProductionRunModel, ChannelsAcrossPortsAndRows)
     feed(run, "A", {ev("\"waiting\"")});
     EXPECT_EQ(run.Port("A").status, "成功（频道 5），请换下一台");
     EXPECT_EQ(feed(run, "A", stationUpToPlan(2))[0].line, "7") << "B's failure gave 7 back";
-    EXPECT_EQ(run.Summary(), "已完成 2 台：成功 1 台，失败 1 台；计划剩余 84 行");
+    // Channels counted up are no plan: no rows left to count.
+    EXPECT_EQ(run.Summary(), "已完成 2 台：成功 1 台，失败 1 台");
 }
 
 // When the last rows are held elsewhere a station waits for one to come
@@ -222,6 +223,7 @@ TEST(ProductionRunModel, UsedUpPlanStopsEveryWorker)
     EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "30,111");
     EXPECT_TRUE(feed(run, "B", stationUpToPlan(1)).empty()) << "B waits for a row";
     EXPECT_TRUE(run.Port("B").planPending);
+    EXPECT_EQ(run.Summary(), "已完成 0 台：成功 0 台，失败 0 台；计划剩余 1 行");
 
     // A fails: B gets the row at once.
     SReaction reaction = run.OnLine("A", resultLine(false, "30", "\"verify\""));
@@ -239,6 +241,22 @@ TEST(ProductionRunModel, UsedUpPlanStopsEveryWorker)
     EXPECT_EQ(closed, (std::set<std::string>{"A", "B"}));
     run.OnLine("A", R"({"event":"end","reason":"stopped","served":1,"failed":1})");
     EXPECT_EQ(run.Port("A").status, "计划已用完，已结束");
+    EXPECT_EQ(run.Summary(), "已完成 2 台：成功 1 台，失败 1 台；计划已用完");
+}
+
+// The last channel given green: the run says its channels are used up, in
+// its summary and on the port, not that a "plan" ran out.
+TEST(ProductionRunModel, ChannelsUsedUpAreNamedAsChannels)
+{
+    ProductionRun run({"A"}, channelsFrom(90), 1, ERunRows::kChannels);
+    run.WorkerStarted("A");
+    feed(run, "A", {ev("\"open\"")});
+    EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "90");
+    EXPECT_EQ(run.Summary(), "已完成 0 台：成功 0 台，失败 0 台");
+    run.OnLine("A", resultLine(true, "90"));
+    run.OnLine("A", R"({"event":"end","reason":"stopped","served":1,"failed":0})");
+    EXPECT_EQ(run.Port("A").status, "频道已用完，已结束");
+    EXPECT_EQ(run.Summary(), "已完成 1 台：成功 1 台，失败 0 台；频道已用完");
 }
 
 // A worker that ended without its end event: a red row when it was serving

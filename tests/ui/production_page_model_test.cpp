@@ -318,6 +318,56 @@ TEST(ProductionPageModel, PortListAndStatus)
     EXPECT_EQ(model.PortStatus("/tmp/fixed", "", nullptr).text, "");
 }
 
+// The files chosen for the profile and the plan are checked at once, with
+// the words 开始 would give, so a bad file is known before the stations are.
+TEST(ProductionPageModel, ChosenFilesAreCheckedAtOnce)
+{
+    TempFolder folder;
+    ProductionPageModel model;
+    EXPECT_FALSE(model.ProfileChosen(folder.Write("p.json", "{\"sceneLevel\": 2}\n")));
+    const auto badProfile = model.ProfileChosen(folder.Write("bad.json", "{\"sceneLevel\": 9}\n"));
+    ASSERT_TRUE(badProfile);
+    EXPECT_EQ(badProfile->text.rfind("配置文件 bad.json 不能使用：", 0), 0u) << badProfile->text;
+
+    EXPECT_FALSE(model.PlanChosen(folder.Write("plan.csv", "channel,password\n5\n6,888888\n")));
+    const auto badPlan = model.PlanChosen(folder.Write("bad.csv", "5\n91\n"));
+    ASSERT_TRUE(badPlan);
+    EXPECT_EQ(badPlan->text.rfind("计划文件 bad.csv 有错误：\n\n第 2 行", 0), 0u) << badPlan->text;
+    EXPECT_EQ(model.PlanPath(), folder.Path() + "/bad.csv") << "the field keeps the choice";
+    const auto missing = model.PlanChosen(folder.Path() + "/none.csv");
+    ASSERT_TRUE(missing);
+    EXPECT_NE(missing->text.find("无法读取："), std::string::npos);
+}
+
+// A port typed in: listed and checked, kept through refreshes until a
+// listing shows the same device; a listed one typed again is just checked;
+// a name the system does not know is refused.
+TEST(ProductionPageModel, ATypedPortJoinsTheList)
+{
+    ProductionPageModel model;
+    model.FillPorts({port("/tmp/fixed")}, {}, {});
+    EXPECT_FALSE(model.AddTypedPort("   ", true));
+    const std::optional<SProductionMessage> unknown = model.AddTypedPort("/dev/nothing", false);
+    ASSERT_TRUE(unknown);
+    EXPECT_EQ(unknown->text, "没有这个设备：/dev/nothing。请检查端口名称，以及串口适配器是否已插好。");
+    EXPECT_EQ(model.Ports().size(), 1u);
+
+    EXPECT_FALSE(model.AddTypedPort(" /tmp/by-id-link ", true));
+    ASSERT_EQ(model.Ports().size(), 2u);
+    EXPECT_EQ(model.Ports()[1].info.path, "/tmp/by-id-link");
+    EXPECT_TRUE(model.Ports()[1].checked);
+    model.FillPorts({port("/tmp/fixed")}, {}, {});
+    ASSERT_EQ(model.Ports().size(), 2u) << "a refresh keeps it";
+    EXPECT_TRUE(model.Ports()[1].checked);
+
+    EXPECT_FALSE(model.AddTypedPort("/tmp/fixed", false)) << "listed: just checked";
+    EXPECT_EQ(model.Ports().size(), 2u);
+    EXPECT_TRUE(model.Ports()[0].checked);
+    // A listing that shows the same device takes its place.
+    model.FillPorts({port("/tmp/fixed"), port("/tmp/by-id-link")}, {}, {});
+    EXPECT_EQ(model.Ports().size(), 2u);
+}
+
 // Two runs by channels: rows and beeps, the field moving past the highest
 // green channel, rows kept across runs until exported.
 TEST(ProductionPageModel, RunsByChannelsFromStartToEnd)

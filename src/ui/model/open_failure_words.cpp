@@ -43,4 +43,10 @@ std::string OpenFailureWords(const SPortFailure& failure)
     return title + "\n\n" + why;
 }
 
+std::string ProductionHoldsPortWords(const std::string& portName)
+{
+    return "端口打开失败\n\n" + portName +
+           " 正由本程序“批量配置”页的批量配置使用。请先在该页按“停止”，等它结束后再打开。";
+}
+
 } // namespace qlx::ui

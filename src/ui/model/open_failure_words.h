@@ -17,4 +17,8 @@ namespace qlx::ui
 // Linux and Windows. kNone gives the bare message.
 std::string OpenFailureWords(const SPortFailure& failure);
 
+// The message for a port that a worker of this window's own production run
+// holds (the 批量配置 tab): where it is in use and how to free it.
+std::string ProductionHoldsPortWords(const std::string& portName);
+
 } // namespace qlx::ui

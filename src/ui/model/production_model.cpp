@@ -42,8 +42,9 @@ using profile::EPhase;
 using profile::SEvent;
 
 ProductionRun::ProductionRun(std::vector<std::string> ports, profile::CPlanAllocator plan,
-                             int runNumber)
-    : m_portNames(std::move(ports)), m_plan(std::move(plan)), m_runNumber(runNumber)
+                             int runNumber, ERunRows rows)
+    : m_portNames(std::move(ports)), m_plan(std::move(plan)), m_runNumber(runNumber),
+      m_rowSource(rows)
 {
     for (const std::string& name : m_portNames)
         m_ports[name];
@@ -123,7 +124,7 @@ void ProductionRun::answerPlan(const std::string& name, SReaction* reaction)
     if (m_plan.UsedUp()) {
         run.planPending = false;
         run.inputClosed = true;
-        run.status = "计划已用完，正在结束";
+        run.status = UsedUpWords() + "，正在结束";
         reaction->commands.push_back({SWorkerCommand::kCloseInput, name, {}});
         return;
     }
@@ -150,7 +151,7 @@ void ProductionRun::answerWaitingPorts(SReaction* reaction)
                              run.state != EPortRun::kGaveUp && run.state != EPortRun::kCrashed;
         if (running && !run.inputClosed && !m_plan.Held(name)) {
             run.inputClosed = true;
-            run.status = "计划已用完，正在结束";
+            run.status = UsedUpWords() + "，正在结束";
             reaction->commands.push_back({SWorkerCommand::kCloseInput, name, {}});
         }
     }
@@ -248,11 +249,11 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
         run.sawEnd = true;
         run.state = EPortRun::kEnded;
         if (event.reason == EEndReason::kPlanUsedUp)
-            run.status = "计划已用完，已结束";
+            run.status = UsedUpWords() + "，已结束";
         else if (event.reason == EEndReason::kError)
             run.status = run.sawError ? run.lastResult : "出错结束";
         else if (m_plan.UsedUp())
-            run.status = "计划已用完，已结束";
+            run.status = UsedUpWords() + "，已结束";
         else
             run.status = "已停止";
         break;
@@ -341,6 +342,11 @@ std::optional<int> ProductionRun::HighestGreenChannel() const
     return highest;
 }
 
+std::string ProductionRun::UsedUpWords() const
+{
+    return m_rowSource == ERunRows::kChannels ? "频道已用完" : "计划已用完";
+}
+
 std::string ProductionRun::Summary() const
 {
     int green = 0;
@@ -349,10 +355,14 @@ std::string ProductionRun::Summary() const
     std::string words = "已完成 " + std::to_string(m_rows.size()) + " 台：成功 " +
                         std::to_string(green) + " 台，失败 " +
                         std::to_string(m_rows.size() - green) + " 台";
-    if (m_plan.HasRows())
-        words += m_plan.UsedUp() ? "；计划已用完"
-                                 : "；计划剩余 " + std::to_string(m_plan.RowsLeft()) + " 行";
-    return words;
+    if (!m_plan.HasRows())
+        return words;
+    // Channels counted up have no "rows" the operator wrote: the page's
+    // 下一个频道 says where they stand; only their end is worth a word here.
+    if (m_rowSource == ERunRows::kChannels)
+        return m_plan.UsedUp() ? words + "；频道已用完" : words;
+    return words + (m_plan.UsedUp() ? "；计划已用完"
+                                    : "；计划剩余 " + std::to_string(m_plan.RowsLeft()) + " 行");
 }
 
 } // namespace qlx::ui

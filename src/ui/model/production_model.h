@@ -80,12 +80,19 @@ inline constexpr int kMaxCrashesInRow = 3;
 // and then stop (one waiting, reading or waiting for a row stops at once).
 inline constexpr const char* kFinishLine = "finish";
 
+// Where the rows of a run's plan come from: a plan file the operator made,
+// or the channels counted up from the page's 频道从. The page words them
+// differently: a plan has rows left, channels are simply used up.
+enum class ERunRows { kPlanFile, kChannels };
+
 class ProductionRun
 {
 public:
     // `ports`: the ports of the run; `plan`: their overrides; `runNumber`:
-    // the run's number in the window's session, carried by its rows.
-    ProductionRun(std::vector<std::string> ports, profile::CPlanAllocator plan, int runNumber = 1);
+    // the run's number in the window's session, carried by its rows;
+    // `rows`: what the plan's rows are (ignored when it has none).
+    ProductionRun(std::vector<std::string> ports, profile::CPlanAllocator plan, int runNumber = 1,
+                  ERunRows rows = ERunRows::kPlanFile);
 
     // A worker on `port` was (re)started.
     void WorkerStarted(const std::string& port);
@@ -124,6 +131,9 @@ private:
     profile::CPlanAllocator m_plan;
     std::vector<SResultRow> m_rows;
     int m_runNumber = 1;
+    // "计划已用完" or "频道已用完", by where the rows came from.
+    std::string UsedUpWords() const;
+    ERunRows m_rowSource = ERunRows::kPlanFile;
 };
 
 } // namespace qlx::ui

@@ -52,6 +52,14 @@ void ProductionPageModel::FillPorts(const std::vector<SSerInfo>& fixed,
         add(info);
     for (const SSerInfo& info : found)
         add(info);
+    // What the operator typed stays, unless a listing shows the same device.
+    for (const SSerInfo& info : m_typed) {
+        bool listed = false;
+        for (const SPortChoice& entry : entries)
+            listed = listed || DevicePath(entry.info.path) == DevicePath(info.path);
+        if (!listed)
+            add(info);
+    }
     // A port serving a run is held by its worker and so is not found: it
     // stays listed.
     for (const SPortChoice& old : m_ports) {
@@ -61,6 +69,34 @@ void ProductionPageModel::FillPorts(const std::vector<SSerInfo>& fixed,
         }
     }
     m_ports = std::move(entries);
+}
+
+std::optional<SProductionMessage> ProductionPageModel::AddTypedPort(const std::string& text,
+                                                                   bool present)
+{
+    const std::string path(profile::TrimBlanks(text));
+    if (path.empty())
+        return std::nullopt;
+    for (SPortChoice& entry : m_ports) {
+        if (DevicePath(entry.info.path) == DevicePath(path)) {
+            entry.checked = true;
+            return std::nullopt;
+        }
+    }
+    if (!present)
+        return SProductionMessage{SProductionMessage::kWarning,
+                                  "没有这个设备：" + path +
+                                      "。请检查端口名称，以及串口适配器是否已插好。"};
+    SSerInfo info;
+    info.path = path;
+    info.comName = path;
+    info.displayName = path;
+    m_typed.push_back(info);
+    SPortChoice entry;
+    entry.info = info;
+    entry.checked = true;
+    m_ports.push_back(entry);
+    return std::nullopt;
 }
 
 bool ProductionPageModel::CheckPort(const std::string& path, bool checked)

@@ -119,6 +119,12 @@ public:
     void FillPorts(const std::vector<SSerInfo>& fixed, const std::vector<SSerInfo>& found,
                    const std::vector<std::string>& serving);
     const std::vector<SPortChoice>& Ports() const { return m_ports; }
+    // A device path or name the operator typed ("/dev/serial/by-id/…",
+    // "COM7"): a listed port that names the same device is checked instead;
+    // otherwise it is listed, checked, and stays listed through refreshes.
+    // `present`: whether the system knows such a device now; one it does not
+    // know is refused with the words for it.
+    std::optional<SProductionMessage> AddTypedPort(const std::string& text, bool present);
     // Checks or unchecks a listed port; false when `path` is not listed.
     bool CheckPort(const std::string& path, bool checked);
 
@@ -128,6 +134,8 @@ public:
     // A file chosen for the profile: its problem, if any, said at once so
     // that a bad file is known before the stations are.
     std::optional<SProductionMessage> ProfileChosen(const std::string& path);
+    // A plan file chosen: checked at once too, as 开始 will check it.
+    std::optional<SProductionMessage> PlanChosen(const std::string& path);
 
     // 开始: the profile, the ports (none the settings page holds: `heldPath`,
     // "" for none), the overrides and today's channels.
@@ -210,6 +218,7 @@ private:
     std::string m_skipText;
     std::string m_planPath;
     std::vector<SPortChoice> m_ports;
+    std::vector<SSerInfo> m_typed; // ports the operator typed, in order
     std::string m_folder;
 
     std::unique_ptr<ProductionRun> m_run;

@@ -91,6 +91,34 @@ std::optional<SProductionMessage> ProductionPageModel::ProfileChosen(const std::
     return Warning("配置文件 " + FileName(path) + " 不能使用：\n\n" + ProfileProblemWords(problem));
 }
 
+namespace
+{
+
+// The plan file's rows, or what keeps it from use; `refused` follows "有错误"
+// (at 开始: "，未开始").
+std::optional<SProductionMessage> ReadPlan(const std::string& path, const std::string& refused,
+                                           std::vector<profile::SPlanRow>* rows)
+{
+    std::string text;
+    std::string why;
+    if (!ReadPlanFile(path, &text, &why))
+        return Warning("计划文件 " + path + " 无法读取：" + why);
+    const profile::SProblem problem = profile::ParsePlanText(text, rows);
+    if (!problem.Ok())
+        return Warning("计划文件 " + FileName(path) + " 有错误" + refused + "：\n\n" +
+                       PlanProblemWords(problem));
+    return std::nullopt;
+}
+
+} // namespace
+
+std::optional<SProductionMessage> ProductionPageModel::PlanChosen(const std::string& path)
+{
+    m_planPath = path;
+    std::vector<profile::SPlanRow> rows;
+    return ReadPlan(Trimmed(path), "", &rows);
+}
+
 std::optional<SProductionMessage>
 ProductionPageModel::BuildPlan(profile::CPlanAllocator* plan) const
 {
@@ -113,15 +141,9 @@ ProductionPageModel::BuildPlan(profile::CPlanAllocator* plan) const
         const std::string path = Trimmed(m_planPath);
         if (path.empty())
             return Warning("请先选择计划文件。");
-        std::string text;
-        std::string why;
-        if (!ReadPlanFile(path, &text, &why))
-            return Warning("计划文件 " + path + " 无法读取：" + why);
         std::vector<profile::SPlanRow> rows;
-        const profile::SProblem problem = profile::ParsePlanText(text, &rows);
-        if (!problem.Ok())
-            return Warning("计划文件 " + FileName(path) + " 有错误，未开始：\n\n" +
-                           PlanProblemWords(problem));
+        if (std::optional<SProductionMessage> problem = ReadPlan(path, "，未开始", &rows))
+            return problem;
         *plan = profile::CPlanAllocator(std::move(rows));
         return std::nullopt;
     }
@@ -214,7 +236,9 @@ void ProductionPageModel::StartRun(SStartPlan start)
     m_paths.clear();
     for (size_t k = 0; k < start.names.size(); ++k)
         m_paths[start.names[k]] = start.paths[k];
-    m_run = std::make_unique<ProductionRun>(start.names, std::move(start.plan), ++m_runNumber);
+    m_run = std::make_unique<ProductionRun>(
+        start.names, std::move(start.plan), ++m_runNumber,
+        m_override == EOverride::kChannels ? ERunRows::kChannels : ERunRows::kPlanFile);
     m_stopping = false;
     m_finishing = false;
     m_runByChannels = m_override == EOverride::kChannels;

@@ -86,7 +86,7 @@ int FirstUnselected(const int (&indices)[kControlCount], int family, int version
 SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& station, int family,
                                 int version);
 
-// The settings page's label for a control ("回声消除").
+// The settings page's label for a control ("回声抑制").
 std::string ControlWords(EControl control);
 // The texts of a control's fixed list, item k for the k-th value of its
 // setting's range; empty for the edits and the catalogue's lists.

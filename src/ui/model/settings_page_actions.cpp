@@ -51,12 +51,7 @@ SettingsPageModel::SettingsPageModel(SSettingsPageOptions options) : m_options(s
     if (!m_options.cataloguePath)
         m_options.cataloguePath = [](int family) { return TallyCfgPath(family); };
     if (!m_options.typedPortPresent)
-        m_options.typedPortPresent = [](const std::string& path) {
-            const std::string device =
-                path.rfind('/', 0) == 0 ? path : "/dev/" + path; // a bare name typed
-            std::error_code error;
-            return std::filesystem::exists(device, error);
-        };
+        m_options.typedPortPresent = PortDevicePresent;
     if (!m_options.listPorts)
         m_options.listPorts = [](std::vector<SSerInfo>& found) { ListComPorts(found); };
 }
@@ -232,6 +227,10 @@ void SettingsPageModel::OpenPort(SSettingsReaction& r)
         path = shown;
         comName = path;
     } else {
+        return;
+    }
+    if (m_productionHolds && m_productionHolds(path)) {
+        r.message = SPageMessage{EMessageKind::kPlain, ProductionHoldsPortWords(comName)};
         return;
     }
     LogPrint(kLogDebug, "Open %s %s", comName.c_str(), deviceText.c_str());

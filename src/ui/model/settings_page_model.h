@@ -51,7 +51,7 @@ struct SSettingsPageOptions {
     // PortDiscoveryError.
     std::function<void(std::vector<SSerInfo>&)> listPorts;
     // Whether a port typed in an earlier run (no listing shows it) is still
-    // a device of this machine; a file under /dev when empty.
+    // a device of this machine; PortDevicePresent when empty.
     std::function<bool(const std::string& path)> typedPortPresent;
     // The family the station link knows now (the catalogue to reload);
     // the last banner's when empty.
@@ -113,6 +113,13 @@ public:
     int ChannelValue() const { return m_channel; }
     // The port opened last (listed or typed) while it is open; "" when closed.
     std::string OpenPortPath() const;
+    // Whether a worker of this window's own production run holds the port
+    // opened by `path`: such a port is not opened here, and the operator is
+    // told where it is in use rather than "another program".
+    void SetProductionPortQuery(std::function<bool(const std::string& path)> query)
+    {
+        m_productionHolds = std::move(query);
+    }
     // The controls hold changes not yet written to the station.
     bool UnwrittenChanges() const { return UnwrittenChanges(ControlState()); }
     // What the controls hold now.
@@ -241,6 +248,7 @@ private:
     std::optional<SControlState> m_stationShown;
 
     SSettingsPageOptions m_options;
+    std::function<bool(const std::string& path)> m_productionHolds;
     // Held apart so that the model stays movable.
     std::unique_ptr<CTallyCatalogue> m_catalogue = std::make_unique<CTallyCatalogue>();
     // The port box.

@@ -34,6 +34,15 @@ SSettingsView SettingsPageModel::View() const
             c.text = m_passwordText;
         for (const std::string& member : m_marked)
             c.marked = c.marked || ControlOfMember(member) == control;
+        // A setting the connected firmware does not offer shows no value:
+        // what the control held came from an earlier station or a profile,
+        // and a greyed number would read as this station's.
+        if (m_family >= 0 && !Offered(control)) {
+            c.selected = -1;
+            c.text.clear();
+            c.marked = false;
+            c.placeholder = "不支持";
+        }
     }
     view.portItems.reserve(m_ports.size());
     for (const SSerInfo& port : m_ports)

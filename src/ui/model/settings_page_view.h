@@ -22,6 +22,9 @@ struct SControlView {
     int selected = -1;              // a list's item; -1: none
     std::string text;               // an edit's text
     bool marked = false;            // differs from what the station holds
+    // Shown in place of a value the control does not hold ("不支持" for a
+    // setting the connected firmware does not offer); "" for none.
+    std::string placeholder;
 };
 
 struct SProgressView {

@@ -204,6 +204,25 @@ TEST_F(SettingsPage, WhatOpenOpens)
     }
 }
 
+// A port the window's own production run holds is not opened: the operator
+// is told which tab uses it, not that "another program" does.
+TEST_F(SettingsPage, APortTheProductionRunHoldsIsNotOpened)
+{
+    SettingsPageModel& m = Make();
+    m.SetProductionPortQuery([](const std::string& path) { return path == "/dev/ttyUSB0"; });
+    m.SelectPort(1);
+    SSettingsReaction r = m.ClickOpen();
+    EXPECT_FALSE(r.openPort);
+    ASSERT_TRUE(r.message);
+    EXPECT_NE(r.message->text.find("正由本程序“批量配置”页的批量配置使用"), std::string::npos)
+        << r.message->text;
+    EXPECT_FALSE(m.View().portOpen);
+    m.EditPortText("/dev/ttyS3");
+    r = m.ClickOpen();
+    ASSERT_TRUE(r.openPort);
+    EXPECT_FALSE(r.message);
+}
+
 TEST_F(SettingsPage, OpenCloseAndTheRememberedPort)
 {
     SettingsPageModel& m = Make();

@@ -113,8 +113,8 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     // on a wide screen the short columns stay together on the left.
     const QFontMetrics metrics = header->fontMetrics();
     header->setSectionResizeMode(6, QHeaderView::Interactive);
-    header->resizeSection(
-        6, metrics.horizontalAdvance(QStringLiteral("频道 12→21、场景声等级 1→2、功率 3→4")));
+    header->resizeSection(6,
+                          metrics.horizontalAdvance(QStringLiteral("频道 12→21、场景声等级 1→2")));
     header->setSectionResizeMode(7, QHeaderView::Interactive);
     header->resizeSection(7, metrics.horizontalAdvance(QStringLiteral("不一致 1 项：频道")));
     header->setStretchLastSection(true);

@@ -2,6 +2,7 @@
 // handed to the page model, whose answer the page carries out.
 #include "ui/config_page.h"
 
+#include "ui/access_keys.h"
 #include "ui/log_pane.h"
 #include "ui/message_box.h"
 #include "ui_config_page.h"
@@ -14,6 +15,8 @@
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
+#include <QShortcut>
 #include <QTimer>
 
 namespace qlx::ui
@@ -72,29 +75,64 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     m_status->setWordWrap(true);
     m_status->setFrameShape(QFrame::StyledPanel);
     m_status->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_status->setAccessibleDescription(QStringLiteral("状态"));
     m_ui->pageLayout->insertWidget(1, m_status);
 
-    // Read again, profiles and verify beside Set.
+    // Read again, profiles and verify in the row above Set: whether Set
+    // verifies is chosen before Set is pressed, and the keyboard meets them
+    // in that order too. Access keys (Alt+letter) do not repeat within the
+    // page: O 打开端口, C 关闭端口, F 刷新, R 读取, P 保存配置, L 载入配置,
+    // V 写入后校验, S 设置.
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(0, 0, 0, 0);
-    m_readButton = addButton(actions, "readButton", QStringLiteral("读取"), this);
-    m_readButton->setToolTip(QStringLiteral("从基站重新读取全部设置"));
-    m_saveProfileButton =
-        addButton(actions, "saveProfileButton", QStringLiteral("保存配置…"), this);
-    m_saveProfileButton->setToolTip(QStringLiteral("把页面上的设置保存为配置文件（JSON）"));
-    m_loadProfileButton =
-        addButton(actions, "loadProfileButton", QStringLiteral("载入配置…"), this);
+    m_readButton =
+        addButton(actions, "readButton", WithAccessKey(QStringLiteral("读取"), 'R'), this);
+    m_readButton->setToolTip(QStringLiteral("从基站重新读取全部设置（F5）"));
+    m_saveProfileButton = addButton(actions, "saveProfileButton",
+                                    WithAccessKey(QStringLiteral("保存配置…"), 'P'), this);
+    m_saveProfileButton->setToolTip(
+        QStringLiteral("把页面上的设置保存为配置文件（JSON）（Ctrl+S）"));
+    m_loadProfileButton = addButton(actions, "loadProfileButton",
+                                    WithAccessKey(QStringLiteral("载入配置…"), 'L'), this);
     m_loadProfileButton->setToolTip(
-        QStringLiteral("把配置文件的设置填入页面；按“设置”后才写入基站"));
-    m_verifyCheck = new QCheckBox(QStringLiteral("写入后校验"), this);
+        QStringLiteral("把配置文件的设置填入页面；按“设置”后才写入基站（Ctrl+O）"));
+    m_verifyCheck = new QCheckBox(WithAccessKey(QStringLiteral("写入后校验"), 'V'), this);
     m_verifyCheck->setObjectName(QStringLiteral("verifyCheck"));
     m_verifyCheck->setToolTip(QStringLiteral("设置完成后重新读取，列出与写入不同的设置"));
     actions->addWidget(m_verifyCheck);
     actions->addStretch(1);
-    m_ui->settingsLayout->addLayout(actions, 7, 0, 1, 4);
+    m_ui->settingsLayout->addLayout(actions, 6, 0, 1, 4);
     m_chooseProfile = &chooseProfileWithDialog;
 
+    // Top to bottom, left to right; the form lists the controls down to 功率调节.
+    setTabOrder(m_ui->powerCombo, m_readButton);
+    setTabOrder(m_readButton, m_saveProfileButton);
+    setTabOrder(m_saveProfileButton, m_loadProfileButton);
+    setTabOrder(m_loadProfileButton, m_verifyCheck);
+    setTabOrder(m_verifyCheck, m_ui->setButton);
+    setTabOrder(m_ui->setButton, m_ui->logPane);
+
+    // The keys of the usual programs: F5 reads again, Ctrl+S saves and
+    // Ctrl+O loads a profile. Each presses its button, so that it does
+    // nothing while the button is disabled. They belong to this page: on
+    // another tab the page is hidden and they do not fire.
+    const auto addKey = [this](const QKeySequence& key, QPushButton* button) {
+        auto* shortcut = new QShortcut(key, this);
+        connect(shortcut, &QShortcut::activated, button, [button] {
+            if (button->isEnabled())
+                button->click();
+        });
+    };
+    addKey(QKeySequence(Qt::Key_F5), m_readButton);
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_S), m_saveProfileButton);
+    addKey(QKeySequence(Qt::CTRL | Qt::Key_O), m_loadProfileButton);
+
     connect(m_ui->openButton, &QPushButton::clicked, this, [this] { run(m_model.ClickOpen()); });
+    // Enter in the port box opens the port chosen or typed there.
+    connect(m_ui->portCombo->lineEdit(), &QLineEdit::returnPressed, this, [this] {
+        if (!portOpen() && m_ui->openButton->isEnabled())
+            m_ui->openButton->click();
+    });
     connect(m_ui->refreshButton, &QPushButton::clicked, this,
             [this] { run(m_model.RefreshPorts()); });
     connect(m_ui->setButton, &QPushButton::clicked, this, [this] { run(m_model.ClickSet()); });
@@ -148,6 +186,11 @@ ConfigPage::~ConfigPage()
     m_model.Closing();
     // The monitor's thread ends before the page goes: no call comes after.
     m_monitor.reset();
+}
+
+void ConfigPage::focusPortBox()
+{
+    m_ui->portCombo->setFocus(Qt::OtherFocusReason);
 }
 
 void ConfigPage::handleNotification(const SNotification& note)

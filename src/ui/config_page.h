@@ -65,6 +65,10 @@ public:
     // One notification of the core, on the user-interface thread (PageSink).
     void handleNotification(const SNotification& note);
 
+    // Puts the focus into the port box, where the operator starts (the
+    // window does when it opens).
+    void focusPortBox();
+
     // The station link of the window: its port, its dialogues, its state.
     CStationLink& link() { return m_link; }
 
@@ -119,6 +123,8 @@ private:
     bool startDialogue(EDialogueStart start);
     void render();
     void renderPortBox(const SSettingsView& view);
+    // Keeps the focus off 关闭端口 once the port has opened (see the .cpp).
+    void moveFocusAfterOpen(const SSettingsView& view, bool justOpened);
     QWidget* controlWidget(EControl control) const;
     void appendLog(const std::string& line);
 
@@ -136,6 +142,9 @@ private:
     // Widgets set from the view do not report back to the model.
     bool m_rendering = false;
     bool m_importEnabled = false;
+    // The port was opened from the connection row; the focus moves on to
+    // the first setting once the settings can be changed.
+    bool m_focusAfterOpen = false;
 
     QLabel* m_status = nullptr;
     QPushButton* m_readButton = nullptr;

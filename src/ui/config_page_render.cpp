@@ -3,6 +3,7 @@
 // back to the model.
 #include "ui/config_page.h"
 
+#include "ui/access_keys.h"
 #include "ui_config_page.h"
 
 #include <QCheckBox>
@@ -94,12 +95,47 @@ void ConfigPage::renderPortBox(const SSettingsView& view)
         box->setEditText(text);
     box->setEnabled(view.portChoosable);
     m_ui->refreshButton->setEnabled(view.portChoosable);
-    m_ui->openButton->setText(QString::fromStdString(view.openButtonText));
+    // Two keys for the one button: Alt+O never closes a port it has just
+    // opened when pressed twice.
+    m_ui->openButton->setText(
+        WithAccessKey(QString::fromStdString(view.openButtonText), view.portOpen ? 'C' : 'O'));
+}
+
+void ConfigPage::moveFocusAfterOpen(const SSettingsView& view, bool justOpened)
+{
+    QWidget* focused = window()->focusWidget();
+    const bool inConnectionRow = focused == nullptr || m_ui->connectionGroup->isAncestorOf(focused);
+    if (justOpened && inConnectionRow) {
+        // The port box is disabled now, and the focus would pass on to the
+        // button that now reads 关闭端口: one more Space or Enter would close
+        // the port. Until the settings have been read, the log pane holds
+        // the focus (it tells how the read-back goes).
+        m_focusAfterOpen = true;
+        m_ui->logPane->setFocus(Qt::OtherFocusReason);
+    }
+    if (!view.portOpen) {
+        m_focusAfterOpen = false;
+        return;
+    }
+    if (!m_focusAfterOpen)
+        return;
+    // Once the settings can be changed, the first one that can takes the
+    // focus, unless the operator has put it somewhere else meanwhile.
+    QWidget* first = nullptr;
+    for (int k = 0; k < kControlCount && first == nullptr; ++k)
+        if (view.controls[k].enabled)
+            first = controlWidget(static_cast<EControl>(k));
+    if (first == nullptr)
+        return;
+    m_focusAfterOpen = false;
+    if (window()->focusWidget() == m_ui->logPane)
+        first->setFocus(Qt::OtherFocusReason);
 }
 
 void ConfigPage::render()
 {
     const SSettingsView view = m_model.View();
+    const bool justOpened = view.portOpen && !m_importEnabled;
     m_rendering = true;
     renderPortBox(view);
     for (int k = 0; k < kControlCount; ++k) {
@@ -137,6 +173,8 @@ void ConfigPage::render()
     bar->setVisible(view.progress.visible);
 
     // Every notification comes here: only a changed text lays the page out.
+    // A label's accessible name is its text: Qt tells screen readers of the
+    // change, as long as the status line is given no fixed name.
     const QString status = QString::fromStdString(view.status);
     if (m_status->text() != status)
         m_status->setText(status);
@@ -149,6 +187,7 @@ void ConfigPage::render()
                                     : QString());
     }
     m_rendering = false;
+    moveFocusAfterOpen(view, justOpened);
 
     if (view.portOpen != m_importEnabled) {
         m_importEnabled = view.portOpen;

@@ -45,6 +45,7 @@ ImportPage::ImportPage(CStationLink* link, QWidget* parent)
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLine"));
     m_status->setFrameShape(QFrame::StyledPanel);
+    m_status->setAccessibleDescription(QStringLiteral("状态"));
     m_progress = new QProgressBar(this);
     m_progress->setObjectName(QStringLiteral("progressBar"));
     m_progress->setFormat(QStringLiteral("导入 %v/%m"));

@@ -80,6 +80,10 @@ MainWindow::MainWindow(Options options, QWidget* parent)
             start = start.boundedTo(display->availableGeometry().size());
         resize(start);
     }
+
+    // The operator starts by choosing the port: the window opens with the
+    // focus in the port box, not on the tab bar or the menu button.
+    m_configPage->focusPortBox();
 }
 
 MainWindow::~MainWindow()

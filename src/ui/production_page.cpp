@@ -4,6 +4,7 @@
 // (production_page_workers.cpp).
 #include "ui/production_page.h"
 
+#include "ui/access_keys.h"
 #include "ui/message_box.h"
 #include "ui/production_worker.h"
 #include "ui_production_page.h"
@@ -83,6 +84,17 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_ui->portTable->setWordWrap(false);
     const int rowHeight = fontMetrics().height() + 8;
     m_ui->portTable->verticalHeader()->setDefaultSectionSize(rowHeight);
+    // On a wide screen the port list keeps the width of its names and
+    // states; the profile's paths get the room.
+    m_ui->portGroup->setMaximumWidth(kPortListMaxWidthPx);
+    // Names for screen readers where no label stands beside the control.
+    m_ui->portTable->setAccessibleName(QStringLiteral("端口"));
+    m_ui->resultsTable->setAccessibleName(QStringLiteral("结果"));
+    m_ui->channelStartSpin->setAccessibleName(QStringLiteral("起始频道"));
+    m_ui->planEdit->setAccessibleName(QStringLiteral("计划文件"));
+    m_ui->profileButton->setAccessibleDescription(QStringLiteral("选择配置文件"));
+    m_ui->planButton->setAccessibleDescription(QStringLiteral("选择计划文件"));
+    m_ui->summaryLabel->setAccessibleDescription(QStringLiteral("状态"));
 
     // 批次 tells the runs apart: the table keeps every run of the session,
     // so that 开始 never throws away results that were not exported.
@@ -92,13 +104,21 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
          QStringLiteral("修改内容"), QStringLiteral("校验"), QStringLiteral("结果")});
     m_ui->resultsTable->verticalHeader()->hide();
     QHeaderView* header = m_ui->resultsTable->horizontalHeader();
+    // The short columns fit their header and their texts; before the first
+    // row each is as wide as its header, so every header reads in full.
     for (int column = 0; column < 6; ++column)
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
-    // What changed and why a row is red share the room that is left.
-    header->setSectionResizeMode(6, QHeaderView::Stretch);
+    // What changed and the verify get room for their usual texts (the
+    // operator can widen them); why a row is red takes what is left, so that
+    // on a wide screen the short columns stay together on the left.
+    const QFontMetrics metrics = header->fontMetrics();
+    header->setSectionResizeMode(6, QHeaderView::Interactive);
+    header->resizeSection(6,
+                          metrics.horizontalAdvance(QStringLiteral("频道 12→21、场景声等级 1→2")));
     header->setSectionResizeMode(7, QHeaderView::Interactive);
-    header->resizeSection(7, 110);
-    header->setSectionResizeMode(8, QHeaderView::Stretch);
+    header->resizeSection(7, metrics.horizontalAdvance(QStringLiteral("不一致 1 项：频道")));
+    header->setStretchLastSection(true);
+    header->setMinimumSectionSize(metrics.horizontalAdvance(QStringLiteral("批次")) + 16);
     m_ui->resultsTable->setWordWrap(false);
     m_ui->resultsTable->verticalHeader()->setDefaultSectionSize(rowHeight);
 
@@ -183,7 +203,7 @@ void ProductionPage::applyState()
     const SProductionControls controls = m_model.Controls(busy);
     m_ui->startButton->setEnabled(controls.startEnabled);
     m_ui->stopButton->setEnabled(controls.stopEnabled);
-    m_ui->stopButton->setText(fromStd(controls.stopText));
+    m_ui->stopButton->setText(WithAccessKey(fromStd(controls.stopText), 'T'));
     m_ui->refreshButton->setEnabled(true);
     m_ui->portTable->setEnabled(true);
     // A port typed in joins the next run, like a check in the list.

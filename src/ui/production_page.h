@@ -108,6 +108,9 @@ public:
 
     // Longest wait for workers to stop before they are killed.
     static constexpr int kStopWaitMs = 15000;
+    // Widest the port list grows on a wide screen: a port's name and its
+    // state side by side.
+    static constexpr int kPortListMaxWidthPx = 560;
     // Between the two beeps of a red row.
     static constexpr int kSecondBeepMs = 250;
 

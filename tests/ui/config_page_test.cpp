@@ -61,7 +61,7 @@ private slots:
 
         h.clickOpen();
         QVERIFY(h.config()->portOpen());
-        QCOMPARE(h.button("openButton")->text(), QStringLiteral("关闭端口"));
+        QCOMPARE(h.button("openButton")->text(), QStringLiteral("关闭端口(&C)"));
         QVERIFY(h.button("openButton")->isEnabled());
         QVERIFY(!h.combo("portCombo")->isEnabled());
         QVERIFY(!h.button("refreshButton")->isEnabled());
@@ -77,7 +77,7 @@ private slots:
         h.button("openButton")->click();
         QVERIFY(!h.config()->portOpen());
         QVERIFY(!h.linkOpen());
-        QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口"));
+        QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口(&O)"));
         QVERIFY(h.combo("portCombo")->isEnabled());
         QVERIFY(h.button("refreshButton")->isEnabled());
         QCOMPARE(h.combo("portCombo")->currentIndex(), 0);
@@ -132,7 +132,7 @@ private slots:
         QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
         QVERIFY(!h.config()->portOpen());
         QVERIFY(!h.linkOpen());
-        QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口"));
+        QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口(&O)"));
         QVERIFY(!h.button("setButton")->isEnabled());
         QVERIFY(!importToggled);
         if (holder >= 0)

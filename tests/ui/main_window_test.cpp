@@ -80,7 +80,7 @@ private slots:
         QVERIFY(ports->count() >= 1);
         QCOMPARE(ports->currentIndex(), 0);
         QVERIFY(ports->itemText(0).startsWith(QStringLiteral("模拟基站 QLX-BS (/dev/")));
-        QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口"));
+        QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口(&O)"));
         QVERIFY(h.button("openButton")->isEnabled());
         QVERIFY(h.button("refreshButton")->isEnabled());
 

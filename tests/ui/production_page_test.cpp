@@ -405,11 +405,11 @@ private slots:
         stop->click();
         QCOMPARE(TakeMessages().size(), size_t(1));
         QVERIFY(rig.page()->running());
-        QCOMPARE(stop->text(), QStringLiteral("停止"));
+        QCOMPARE(stop->text(), QStringLiteral("停止(&T)"));
 
         AnswerChoices(-1);
         stop->click();
-        QCOMPARE(stop->text(), QStringLiteral("立即停止"));
+        QCOMPARE(stop->text(), QStringLiteral("立即停止(&T)"));
         QTRY_COMPARE_WITH_TIMEOUT(rig.page()->portStatus(rig.path(1)), QStringLiteral("已停止"),
                                   kStationWaitMs);
         QCOMPARE(rig.rowCount(), 0); // the station being written is still on it
@@ -419,7 +419,7 @@ private slots:
         QCOMPARE(rig.row(0).verify, std::string("通过"));
         QCOMPARE(rig.page()->portStatus(rig.path(0)), QStringLiteral("已停止"));
         QCOMPARE(rig.station(0)->Values().sceneLevel, 2);
-        QCOMPARE(stop->text(), QStringLiteral("停止"));
+        QCOMPARE(stop->text(), QStringLiteral("停止(&T)"));
     }
 
     // A second run by channels goes on past the channels the first one gave

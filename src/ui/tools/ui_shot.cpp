@@ -6,7 +6,9 @@
 // found a setting the station kept, and the import page after a replay with a
 // failed pair:
 //   qlxbs-ui-shot OUTPUT_FOLDER --failures
-// Run on the offscreen platform (scripts/screenshot does).
+// Run on the offscreen platform (scripts/screenshot does). QLXBS_SHOT_SIZE
+// (for example 1920x1080) draws the window at that size instead of the size
+// it opens at, the way a maximised window looks on such a screen.
 #include "ui/app_icon.h"
 #include "ui/app_options.h"
 #include "ui/app_translations.h"
@@ -34,6 +36,7 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QSpinBox>
+#include <QStringList>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -62,6 +65,14 @@ bool waitFor(const std::function<bool()>& done)
         QThread::msleep(5);
     }
     return true;
+}
+
+// The window at the size QLXBS_SHOT_SIZE asks for ("WIDTHxHEIGHT"), if any.
+void sizeForShot(QWidget* window)
+{
+    const QStringList size = qEnvironmentVariable("QLXBS_SHOT_SIZE").split(QLatin1Char('x'));
+    if (size.size() == 2 && size[0].toInt() > 0 && size[1].toInt() > 0)
+        window->resize(size[0].toInt(), size[1].toInt());
 }
 
 bool save(QWidget* window, const QString& path)
@@ -98,6 +109,7 @@ int shootFailures(const QString& out, const qlx::SSerInfo& entry, const QString&
     options.scriptPath = QStringLiteral("station-b.txt");
     qlx::ui::MainWindow window(std::move(options));
     window.show();
+    sizeForShot(&window);
     auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
     auto* configLog = window.configPage()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
     auto* importLog = window.importPage()->findChild<QPlainTextEdit*>(QStringLiteral("logPane"));
@@ -227,6 +239,7 @@ int main(int argc, char** argv)
         options.scriptPath = script.dir().dirName() + QLatin1Char('/') + script.fileName();
         qlx::ui::MainWindow window(std::move(options));
         window.show();
+        sizeForShot(&window);
 
         auto* tabs = window.findChild<QTabWidget*>(QStringLiteral("tabWidget"));
         auto* configLog =

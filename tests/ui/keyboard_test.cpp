@@ -143,7 +143,7 @@ private slots:
                                                       "loadProfileButton", "verifyCheck",
                                                       "setButton"};
         QTest::newRow("导入配置") << 1 << QStringList{"browseButton", "importButton"};
-        QTest::newRow("批量配置") << 2 << QStringList{"refreshButton",   "profileButton",
+        QTest::newRow("批量配置") << 2 << QStringList{"addPortButton",   "refreshButton",   "profileButton",
                                                       "noOverrideRadio", "channelRadio",
                                                       "planRadio",       "planButton",
                                                       "startButton",     "stopButton",
@@ -281,7 +281,8 @@ private slots:
                                                  "logPane"};
         QTest::newRow("批量配置") << 2
                                   << QStringList{
-                                         "portTable",        "refreshButton",   "profileEdit",
+                                         "portTable",        "portPathEdit",    "addPortButton",
+                                         "refreshButton",    "profileEdit",
                                          "profileButton",    "noOverrideRadio", "channelRadio",
                                          "channelStartSpin", "skipEdit",        "planRadio",
                                          "planEdit",         "planButton",      "startButton",
@@ -327,6 +328,8 @@ private slots:
                                                   << "配置文件";
         QTest::newRow("production ports") << 2 << "portTable"
                                           << "端口";
+        QTest::newRow("typed port") << 2 << "portPathEdit"
+                                    << "未列出的端口";
         QTest::newRow("results") << 2 << "resultsTable"
                                  << "结果";
         QTest::newRow("profile by its label") << 2 << "profileEdit"

@@ -122,6 +122,14 @@ void ImportPage::render()
     const QString status = QString::fromStdString(view.status);
     if (m_status->text() != status)
         m_status->setText(status);
+    // A replay that did not go through is drawn as the settings page draws
+    // its failures; the property lets tests find it.
+    if (m_status->property("failed").toBool() != view.statusFailed) {
+        m_status->setProperty("failed", view.statusFailed);
+        m_status->setStyleSheet(view.statusFailed
+                                    ? QStringLiteral("color: #a40000; background-color: #fde7e5;")
+                                    : QString());
+    }
     if (view.progressVisible) {
         m_progress->setRange(0, view.steps);
         m_progress->setValue(view.step);

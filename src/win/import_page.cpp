@@ -40,12 +40,10 @@ void RenderText(HWND control, const std::string& text)
         SetWindowTextUtf8(control, text);
 }
 
-// The tools of the tooltip that explains a disabled 导入. On Windows a
-// disabled control gets no mouse messages and the system finds no window
-// at its place but the page: the first tool is the page's (subclassed by the
-// tooltip) over the button's rectangle. Wine finds the disabled button
-// itself there: the second tool is the button. Both say the same; while the
-// button can be pressed they say nothing.
+// The tool of the tooltip that explains a disabled 导入. A disabled control
+// gets no mouse messages, and the system finds no window but the page at
+// its place: the tool is the page's (subclassed by the tooltip, which so
+// sees the page's mouse messages) over the button's rectangle.
 TTTOOLINFOW ImportTool(HWND page)
 {
     TTTOOLINFOW tool{};
@@ -53,16 +51,6 @@ TTTOOLINFOW ImportTool(HWND page)
     tool.uFlags = TTF_SUBCLASS;
     tool.hwnd = page;
     tool.uId = IDC_IMPORT;
-    return tool;
-}
-
-TTTOOLINFOW ImportButtonTool(HWND page)
-{
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
-    tool.hwnd = page;
-    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(page, IDC_IMPORT));
     return tool;
 }
 
@@ -138,10 +126,9 @@ void CImportPage::OnInit()
                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window(), nullptr,
                                 ProgramInstance(), nullptr);
     if (m_toolTip != nullptr) {
-        for (TTTOOLINFOW tool : {ImportTool(Window()), ImportButtonTool(Window())}) {
-            tool.lpszText = const_cast<wchar_t*>(L"");
-            SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        }
+        TTTOOLINFOW tool = ImportTool(Window());
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
         // The reasons can be long: they wrap rather than run off the screen.
         SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 400);
         PlaceToolTip();
@@ -236,10 +223,9 @@ void CImportPage::Render()
     RenderEnabled(Item(IDC_IMPORT), view.importEnabled);
     if (m_toolTip != nullptr && (!was || was->importToolTip != view.importToolTip)) {
         std::wstring why = WideFromUtf8(view.importToolTip);
-        for (TTTOOLINFOW tool : {ImportTool(Window()), ImportButtonTool(Window())}) {
-            tool.lpszText = why.data();
-            SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-        }
+        TTTOOLINFOW tool = ImportTool(Window());
+        tool.lpszText = why.data();
+        SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
     }
 
     // A bar has no words of its own; steps 0 (the count of lines not known

@@ -356,15 +356,11 @@ TEST(ImportPageTest, TheTooltipShowsOverADisabledImport)
     SetCursorPos(centre.x, centre.y);
     POINT inPage = centre;
     ScreenToClient(window.Page(IDD_IMPORT_PAGE), &inPage);
-    EXPECT_TRUE(WindowDriver::WaitFor(
-        [&] {
-            // The mouse resting there, as the system reports it while it moves.
-            PostMessageW(window.Page(IDD_IMPORT_PAGE), WM_MOUSEMOVE, 0,
-                         MAKELPARAM(inPage.x, inPage.y));
-            Sleep(50);
-            return IsWindowVisible(tip) != FALSE;
-        },
-        5000));
+    // The mouse comes to rest there: one move, then the tooltip's wait.
+    PostMessageW(window.Page(IDD_IMPORT_PAGE), WM_MOUSEMOVE, 0, MAKELPARAM(inPage.x, inPage.y));
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return IsWindowVisible(tip) != FALSE; }, 5000));
+    EXPECT_EQ(window.Text(tip),
+              "请先按“打开”选择配置文件；请先在“常规设置”页打开端口并给基站上电");
 }
 
 // The Linux simulated station on a pseudo-terminal behind a COM port: the

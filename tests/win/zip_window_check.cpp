@@ -2,12 +2,13 @@
 // another process, as a user works it: starts QlxBsUserCfg.exe, finds its
 // window, types the COM port into the settings page's port box and presses
 // Enter, waits until the channel field shows the station's value and the
-// brand list is filled from the catalogue beside the program (Config\), then
+// brand list holds a brand of the catalogue beside the program (Config\;
+// without a catalogue it would list only the station's number for it), then
 // closes the window and waits for the program's end. Everything goes through
 // the controls' own messages, which the system carries across processes.
 // Prints
 //   window_shown_ms <t> values_shown_ms <t> channel <n> brands <n> first_brand <text>
-// Usage: zip_window_check.exe PATH\QlxBsUserCfg.exe COMn CHANNEL
+// Usage: zip_window_check.exe PATH\QlxBsUserCfg.exe COMn CHANNEL BRAND
 // Exit status 0 when all of it was seen (scripts/test-windows runs it in a
 // fresh Wine prefix).
 #include "win/resource.h"
@@ -81,12 +82,13 @@ std::string Utf8(const std::wstring& text)
 
 int wmain(int argc, wchar_t** argv)
 {
-    if (argc < 4) {
-        std::fprintf(stderr, "usage: zip_window_check.exe PROGRAM COMn CHANNEL\n");
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: zip_window_check.exe PROGRAM COMn CHANNEL BRAND\n");
         return 2;
     }
     const std::wstring port = argv[2];
     const std::wstring channel = argv[3];
+    const std::wstring brand = argv[4];
     std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -133,15 +135,18 @@ int wmain(int argc, wchar_t** argv)
         PostMessageW(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
         while (MsSince(start) < kShowWaitMs + kValuesWaitMs) {
             brandCount = static_cast<int>(SendMessageW(brands, CB_GETCOUNT, 0, 0));
-            if (TextOf(channelEdit) == channel && brandCount > 0) {
+            bool listed = false;
+            for (int k = 0; k < brandCount && !listed; ++k)
+                listed = ItemOf(brands, k) == brand;
+            if (TextOf(channelEdit) == channel && listed) {
                 valuesMs = MsSince(start);
                 break;
             }
             Sleep(20);
         }
         if (valuesMs < 0) {
-            std::fprintf(stderr, "no values: channel field \"%s\", %d brands\n",
-                         Utf8(TextOf(channelEdit)).c_str(), brandCount);
+            std::fprintf(stderr, "no values: channel field \"%s\", %d brands, none \"%s\"\n",
+                         Utf8(TextOf(channelEdit)).c_str(), brandCount, Utf8(brand).c_str());
             ok = false;
         }
     }

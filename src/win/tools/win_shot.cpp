@@ -20,6 +20,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <future>
 #include <string>
 #include <thread>
@@ -110,7 +111,7 @@ bool ImportWithOneFailedPair(HWND importPage)
         Sleep(10);
         wchar_t status[128] = {};
         GetDlgItemTextW(importPage, IDC_STATUS, status, 128);
-        ended = std::wstring(status).rfind(L"导入结束", 0) == 0;
+        ended = wcsncmp(status, L"导入结束", 4) == 0;
     }
     Sleep(2 * qlx::win::CImportPage::kLogFlushMs);
     return ended;

@@ -1,6 +1,7 @@
 #include "ui/import_page.h"
 
 #include "ui/log_pane.h"
+#include "ui/model/remembered_values.h"
 #include "ui_import_page.h"
 
 #include "link/worker.h"
@@ -21,8 +22,6 @@ namespace qlx::ui
 {
 namespace
 {
-
-const QString kScriptFolderKey = QStringLiteral("import/folder");
 
 QString chooseWithDialog(QWidget* parent, const QString& folder)
 {
@@ -98,7 +97,8 @@ void ImportPage::apply(const SImportReaction& reaction)
     for (const std::string& text : reaction.logTexts)
         AppendToPane(m_ui->logPane, QString::fromStdString(text));
     if (reaction.rememberFolder)
-        QSettings().setValue(kScriptFolderKey, QString::fromStdString(*reaction.rememberFolder));
+        QSettings().setValue(QString::fromLatin1(kScriptFolderKey),
+                             QString::fromStdString(*reaction.rememberFolder));
     if (reaction.startReplay && m_link != nullptr) {
         // The replay owns its copy of the path: a second press cannot change
         // the path of a replay that is still waiting for the link.
@@ -139,7 +139,8 @@ void ImportPage::render()
 
 void ImportPage::onBrowseClicked()
 {
-    m_model.SetRememberedFolder(QSettings().value(kScriptFolderKey).toString().toStdString());
+    m_model.SetRememberedFolder(
+        QSettings().value(QString::fromLatin1(kScriptFolderKey)).toString().toStdString());
     const QString folder = QString::fromStdString(m_model.BrowseFolder());
     const QString path = m_chooseFile ? m_chooseFile(this, folder) : QString();
     apply(m_model.FileChosen(path.toStdString()));

@@ -149,7 +149,7 @@ void CImportPage::OnCommand(int id, int code)
     if (code != BN_CLICKED)
         return;
     if (id == IDC_BROWSE_SCRIPT) {
-        m_model.SetRememberedFolder(m_remembered.Get(kScriptFolderKey));
+        m_model.SetRememberedFolder(m_remembered.Get(ui::kScriptFolderKey));
         Apply(m_model.FileChosen(ChooseScript()));
     } else if (id == IDC_IMPORT) {
         Apply(m_model.ImportPressed(true));
@@ -161,7 +161,7 @@ void CImportPage::Apply(const ui::SImportReaction& reaction)
     for (const std::string& text : reaction.logTexts)
         QueueLogText(text);
     if (reaction.rememberFolder)
-        m_remembered.Set(kScriptFolderKey, *reaction.rememberFolder);
+        m_remembered.Set(ui::kScriptFolderKey, *reaction.rememberFolder);
     if (reaction.startReplay) {
         // The replay owns its copy of the path: a second press cannot change
         // the path of a replay that is still waiting for the link.

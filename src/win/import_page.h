@@ -42,10 +42,6 @@ public:
     // the settings page.
     static constexpr UINT kLogFlushMs = 200;
 
-    // The registry value that keeps the folder of the script chosen last:
-    // the Qt window's name for it.
-    static constexpr const char* kScriptFolderKey = "import/folder";
-
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 

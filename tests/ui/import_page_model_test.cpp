@@ -237,10 +237,14 @@ TEST(ImportPageModel, StatusStandsOutAfterAReplayThatFailed)
          false,
          true},
         {"a failure, then a new replay running", {started, failed, ended, started}, false, false},
-        {"a failure, then a clean replay", {started, failed, ended, started, passed, ended}, false,
+        {"a failure, then a clean replay",
+         {started, failed, ended, started, passed, ended},
+         false,
          false},
         {"a failure, then the port closed", {started, failed, ended}, true, false},
-        {"another dialogue failed", {note(WM_DLG_FAILED, kDialogueReadBack, 1, 3, "get 4")}, false,
+        {"another dialogue failed",
+         {note(WM_DLG_FAILED, kDialogueReadBack, 1, 3, "get 4")},
+         false,
          false},
     };
     for (const Case& c : cases) {
@@ -250,7 +254,8 @@ TEST(ImportPageModel, StatusStandsOutAfterAReplayThatFailed)
             model.OnNotification(n);
         if (c.portCloses)
             model.SetPortOpen(false);
-        EXPECT_EQ(model.View().statusFailed, c.statusFailed) << c.what << ": " << model.View().status;
+        EXPECT_EQ(model.View().statusFailed, c.statusFailed)
+            << c.what << ": " << model.View().status;
     }
 }
 

@@ -6,6 +6,7 @@
 // link.
 #include "window_driver.h"
 
+#include "ui/model/remembered_values.h"
 #include "win/import_page.h"
 #include "win/resource.h"
 
@@ -217,9 +218,8 @@ std::string Remembered(const char* key)
 {
     wchar_t value[1024] = {};
     DWORD bytes = sizeof value - sizeof(wchar_t);
-    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\qlxbs\\QlxBsUserCfg",
-                     WideFromUtf8(key).c_str(), RRF_RT_REG_SZ, nullptr, value,
-                     &bytes) != ERROR_SUCCESS)
+    if (RegGetValueW(HKEY_CURRENT_USER, L"Software\\qlxbs\\QlxBsUserCfg", WideFromUtf8(key).c_str(),
+                     RRF_RT_REG_SZ, nullptr, value, &bytes) != ERROR_SUCCESS)
         return {};
     return Utf8FromWide(value);
 }
@@ -239,9 +239,9 @@ void ReplayWithOneFailedPair(WindowDriver& window, const Pages& page, const std:
     EXPECT_FALSE(IsWindowVisible(page(IDC_PROGRESS)));
     // The pane takes the texts a moment after they came: the failed pair
     // under its line, what it expected and what came instead.
-    ASSERT_TRUE(WindowDriver::WaitFor(
-        [&] { return Has(page.Text(IDC_LOG_PANE), "导入结束：发送 3 行，成功 2 对，失败 1 对"); }))
-        << page.Text(IDC_LOG_PANE);
+    ASSERT_TRUE(WindowDriver::WaitFor([&] {
+        return Has(page.Text(IDC_LOG_PANE), "导入结束：发送 3 行，成功 2 对，失败 1 对");
+    })) << page.Text(IDC_LOG_PANE);
     const std::string pane = page.Text(IDC_LOG_PANE);
     EXPECT_TRUE(Has(pane, "配置失败----write get 1\r\n    期望“nothing like it”，收到“")) << pane;
     EXPECT_TRUE(Has(pane, "配置成功----write set 4 20\r\n")) << pane;
@@ -324,7 +324,7 @@ TEST(ImportPageTest, OpenChoosesTheScriptAndRemembersItsFolder)
         window.Answer(dialog, IDOK);
         ASSERT_TRUE(WindowDriver::WaitFor([&] { return page.Text(IDC_SCRIPT_PATH) == script; }))
             << page.Text(IDC_SCRIPT_PATH);
-        EXPECT_EQ(Remembered(CImportPage::kScriptFolderKey), folder.Folder());
+        EXPECT_EQ(Remembered(ui::kScriptFolderKey), folder.Folder());
     }
     // The next run opens the chooser there; cancelled, the field empties.
     WindowDriver window({}, false);
@@ -359,8 +359,7 @@ TEST(ImportPageTest, TheTooltipShowsOverADisabledImport)
     // The mouse comes to rest there: one move, then the tooltip's wait.
     PostMessageW(window.Page(IDD_IMPORT_PAGE), WM_MOUSEMOVE, 0, MAKELPARAM(inPage.x, inPage.y));
     EXPECT_TRUE(WindowDriver::WaitFor([&] { return IsWindowVisible(tip) != FALSE; }, 5000));
-    EXPECT_EQ(window.Text(tip),
-              "请先按“打开”选择配置文件；请先在“常规设置”页打开端口并给基站上电");
+    EXPECT_EQ(window.Text(tip), "请先按“打开”选择配置文件；请先在“常规设置”页打开端口并给基站上电");
 }
 
 // The Linux simulated station on a pseudo-terminal behind a COM port: the

@@ -113,6 +113,10 @@ bool ImportWithOneFailedPair(HWND importPage)
         GetDlgItemTextW(importPage, IDC_STATUS, status, 128);
         ended = wcsncmp(status, L"导入结束", 4) == 0;
     }
+    // The settings page reads the station again after a replay: the shot
+    // shows the page once the link is free and 导入 can be pressed again.
+    for (int k = 0; k < 1000 && ended && !IsWindowEnabled(button); ++k)
+        Sleep(10);
     Sleep(2 * qlx::win::CImportPage::kLogFlushMs);
     return ended;
 }

@@ -19,7 +19,7 @@ namespace
 {
 
 constexpr UINT_PTR kLogFlushTimer = 1;
-// The settings page's failure colours, as the Qt window draws them.
+// A failure's colours on the status line, as the Qt window draws them.
 constexpr COLORREF kFailedText = RGB(0xa4, 0x00, 0x00);
 constexpr COLORREF kFailedBack = RGB(0xfd, 0xe7, 0xe5);
 

@@ -226,12 +226,25 @@ std::string Remembered(const char* key)
 
 // Replays the script at `path` and waits for its end; checks what a replay
 // with one failed pair of three leaves on the page.
-void ReplayWithOneFailedPair(WindowDriver& window, const Pages& page, const std::string& path)
+// `watchProgress`: the station answers slowly enough to see the replay run.
+void ReplayWithOneFailedPair(WindowDriver& window, const Pages& page, const std::string& path,
+                             bool watchProgress = false)
 {
     window.SetText(page(IDC_SCRIPT_PATH), path);
     ASSERT_TRUE(WindowDriver::WaitFor([&] { return page.Enabled(IDC_IMPORT); }));
     EXPECT_EQ(page.ImportToolTip(), "");
     window.Click(page(IDC_IMPORT));
+    if (watchProgress) {
+        // The status line names the line being sent; the bar beside it
+        // counts the lines.
+        EXPECT_TRUE(WindowDriver::WaitFor([&] {
+            return page.Text(IDC_STATUS).starts_with("正在导入第 ") &&
+                   IsWindowVisible(page(IDC_PROGRESS)) &&
+                   SendMessageW(page(IDC_PROGRESS), PBM_GETPOS, 0, 0) >= 1 &&
+                   SendMessageW(page(IDC_PROGRESS), PBM_GETRANGE, FALSE, 0) == 3;
+        })) << page.Text(IDC_STATUS);
+        EXPECT_FALSE(page.Enabled(IDC_IMPORT));
+    }
     ASSERT_TRUE(page.WaitForText(IDC_STATUS, "导入结束", kDialogueWaitMs)) << page.Text(IDC_STATUS);
     // The model's summary words, in the failure's colours.
     EXPECT_EQ(page.Text(IDC_STATUS), "导入结束：发送 3 行，1 对失败");
@@ -251,6 +264,7 @@ TEST(ImportPageTest, ReplayEndsWithItsSummaryAndTheFailedPair)
 {
     sim::SimOptions options;
     options.inProcess = true;
+    options.replyDelayMs = 150; // a replay of about a second: long enough to watch
     sim::SimStation station(options);
     ASSERT_TRUE(station.Start());
     SSerInfo entry;
@@ -281,7 +295,7 @@ TEST(ImportPageTest, ReplayEndsWithItsSummaryAndTheFailedPair)
     // The station's start-up and connection texts reach this pane too.
     EXPECT_TRUE(page.WaitForText(IDC_LOG_PANE, "连接成功！")) << page.Text(IDC_LOG_PANE);
 
-    ReplayWithOneFailedPair(window, page, script);
+    ReplayWithOneFailedPair(window, page, script, true);
     EXPECT_EQ(station.Values().channel, 20);
     EXPECT_EQ(station.Values().powerLevel, 3);
     // The settings page reads the station again after lines were sent.

@@ -1,6 +1,7 @@
 #include "ui/import_page.h"
 
 #include "ui/log_pane.h"
+#include "ui/model/remembered_values.h"
 #include "ui_import_page.h"
 
 #include "link/worker.h"
@@ -21,8 +22,6 @@ namespace qlx::ui
 {
 namespace
 {
-
-const QString kScriptFolderKey = QStringLiteral("import/folder");
 
 QString chooseWithDialog(QWidget* parent, const QString& folder)
 {
@@ -99,7 +98,8 @@ void ImportPage::apply(const SImportReaction& reaction)
     for (const std::string& text : reaction.logTexts)
         AppendToPane(m_ui->logPane, QString::fromStdString(text));
     if (reaction.rememberFolder)
-        QSettings().setValue(kScriptFolderKey, QString::fromStdString(*reaction.rememberFolder));
+        QSettings().setValue(QString::fromLatin1(kScriptFolderKey),
+                             QString::fromStdString(*reaction.rememberFolder));
     if (reaction.startReplay && m_link != nullptr) {
         // The replay owns its copy of the path: a second press cannot change
         // the path of a replay that is still waiting for the link.
@@ -123,6 +123,14 @@ void ImportPage::render()
     const QString status = QString::fromStdString(view.status);
     if (m_status->text() != status)
         m_status->setText(status);
+    // A replay that did not go through is drawn as the settings page draws
+    // its failures; the property lets tests find it.
+    if (m_status->property("failed").toBool() != view.statusFailed) {
+        m_status->setProperty("failed", view.statusFailed);
+        m_status->setStyleSheet(view.statusFailed
+                                    ? QStringLiteral("color: #a40000; background-color: #fde7e5;")
+                                    : QString());
+    }
     if (view.progressVisible) {
         m_progress->setRange(0, view.steps);
         m_progress->setValue(view.step);
@@ -132,7 +140,8 @@ void ImportPage::render()
 
 void ImportPage::onBrowseClicked()
 {
-    m_model.SetRememberedFolder(QSettings().value(kScriptFolderKey).toString().toStdString());
+    m_model.SetRememberedFolder(
+        QSettings().value(QString::fromLatin1(kScriptFolderKey)).toString().toStdString());
     const QString folder = QString::fromStdString(m_model.BrowseFolder());
     const QString path = m_chooseFile ? m_chooseFile(this, folder) : QString();
     apply(m_model.FileChosen(path.toStdString()));

@@ -63,6 +63,20 @@ std::string ComboItemText(HWND combo, int index)
     return Utf8FromWide(text);
 }
 
+std::string PaneText(const std::string& text)
+{
+    std::string pane;
+    for (size_t k = 0; k < text.size(); ++k) {
+        if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
+            pane += "\r\n";
+            ++k;
+        } else if (text[k] != '\r' && text[k] != '\n') {
+            pane += text[k];
+        }
+    }
+    return pane;
+}
+
 void AppendToEdit(HWND edit, const std::string& text)
 {
     // Replacing the empty selection at the end appends; the caret there

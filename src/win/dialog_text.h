@@ -26,6 +26,11 @@ void FillCombo(HWND combo, const std::vector<std::string>& items);
 int ComboSelection(HWND combo);
 std::string ComboItemText(HWND combo, int index);
 
+// A log text as an edit control shows it. The core's texts end in CR LF
+// where a line ends; a lone CR or LF (a replayed script line brings one)
+// would show as a box, and is dropped.
+std::string PaneText(const std::string& text);
+
 // Appends `text` at the end of a multi-line edit and shows its last line,
 // without rewriting what the pane holds already.
 void AppendToEdit(HWND edit, const std::string& text);

@@ -1,13 +1,66 @@
 #include "win/import_page.h"
 
 #include "win/dialog_text.h"
-#include "win/model_seams.h"
 #include "win/resource.h"
 #include "win/window_messages.h"
 #include "win/window_sink.h"
 
+#include "link/worker.h"
+#include "platform/win_text.h"
+#include "protocol/script_import.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+
 namespace qlx::win
 {
+
+namespace
+{
+
+constexpr UINT_PTR kLogFlushTimer = 1;
+// A failure's colours on the status line, as the Qt window draws them.
+constexpr COLORREF kFailedText = RGB(0xa4, 0x00, 0x00);
+constexpr COLORREF kFailedBack = RGB(0xfd, 0xe7, 0xe5);
+
+// The file dialog's filter: name and pattern pairs, each ending in a NUL,
+// the list in a second one. The name keeps the original page's full-width
+// parenthesis: here the pattern stands apart and nothing parses the name.
+const wchar_t kScriptFilter[] = L"对讲机配置文件 (*.txt）\0*.txt\0所有文件 (*.*)\0*.*\0";
+
+void RenderEnabled(HWND control, bool enabled)
+{
+    if ((IsWindowEnabled(control) != FALSE) != enabled)
+        EnableWindow(control, enabled);
+}
+
+void RenderText(HWND control, const std::string& text)
+{
+    if (WindowTextUtf8(control) != text)
+        SetWindowTextUtf8(control, text);
+}
+
+// The tool of the tooltip that explains a disabled 导入. A disabled control
+// gets no mouse messages, and the system finds no window but the page at
+// its place: the tool is the page's (subclassed by the tooltip, which so
+// sees the page's mouse messages) over the button's rectangle.
+TTTOOLINFOW ImportTool(HWND page)
+{
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS;
+    tool.hwnd = page;
+    tool.uId = IDC_IMPORT;
+    return tool;
+}
+
+} // namespace
+
+CImportPage::~CImportPage()
+{
+    if (m_failedBrush != nullptr)
+        DeleteObject(m_failedBrush);
+}
 
 HWND CImportPage::Create(HWND tab)
 {
@@ -27,15 +80,35 @@ INT_PTR CImportPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         OnInit();
         return TRUE;
     case WM_COMMAND:
-        if ((LOWORD(wparam) == IDC_BROWSE_SCRIPT || LOWORD(wparam) == IDC_IMPORT) &&
-            HIWORD(wparam) == BN_CLICKED) {
-            seams::ImportCommand(LOWORD(wparam));
-            ApplyState();
-        }
+        OnCommand(LOWORD(wparam), HIWORD(wparam));
         return TRUE;
     case kWmNotification:
-        OnNotification(*WindowSink::Take(lparam));
+        Apply(m_model.OnNotification(*WindowSink::Take(lparam)));
         return TRUE;
+    case WM_TIMER:
+        if (wparam == kLogFlushTimer) {
+            KillTimer(Window(), kLogFlushTimer);
+            AppendToEdit(Item(IDC_LOG_PANE), m_pendingLog);
+            m_pendingLog.clear();
+            return TRUE;
+        }
+        break;
+    case WM_SIZE:
+        // The dialog manager lays the page out again on a change of scaling.
+        PlaceToolTip();
+        return FALSE;
+    case WM_CTLCOLORSTATIC:
+        // A status line that tells of a replay that did not go through.
+        if (reinterpret_cast<HWND>(lparam) == Item(IDC_STATUS) && m_shown &&
+            m_shown->statusFailed) {
+            if (m_failedBrush == nullptr)
+                m_failedBrush = CreateSolidBrush(kFailedBack);
+            const auto dc = reinterpret_cast<HDC>(wparam);
+            SetTextColor(dc, kFailedText);
+            SetBkColor(dc, kFailedBack);
+            return reinterpret_cast<INT_PTR>(m_failedBrush);
+        }
+        return FALSE;
     default:
         break;
     }
@@ -44,31 +117,133 @@ INT_PTR CImportPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
 
 void CImportPage::OnInit()
 {
+    // The log pane grows for the life of the page, beyond an edit's default
+    // limit of some thirty thousand characters.
     SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
-    SetItemText(Window(), IDC_SCRIPT_PATH, WindowsPath(m_scriptPath));
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
-    ApplyState();
+    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
+                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window(), nullptr,
+                                ProgramInstance(), nullptr);
+    if (m_toolTip != nullptr) {
+        TTTOOLINFOW tool = ImportTool(Window());
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        // The reasons can be long: they wrap rather than run off the screen.
+        SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 400);
+        PlaceToolTip();
+    }
+    m_model.EditPath(WindowsPath(m_scriptPath));
+    Render();
 }
 
-void CImportPage::OnNotification(const SNotification& note)
+void CImportPage::OnCommand(int id, int code)
 {
-    if (note.code == WM_IMP_ENABLE)
-        m_importEnabled = note.flag != 0;
-    const std::string text = seams::ImportLogText(note);
-    if (!text.empty())
-        AppendToEdit(Item(IDC_LOG_PANE), text);
-    ApplyState();
+    if (m_rendering)
+        return;
+    if (id == IDC_SCRIPT_PATH && code == EN_CHANGE) {
+        m_model.EditPath(ItemText(Window(), IDC_SCRIPT_PATH));
+        Render();
+        return;
+    }
+    if (code != BN_CLICKED)
+        return;
+    if (id == IDC_BROWSE_SCRIPT) {
+        m_model.SetRememberedFolder(m_remembered.Get(ui::kScriptFolderKey));
+        Apply(m_model.FileChosen(ChooseScript()));
+    } else if (id == IDC_IMPORT) {
+        Apply(m_model.ImportPressed(true));
+    }
 }
 
-void CImportPage::ApplyState()
+void CImportPage::Apply(const ui::SImportReaction& reaction)
 {
-    // The path can be typed at any time; the buttons follow the settings
-    // page's port.
-    EnableWindow(Item(IDC_BROWSE_SCRIPT), m_importEnabled);
-    EnableWindow(Item(IDC_IMPORT), m_importEnabled);
-    const std::string status = seams::ImportStatusText();
-    if (ItemText(Window(), IDC_STATUS) != status)
-        SetItemText(Window(), IDC_STATUS, status);
+    for (const std::string& text : reaction.logTexts)
+        QueueLogText(text);
+    if (reaction.rememberFolder)
+        m_remembered.Set(ui::kScriptFolderKey, *reaction.rememberFolder);
+    if (reaction.startReplay) {
+        // The replay owns its copy of the path: a second press cannot change
+        // the path of a replay that is still waiting for the link.
+        CStationLink* link = &m_link;
+        StartWorker([link, path = *reaction.startReplay] { ImportScript(*link, path.c_str()); });
+    }
+    Render();
+}
+
+std::string CImportPage::ChooseScript()
+{
+    const std::wstring folder = WideFromUtf8(WindowsPath(m_model.BrowseFolder()));
+    wchar_t file[MAX_PATH] = {};
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetAncestor(Window(), GA_ROOT);
+    dialog.lpstrFilter = kScriptFilter;
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    // Cancelled: "" empties the path field, as 打开 always did.
+    return GetOpenFileNameW(&dialog) ? Utf8FromWide(file) : std::string();
+}
+
+void CImportPage::QueueLogText(const std::string& text)
+{
+    // As on the settings page: texts go into the pane together, a few times
+    // a second, since an edit control is slow to add to under Wine.
+    const std::string pane = PaneText(text);
+    if (pane.empty())
+        return;
+    if (m_pendingLog.empty())
+        SetTimer(Window(), kLogFlushTimer, kLogFlushMs, nullptr);
+    m_pendingLog += pane;
+}
+
+void CImportPage::PlaceToolTip()
+{
+    if (m_toolTip == nullptr)
+        return;
+    TTTOOLINFOW tool = ImportTool(Window());
+    GetWindowRect(Item(IDC_IMPORT), &tool.rect);
+    MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&tool.rect), 2);
+    SendMessageW(m_toolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+}
+
+void CImportPage::Render()
+{
+    const ui::SImportView& view = m_model.View();
+    const ui::SImportView* was = m_shown ? &*m_shown : nullptr;
+    m_rendering = true;
+    // The path field follows the model only where the model changed it (a
+    // file chosen, demo mode's script): text the operator is typing is the
+    // model's already.
+    if (!was || was->path != view.path)
+        RenderText(Item(IDC_SCRIPT_PATH), view.path);
+    RenderEnabled(Item(IDC_BROWSE_SCRIPT), view.browseEnabled);
+    RenderEnabled(Item(IDC_IMPORT), view.importEnabled);
+    if (m_toolTip != nullptr && (!was || was->importToolTip != view.importToolTip)) {
+        std::wstring why = WideFromUtf8(view.importToolTip);
+        TTTOOLINFOW tool = ImportTool(Window());
+        tool.lpszText = why.data();
+        SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+
+    // A bar has no words of its own; steps 0 (the count of lines not known
+    // yet) shows an empty bar.
+    HWND bar = Item(IDC_PROGRESS);
+    if (view.progressVisible) {
+        SendMessageW(bar, PBM_SETRANGE32, 0, view.steps > 0 ? view.steps : 1);
+        SendMessageW(bar, PBM_SETPOS, view.step, 0);
+    }
+    if (((GetWindowLongW(bar, GWL_STYLE) & WS_VISIBLE) != 0) != view.progressVisible)
+        ShowWindow(bar, view.progressVisible ? SW_SHOWNA : SW_HIDE);
+
+    RenderText(Item(IDC_STATUS), view.status);
+    const bool recolour = was && was->statusFailed != view.statusFailed;
+    m_shown = view;
+    if (recolour)
+        InvalidateRect(Item(IDC_STATUS), nullptr, TRUE); // its colours (WM_CTLCOLORSTATIC)
+    m_rendering = false;
 }
 
 } // namespace qlx::win

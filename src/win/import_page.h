@@ -1,11 +1,21 @@
-// The import page (tab 导入配置, dialog 130): the script's path, 打开 and
-// 导入, the status line and the log pane that the replay writes to.
+// The import page (tab 导入配置, dialog 130): the script's path, typed or
+// chosen with 打开, 导入 replaying it on the window's station link, the
+// status line, the progress bar and the log pane that the replay writes to.
+// Its state is the import page model's, as in the Qt window: this page maps
+// it onto the controls, hands the operator's actions and the core's
+// notifications to the model and carries out what it answers. The
+// notifications arrive as posted messages (WindowSink): only this window's
+// thread touches the controls.
 #pragma once
 
 #include "win/page_dialog.h"
+#include "win/remembered_registry.h"
 
 #include "protocol/notify.h"
+#include "protocol/station_link.h"
+#include "ui/model/import_page_model.h"
 
+#include <optional>
 #include <string>
 
 namespace qlx::win
@@ -14,23 +24,48 @@ namespace qlx::win
 class CImportPage final : public CDialogWindow
 {
 public:
-    explicit CImportPage(std::string scriptPath) : m_scriptPath(std::move(scriptPath)) {}
+    // `scriptPath` fills the path field (demo mode's example script).
+    // `link`: the window's station link, the settings page's, which outlives
+    // the page and whose workers the window waits for before the page goes.
+    CImportPage(std::string scriptPath, CStationLink& link)
+        : m_scriptPath(std::move(scriptPath)), m_link(link)
+    {
+    }
+    ~CImportPage() override;
 
     HWND Create(HWND tab);
 
     // The notifications this page takes (WindowSink filter).
     static bool Takes(int code);
 
+    // The log pane is brought up to date this long after a text came, as on
+    // the settings page.
+    static constexpr UINT kLogFlushMs = 200;
+
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
     void OnInit();
-    void OnNotification(const SNotification& note);
-    void ApplyState();
+    void OnCommand(int id, int code);
+    void Apply(const ui::SImportReaction& reaction);
+    std::string ChooseScript();
+    void QueueLogText(const std::string& text);
+    void PlaceToolTip();
+    // The model's view put onto the controls: only what changed.
+    void Render();
 
     std::string m_scriptPath;
-    bool m_importEnabled = false; // WM_IMP_ENABLE: the settings page has a port open
+    CStationLink& m_link;
+    CRegistryValues m_remembered;
+    ui::ImportPageModel m_model;
+    std::optional<ui::SImportView> m_shown;
+    // Set while the page changes its own controls: what they report then is
+    // not the operator's.
+    bool m_rendering = false;
+    HWND m_toolTip = nullptr;
+    HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
+    std::string m_pendingLog;       // texts not yet in the log pane
 };
 
 } // namespace qlx::win

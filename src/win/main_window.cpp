@@ -68,7 +68,7 @@ CMainWindow::CMainWindow(Options options)
     : m_options(std::move(options)),
       m_settingsPage({m_options.fixedPorts, m_options.watchPorts, m_options.linkTimings, {}},
                      m_link),
-      m_importPage(m_options.scriptPath),
+      m_importPage(m_options.scriptPath, m_link),
       m_productionPage({m_options.fixedPorts, m_options.watchPorts})
 {
 }

@@ -41,18 +41,6 @@ std::vector<SSerInfo> ListedPorts(const std::vector<SSerInfo>& fixed, std::strin
     return ports;
 }
 
-void ImportCommand(int) {}
-
-std::string ImportStatusText()
-{
-    return {};
-}
-
-std::string ImportLogText(const SNotification& note)
-{
-    return note.code == WM_IMP_APPENDLOG ? note.text : std::string();
-}
-
 std::vector<std::string> ProductionPortColumns()
 {
     return {"端口", "状态"};

@@ -1,13 +1,12 @@
-// The questions the import and production pages of this window will ask
-// their page models once they are wired to them (the settings page and the
-// close of the window already ask theirs). Each function below stands in for
-// one such question; the pages call nothing else for these decisions. What
-// each returns now is the least that keeps the window usable: no decision of
-// the Qt pages is repeated here.
+// The questions the production page of this window will ask its page model
+// once it is wired to it (the settings and import pages and the close of the
+// window already ask theirs). Each function below stands in for one such
+// question; the page calls nothing else for these decisions. What each
+// returns now is the least that keeps the window usable: no decision of the
+// Qt pages is repeated here.
 #pragma once
 
 #include "link/port_discovery.h"
-#include "protocol/notify.h"
 
 #include <string>
 #include <vector>
@@ -21,16 +20,6 @@ namespace qlx::win::seams
 // system offers now, none twice. A failed discovery leaves its text in
 // *failure and lists what was found before it. Now: just that.
 std::vector<SSerInfo> ListedPorts(const std::vector<SSerInfo>& fixed, std::string* failure);
-
-// ---- Import page (导入配置) -----------------------------------------------------
-
-// What a press of 打开 or 导入 does. Now: nothing.
-void ImportCommand(int controlId);
-// The import page's status line. Now: empty.
-std::string ImportStatusText();
-// The text its log pane gets for a notification ("" for none). Now: the
-// text of WM_IMP_APPENDLOG as it came.
-std::string ImportLogText(const SNotification& note);
 
 // ---- Production page (批量配置) ------------------------------------------------
 

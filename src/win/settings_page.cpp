@@ -38,22 +38,6 @@ ui::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, CSt
     return model;
 }
 
-// The model's lines end in CR LF where a line ends; a lone CR or LF (a
-// replayed script line brings one) would show as a box in an edit control.
-std::string PaneText(const std::string& text)
-{
-    std::string pane;
-    for (size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
-            pane += "\r\n";
-            ++k;
-        } else if (text[k] != '\r' && text[k] != '\n') {
-            pane += text[k];
-        }
-    }
-    return pane;
-}
-
 // The common file dialog's filter: pairs of name and pattern, each ending in
 // a NUL, the list in a second one.
 std::wstring FileFilter(const std::string& filter)

@@ -209,6 +209,56 @@ TEST(ImportPageModel, FailedPairsAreShownAndCounted)
     EXPECT_TRUE(model.SetPortOpen(false).logTexts.empty());
 }
 
+// The status line stands out while it tells of a replay that did not go
+// through, and only then.
+TEST(ImportPageModel, StatusStandsOutAfterAReplayThatFailed)
+{
+    SNotification passed = note(WM_IMP_APPENDLOG, 0, 0, 0, "配置成功----write set 4 5\n\r\n");
+    passed.pair = SImportPairOutcome{true, kCauseNone, "channel to", "channel to 5\r\n"};
+    SNotification failed = note(WM_IMP_APPENDLOG, 0, 0, 0, "配置失败----write get 1\n\r\n");
+    failed.pair = SImportPairOutcome{false, kCauseUnexpectedAnswer, "password is", "ERR 4\r\n"};
+    const SNotification started = note(WM_DLG_STARTED, kDialogueImport);
+    const SNotification ended = note(WM_DLG_ENDED, kDialogueImport, 2);
+    struct Case {
+        const char* what;
+        std::vector<SNotification> notes;
+        bool portCloses;
+        bool statusFailed;
+    };
+    const Case cases[] = {
+        {"all pairs passed", {started, passed, ended}, false, false},
+        {"a pair failed", {started, passed, failed, ended}, false, true},
+        {"the file could not be opened",
+         {started, note(WM_IMP_APPENDLOG, kImportCannotOpen, 0, 0, "文件无法打开\r\n"), ended},
+         false,
+         true},
+        {"an early end",
+         {started, note(WM_DLG_FAILED, kDialogueImport, 1, 3, "set 4 5\n", kCauseNoAnswer), ended},
+         false,
+         true},
+        {"a failure, then a new replay running", {started, failed, ended, started}, false, false},
+        {"a failure, then a clean replay",
+         {started, failed, ended, started, passed, ended},
+         false,
+         false},
+        {"a failure, then the port closed", {started, failed, ended}, true, false},
+        {"another dialogue failed",
+         {note(WM_DLG_FAILED, kDialogueReadBack, 1, 3, "get 4")},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        ImportPageModel model;
+        model.SetPortOpen(true);
+        for (const SNotification& n : c.notes)
+            model.OnNotification(n);
+        if (c.portCloses)
+            model.SetPortOpen(false);
+        EXPECT_EQ(model.View().statusFailed, c.statusFailed)
+            << c.what << ": " << model.View().status;
+    }
+}
+
 TEST(ImportPageModel, PairOutcomeWords)
 {
     struct Case {

@@ -5,6 +5,7 @@
 #include "protocol/notify.h"
 
 #include <QFile>
+#include <QLabel>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -148,6 +149,12 @@ private slots:
         QVERIFY2(framed.match(pane).hasMatch(), qPrintable(pane));
         QVERIFY(!pane.contains(dir.path()));
         QCOMPARE(h.import()->statusText(), QStringLiteral("导入结束：发送 3 行，1 对失败"));
+        // A failed pair makes the status line stand out, as a failure does on
+        // the settings page.
+        const auto* statusLine = h.import()->findChild<QLabel*>(QStringLiteral("statusLine"));
+        QVERIFY(statusLine != nullptr);
+        QVERIFY(statusLine->property("failed").toBool());
+        QVERIFY(statusLine->styleSheet().contains(QStringLiteral("#a40000")));
         // The settings page reads the station again after lines were sent.
         QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2,
                                  kDialogueWaitMs);
@@ -170,6 +177,7 @@ private slots:
         h.button("openButton")->click();
         QTRY_VERIFY(h.importLog().endsWith(QStringLiteral("端口已关闭\n")));
         QVERIFY(!h.importButton("importButton")->isEnabled());
+        QVERIFY(!statusLine->property("failed").toBool());
     }
 };
 

@@ -114,6 +114,8 @@ TEST(SettingsPageTest, ReadBackShowsTheStationsValues)
     SStation station(options);
     WindowDriver window(WindowOn({&station}));
     SettingsPage page(window);
+    // A script to import: 导入 then follows the port open here.
+    window.SetText(window.Control(IDD_IMPORT_PAGE, IDC_SCRIPT_PATH), "station.txt");
 
     page.Open(0);
     ASSERT_TRUE(page.WaitForValues()) << page.Text(IDC_STATUS);
@@ -141,7 +143,9 @@ TEST(SettingsPageTest, ReadBackShowsTheStationsValues)
     EXPECT_TRUE(page.Enabled(IDC_READ));
     EXPECT_FALSE(page.Enabled(IDC_PORT_LIST));
     EXPECT_EQ(page.Text(IDC_OPEN_PORT), "关闭端口");
-    EXPECT_TRUE(IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_IMPORT)));
+    // The import page hears of the read-back's end just after this page.
+    EXPECT_TRUE(WindowDriver::WaitFor(
+        [&] { return IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_IMPORT)) != FALSE; }));
     // The pane takes the lines a moment after they came.
     EXPECT_TRUE(page.WaitForText(IDC_LOG_PANE, "获取配置成功！")) << page.Text(IDC_LOG_PANE);
     EXPECT_TRUE(Has(page.Text(IDC_LOG_PANE), "连接成功！"));

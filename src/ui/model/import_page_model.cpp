@@ -30,6 +30,7 @@ SImportReaction ImportPageModel::OnNotification(const SNotification& note)
             m_replay = SReplayState{};
             m_replay.running = true;
             m_view.status = "正在导入…";
+            m_view.statusFailed = false;
             m_view.progressVisible = true;
             m_view.step = 0;
             m_view.steps = 0; // how many lines go is known at the first step
@@ -50,6 +51,7 @@ SImportReaction ImportPageModel::OnNotification(const SNotification& note)
         // The failure stays on the status line after the replay ends.
         if (note.flag == kDialogueImport) {
             m_replay.failed = true;
+            m_view.statusFailed = true;
             m_view.status = FailureWords(note.flag, note.step, note.steps, note.text, note.cause);
         }
         break;
@@ -75,8 +77,11 @@ SImportReaction ImportPageModel::SetPortOpen(bool open)
     SImportReaction reaction;
     // The pane's last words were the station's 连接成功: they must not stand
     // for a port that is gone.
-    if (m_portOpen && !open)
+    if (m_portOpen && !open) {
         reaction.logTexts.push_back("端口已关闭\r\n");
+        // The failure was that station's; the next one starts clean.
+        m_view.statusFailed = false;
+    }
     m_portOpen = open;
     UpdateButtons();
     return reaction;
@@ -117,9 +122,11 @@ void ImportPageModel::ReplayEnded(int sent)
     if (m_replay.cannotOpen) {
         const std::string name = FileNameOfPath(m_replayPath);
         m_view.status = "文件无法打开：" + (name.empty() ? std::string("未选择文件") : name);
+        m_view.statusFailed = true;
         return;
     }
     m_view.status = "导入结束：发送 " + std::to_string(sent) + " 行";
+    m_view.statusFailed = m_replay.pairsFailed > 0;
     if (m_replay.pairsFailed > 0)
         m_view.status += "，" + std::to_string(m_replay.pairsFailed) + " 对失败";
     else if (m_replay.pairsPassed > 0)

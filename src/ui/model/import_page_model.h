@@ -22,6 +22,10 @@ struct SImportView {
     std::string importToolTip;
     std::string path;
     std::string status = "空闲";
+    // The status line tells of a replay that did not go through: a failed
+    // pair, a script that could not be opened, an early end. Drawn to stand
+    // out until the next replay starts or the port closes.
+    bool statusFailed = false;
     // The progress bar: shown while a replay runs; steps 0 means the count of
     // lines is not known yet (a busy bar).
     bool progressVisible = false;

@@ -1,5 +1,6 @@
 // What the window remembers between runs (the port used last, the folder of
-// the last profile, whether to verify after a write), behind a store that
+// the last profile, whether to verify after a write, the folder of the last
+// script imported), behind a store that
 // each front end keeps where its system keeps such things. The keys are the
 // ones the window has always used, so that an operator's values survive an
 // update.
@@ -23,5 +24,7 @@ public:
 inline constexpr const char* kLastPortKey = "port/last";
 inline constexpr const char* kProfileFolderKey = "profile/folder";
 inline constexpr const char* kVerifyAfterWriteKey = "settings/verifyAfterWrite";
+// The import page's: the folder of the script chosen last.
+inline constexpr const char* kScriptFolderKey = "import/folder";
 
 } // namespace qlx::ui

@@ -2,9 +2,10 @@
 // with the simulated station listed, on each of its three pages (the
 // settings page connected to the station, its values read back), and the
 // About box, each as a 24-bit BMP file named after it in the folder given
-// (scripts/screenshot-windows turns them into PNG files). The window runs
-// in this process with the program's own message loop; the pictures are cut
-// from the screen, frame and all, as a user sees them.
+// (scripts/screenshot-windows turns them into PNG files). The import page is
+// taken after a replay with one failed pair. The window runs in this process
+// with the program's own message loop; the pictures are cut from the screen,
+// frame and all, as a user sees them.
 // Usage: qlxbs-win-shot.exe FOLDER
 #include "win/main_window.h"
 #include "win/message_loop.h"
@@ -19,6 +20,7 @@
 #include <commctrl.h>
 
 #include <cstdio>
+#include <cwchar>
 #include <future>
 #include <string>
 #include <thread>
@@ -81,6 +83,44 @@ bool Shoot(HWND window, const std::wstring& path)
     return ok;
 }
 
+// The import page as it looks after a replay with one failed pair: a script
+// of three pairs, the second of which the station cannot satisfy, written
+// where a user keeps such files. True once the replay has ended and its
+// texts are in the pane.
+bool ImportWithOneFailedPair(HWND importPage)
+{
+    wchar_t temp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, temp);
+    const std::wstring path = std::wstring(temp) + L"基站配置.txt";
+    FILE* out = _wfopen(path.c_str(), L"wb");
+    if (out == nullptr)
+        return false;
+    std::fputs("write set 4 20\nread channel to\n"
+               "write get 1\nread password is 9999\n"
+               "write set 110 3\nread power level\n",
+               out);
+    std::fclose(out);
+    SendMessageW(GetDlgItem(importPage, IDC_SCRIPT_PATH), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(path.c_str()));
+    HWND button = GetDlgItem(importPage, IDC_IMPORT);
+    for (int k = 0; k < 500 && !IsWindowEnabled(button); ++k)
+        Sleep(10);
+    PostMessageW(button, BM_CLICK, 0, 0);
+    bool ended = false;
+    for (int k = 0; k < 3000 && !ended; ++k) {
+        Sleep(10);
+        wchar_t status[128] = {};
+        GetDlgItemTextW(importPage, IDC_STATUS, status, 128);
+        ended = wcsncmp(status, L"导入结束", 4) == 0;
+    }
+    // The settings page reads the station again after a replay: the shot
+    // shows the page once the link is free and 导入 can be pressed again.
+    for (int k = 0; k < 1000 && ended && !IsWindowEnabled(button); ++k)
+        Sleep(10);
+    Sleep(2 * qlx::win::CImportPage::kLogFlushMs);
+    return ended;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -134,6 +174,8 @@ int wmain(int argc, wchar_t** argv)
     const wchar_t* names[] = {L"windows-settings-page.bmp", L"windows-import-page.bmp",
                               L"windows-production-page.bmp"};
     for (int page = 0; page < 3; ++page) {
+        if (page == 1)
+            ok = ImportWithOneFailedPair(GetDlgItem(tab, IDD_IMPORT_PAGE)) && ok;
         SendMessageW(tab, TCM_SETCURSEL, page, 0);
         NMHDR header{tab, static_cast<UINT_PTR>(IDC_TAB), static_cast<UINT>(TCN_SELCHANGE)};
         SendMessageW(main, WM_NOTIFY, IDC_TAB, reinterpret_cast<LPARAM>(&header));

@@ -57,6 +57,8 @@ public:
     // station does not hold (the window asks before it closes).
     bool Busy() const { return m_model.Busy(); }
     bool UnwrittenChanges() const { return m_model.UnwrittenChanges(); }
+    // The device path of the port the page holds open ("" when none).
+    std::string OpenPortPath() const { return m_model.OpenPortPath(); }
 
     // Enter in the port box: opens the port it names (nothing while open).
     void OpenFromPortBox();

@@ -13,6 +13,7 @@
 #include "win/resource.h"
 
 #include "diag/data_folder.h"
+#include "diag/log.h"
 #include "link/timings.h"
 #include "platform/win_text.h"
 #include "ui/model/demo_station.h"
@@ -120,6 +121,9 @@ int ShootProductionRun(const std::wstring& folder, const std::vector<std::wstrin
         std::fputs("{\"sceneLevel\": 2}\n", out);
         std::fclose(out);
     }
+    // A log of its own: 开始 asks first when the day's log says channels
+    // 31 and 32 were given already (an earlier picture, a test).
+    qlx::LogSetFolder(qlx::Utf8FromWide(folder + L"log"));
     std::promise<std::pair<HWND, DWORD>> created;
     std::thread ui([&] {
         qlx::win::CMainWindow::Options options;
@@ -167,6 +171,8 @@ int ShootProductionRun(const std::wstring& folder, const std::vector<std::wstrin
     }
     // The status column catches up with the last row.
     Sleep(500);
+    if (!ran)
+        std::fprintf(stderr, "the production run showed no row for each port\n");
     const bool ok = ran && Shoot(main, folder + L"windows-production-page.bmp");
     CloseAnswering(main, thread);
     ui.join();

@@ -7,9 +7,11 @@
 // dialog, and the channels the green stations now hold, read back on the
 // settings page. QLXBS_TEST_PRODUCTION_COMS names the three ports, the red
 // one last ("COM9,COM10,COM11"); it starts later than the others, so that
-// the green ones take the first two channels.
+// the green ones take the first two channels. Also: the workers' command
+// line read back by the system's own rules.
 #include "window_driver.h"
 
+#include "win/production_worker.h"
 #include "win/resource.h"
 
 #include "diag/log.h"
@@ -21,6 +23,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 #include <dlgs.h>
 
 #include <algorithm>
@@ -83,6 +86,30 @@ bool WriteFileUtf8(const std::string& path, const std::string& bytes)
 }
 
 } // namespace
+
+// A worker's arguments reach its argv as they were: the system's own reading
+// of a command line takes back what CommandLine wrote.
+TEST(ProductionPageTest, WorkerCommandLineKeepsEveryArgumentWhole)
+{
+    const std::vector<std::string> arguments = {
+        "write",
+        "C:\\配置 文件\\profile.json", // a space and Chinese
+        "C:\\log folder\\",           // a trailing backslash inside quotes
+        "say \"hi\"",                  // quotes
+        "a\\\\\"b",                    // backslashes before a quote
+        "",                            // an empty one
+        "\\\\server\\share",            // backslashes not before a quote
+    };
+    const std::wstring line = CommandLine(L"C:\\Program Files\\qlxbs\\qlxbs-cli.exe", arguments);
+    int count = 0;
+    wchar_t** argv = CommandLineToArgvW(line.c_str(), &count);
+    ASSERT_NE(argv, nullptr);
+    ASSERT_EQ(count, static_cast<int>(arguments.size()) + 1) << Utf8FromWide(line);
+    EXPECT_EQ(Utf8FromWide(argv[0]), "C:\\Program Files\\qlxbs\\qlxbs-cli.exe");
+    for (size_t k = 0; k < arguments.size(); ++k)
+        EXPECT_EQ(Utf8FromWide(argv[k + 1]), arguments[k]) << Utf8FromWide(line);
+    LocalFree(argv);
+}
 
 TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
 {

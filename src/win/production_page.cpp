@@ -153,8 +153,7 @@ void CProductionPage::OnInit()
 {
     HWND ports = Item(IDC_PROD_PORTS);
     SendMessageW(ports, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER |
-                     LVS_EX_INFOTIP);
+                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
     SetListColumns(ports, Window(), {"端口", "状态"}, {110, 0});
     HWND results = Item(IDC_PROD_RESULTS);
     SendMessageW(results, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
@@ -201,8 +200,7 @@ void CProductionPage::OnCommand(int id, int code)
             char* end = nullptr;
             const long value = std::strtol(text.c_str(), &end, 10);
             if (!text.empty() && *end == '\0' && value >= 1 &&
-                value <= ui::ProductionPageModel::kLastChannel &&
-                value != m_model.ChannelStart()) {
+                value <= ui::ProductionPageModel::kLastChannel && value != m_model.ChannelStart()) {
                 m_model.SetChannelStart(static_cast<int>(value));
                 ApplyState();
             }
@@ -422,8 +420,8 @@ std::string CProductionPage::ChooseFile(EChooser what)
     // A name typed bare gets the suffix (the overwrite question asks about
     // the file that will be written).
     dialog.lpstrDefExt = save ? L"csv" : nullptr;
-    dialog.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
-                   (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    dialog.Flags =
+        OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
     const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
     if (!chosen)
         return {};

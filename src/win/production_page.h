@@ -122,7 +122,7 @@ private:
     // The run's port name -> device path, and the worker serving it.
     std::map<std::string, std::string> m_paths;
     std::map<std::string, std::unique_ptr<CProductionWorker>> m_workers;
-    std::deque<std::string> m_startQueue; // ports whose first worker is not started yet
+    std::deque<std::string> m_startQueue;       // ports whose first worker is not started yet
     std::map<UINT_PTR, std::string> m_restarts; // restart timer -> port
     UINT_PTR m_nextRestartTimer = kFirstRestartTimer;
     unsigned m_nextSerial = 1;

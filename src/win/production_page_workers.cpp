@@ -207,11 +207,11 @@ void CProductionPage::ShowRow(const ui::SFinishedRow& finished)
 {
     const ui::SResultRow& row = m_model.Results().at(finished.index);
     HWND list = Item(IDC_PROD_RESULTS);
-    const int at = AppendListRow(
-        list, {std::to_string(row.run), row.time, row.port, row.family,
-               row.version > 0 ? std::to_string(row.version) : std::string(),
-               row.channel ? std::to_string(*row.channel) : std::string(), row.changes, row.verify,
-               row.ok ? std::string("成功") : row.failure});
+    const int at =
+        AppendListRow(list, {std::to_string(row.run), row.time, row.port, row.family,
+                             row.version > 0 ? std::to_string(row.version) : std::string(),
+                             row.channel ? std::to_string(*row.channel) : std::string(),
+                             row.changes, row.verify, row.ok ? std::string("成功") : row.failure});
     SendMessageW(list, LVM_ENSUREVISIBLE, at, FALSE);
     ApplyState();
 
@@ -280,10 +280,10 @@ bool CProductionPage::ExportCsv(const std::string& path)
             error = GetLastError();
     }
     if (error != ERROR_SUCCESS) {
-        ShowMessage(GetAncestor(Window(), GA_ROOT),
-                    ui::ProductionPageModel::ExportFailedWords(WindowsPath(path),
-                                                               WindowsErrorText(error)),
-                    MB_ICONWARNING);
+        ShowMessage(
+            GetAncestor(Window(), GA_ROOT),
+            ui::ProductionPageModel::ExportFailedWords(WindowsPath(path), WindowsErrorText(error)),
+            MB_ICONWARNING);
         return false;
     }
     m_model.Exported();

@@ -74,8 +74,7 @@ std::wstring CommandLine(const std::wstring& program, const std::vector<std::str
 }
 
 CProductionWorker::CProductionWorker(std::string port, std::string program,
-                                     std::vector<std::string> arguments, HWND page,
-                                     unsigned serial)
+                                     std::vector<std::string> arguments, HWND page, unsigned serial)
     : m_port(std::move(port)), m_program(std::move(program)), m_arguments(std::move(arguments)),
       m_page(page), m_serial(serial)
 {

@@ -22,9 +22,9 @@ inline constexpr UINT kWmWorkerLine = WM_APP + 30;
 inline constexpr UINT kWmWorkerEnded = WM_APP + 31;
 
 struct SWorkerPost {
-    std::string port;   // the model's name of the port
-    std::string line;   // kWmWorkerLine: the line, without its line end
-    int exitCode = 0;   // kWmWorkerEnded
+    std::string port; // the model's name of the port
+    std::string line; // kWmWorkerLine: the line, without its line end
+    int exitCode = 0; // kWmWorkerEnded
     bool failedToStart = false;
     unsigned serial = 0; // which start of the port's worker
 };

@@ -23,8 +23,8 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
-#include <shellapi.h>
 #include <dlgs.h>
+#include <shellapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -94,11 +94,11 @@ TEST(ProductionPageTest, WorkerCommandLineKeepsEveryArgumentWhole)
     const std::vector<std::string> arguments = {
         "write",
         "C:\\配置 文件\\profile.json", // a space and Chinese
-        "C:\\log folder\\",           // a trailing backslash inside quotes
+        "C:\\log folder\\",            // a trailing backslash inside quotes
         "say \"hi\"",                  // quotes
         "a\\\\\"b",                    // backslashes before a quote
         "",                            // an empty one
-        "\\\\server\\share",            // backslashes not before a quote
+        "\\\\server\\share",           // backslashes not before a quote
     };
     const std::wstring line = CommandLine(L"C:\\Program Files\\qlxbs\\qlxbs-cli.exe", arguments);
     int count = 0;
@@ -173,8 +173,7 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
         [&] { return SendMessageW(results, LVM_GETITEMCOUNT, 0, 0) >= 3; }, kRunWaitMs))
         << window.Text(item(IDC_PROD_SUMMARY)) << " / "
         << (window.WaitForMessageBox(0) ? window.MessageBoxText(window.WaitForMessageBox(0)) : "")
-        << " / "
-        << ::testing::PrintToString(window.ListColumn(portList, 1));
+        << " / " << ::testing::PrintToString(window.ListColumn(portList, 1));
     const std::vector<std::string> portColumn = window.ListColumn(results, 2);
     const std::vector<std::string> channelColumn = window.ListColumn(results, 5);
     const std::vector<std::string> resultColumn = window.ListColumn(results, 8);

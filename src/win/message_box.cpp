@@ -14,9 +14,8 @@ namespace
 
 constexpr int kButtonIds[] = {IDYES, IDNO, IDCANCEL};
 
-// The box being asked: its words, until the box is activated. The thread's
-// next window activated is the box (MessageBoxW makes it and activates it
-// before it waits).
+// The box being asked: its words, until the box is made. The thread's next
+// dialog is the box (MessageBoxW makes it before it waits).
 thread_local const std::vector<std::string>* t_buttons = nullptr;
 thread_local HHOOK t_hook = nullptr;
 
@@ -80,12 +79,16 @@ void Reword(HWND box, const std::vector<std::string>& words)
     }
 }
 
+// After the box has laid itself out (its WM_INITDIALOG, before it shows):
+// the stock words and sizes are set by then, ours replace them.
 LRESULT CALLBACK RenameButtons(int code, WPARAM wparam, LPARAM lparam)
 {
-    if (code == HCBT_ACTIVATE && t_buttons != nullptr) {
+    const auto* call = reinterpret_cast<const CWPRETSTRUCT*>(lparam);
+    if (code == HC_ACTION && call->message == WM_INITDIALOG && t_buttons != nullptr &&
+        GetDlgItem(call->hwnd, IDYES) != nullptr) {
         const std::vector<std::string>* words = t_buttons;
         t_buttons = nullptr;
-        Reword(reinterpret_cast<HWND>(wparam), *words);
+        Reword(call->hwnd, *words);
     }
     return CallNextHookEx(t_hook, code, wparam, lparam);
 }
@@ -99,7 +102,7 @@ int AskWithButtons(HWND owner, const std::string& text, const std::vector<std::s
     const UINT defaults[] = {MB_DEFBUTTON1, MB_DEFBUTTON2, MB_DEFBUTTON3};
     const UINT defaultButton = defaults[std::clamp(defaultIndex, 0, three ? 2 : 1)];
     t_buttons = &buttons;
-    t_hook = SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId());
+    t_hook = SetWindowsHookExW(WH_CALLWNDPROCRET, RenameButtons, nullptr, GetCurrentThreadId());
     const int answer =
         MessageBoxW(owner, WideFromUtf8(text).c_str(), WideFromUtf8(WindowTextUtf8(owner)).c_str(),
                     (three ? MB_YESNOCANCEL : MB_YESNO) | icon | defaultButton);

@@ -219,6 +219,25 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
     EXPECT_EQ(window.Text(GetDlgItem(box, IDYES)), "完成正在写入的基站后停止");
     EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "立即停止");
     EXPECT_EQ(window.Text(GetDlgItem(box, IDCANCEL)), "继续运行");
+    // Widened to their words, side by side, inside the box.
+    RECT boxArea{};
+    GetWindowRect(box, &boxArea);
+    LONG lastRight = boxArea.left;
+    for (int id : {IDYES, IDNO, IDCANCEL}) {
+        HWND button = GetDlgItem(box, id);
+        RECT area{};
+        GetWindowRect(button, &area);
+        HDC dc = GetDC(button);
+        SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0)));
+        const std::wstring words = WideFromUtf8(window.Text(button));
+        SIZE size{};
+        GetTextExtentPoint32W(dc, words.c_str(), static_cast<int>(words.size()), &size);
+        ReleaseDC(button, dc);
+        EXPECT_GT(area.right - area.left, size.cx) << id;
+        EXPECT_GE(area.left, lastRight) << id;
+        EXPECT_LE(area.right, boxArea.right) << id;
+        lastRight = area.right;
+    }
     window.Answer(box, IDNO);
     EXPECT_TRUE(WindowDriver::WaitFor(
         [&] { return Has(window.Text(item(IDC_PROD_SUMMARY)), "批量配置已结束"); }, kRunWaitMs))

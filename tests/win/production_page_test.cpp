@@ -3,7 +3,8 @@
 // into the prefix as COM ports (scripts/test-windows): two stations that end
 // green with consecutive channels, one that reports a power level it cannot
 // be set to and ends red, the summary, the close question while the run
-// goes, the three-button stop, the CSV export through the system's save
+// goes and for rows not exported, the three-button stop, the CSV export
+// through the system's save
 // dialog, and the channels the green stations now hold, read back on the
 // settings page. QLXBS_TEST_PRODUCTION_COMS names the three ports, the red
 // one last ("COM9,COM10,COM11"); it starts later than the others, so that
@@ -247,6 +248,17 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
     EXPECT_FALSE(IsWindowEnabled(item(IDC_PROD_STOP)));
     // The channel field moved on past the channels given.
     EXPECT_EQ(window.Text(item(IDC_PROD_CHANNEL_START)), std::to_string(kChannelFrom + 2));
+
+    // Rows not exported: closing asks, and 返回 keeps the window.
+    window.Close();
+    box = window.WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(Has(window.MessageBoxText(box), "有 3 行还没有导出")) << window.MessageBoxText(box);
+    EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "返回");
+    window.Answer(box, IDNO);
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(box); }));
+    window.Barrier();
+    ASSERT_TRUE(window.Alive());
 
     // 导出 CSV… through the system's save dialog: a name typed bare gets
     // ".csv"; the file holds the model's bytes, as the Qt window writes them.

@@ -4,9 +4,8 @@
 // green with consecutive channels, one that reports a power level it cannot
 // be set to and ends red, the summary, the close question while the run
 // goes and for rows not exported, the three-button stop, the CSV export
-// through the system's save
-// dialog, and the channels the green stations now hold, read back on the
-// settings page. QLXBS_TEST_PRODUCTION_COMS names the three ports, the red
+// through the system's save dialog, and the channels the green stations now
+// hold, read back on the settings page. QLXBS_TEST_PRODUCTION_COMS names the three ports, the red
 // one last ("COM9,COM10,COM11"); it starts later than the others, so that
 // the green ones take the first two channels. Also: the workers' command
 // line read back by the system's own rules.

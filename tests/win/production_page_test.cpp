@@ -4,8 +4,9 @@
 // green with consecutive channels, one that reports a power level it cannot
 // be set to and ends red, the summary, the close question while the run
 // goes and for rows not exported, the three-button stop, the CSV export
-// through the system's save dialog, and the channels the green stations now
-// hold, read back on the settings page. QLXBS_TEST_PRODUCTION_COMS names the three ports, the red
+// through the system's save dialog, the channels the green stations now
+// hold, read back on the settings page, and a second run going on past the
+// first's channels, stopped after the stations being written. QLXBS_TEST_PRODUCTION_COMS names the three ports, the red
 // one last ("COM9,COM10,COM11"); it starts later than the others, so that
 // the green ones take the first two channels. Also: the workers' command
 // line read back by the system's own rules.
@@ -319,8 +320,36 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
         window.Barrier();
     }
 
-    // Exported: closing asks nothing more.
+    // A second run goes on past the channels of the first, its rows below
+    // those of the first; 完成正在写入的基站后停止 sends the workers
+    // "finish", and those waiting for a station stop at once.
+    window.SelectTab(2);
+    window.Click(item(IDC_PROD_START));
+    ASSERT_TRUE(WindowDriver::WaitFor(
+        [&] { return SendMessageW(results, LVM_GETITEMCOUNT, 0, 0) >= 6; }, kRunWaitMs))
+        << window.Text(item(IDC_PROD_SUMMARY));
+    std::set<int> secondChannels;
+    for (int row = 3; row < 6; ++row) {
+        EXPECT_EQ(window.ListColumn(results, 0)[row], "2");
+        if (window.ListColumn(results, 8)[row] == "成功")
+            secondChannels.insert(std::atoi(window.ListColumn(results, 5)[row].c_str()));
+    }
+    EXPECT_EQ(secondChannels, (std::set<int>{kChannelFrom + 2, kChannelFrom + 3}));
+    window.Click(item(IDC_PROD_STOP));
+    box = window.WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    window.Answer(box, IDYES);
+    EXPECT_TRUE(WindowDriver::WaitFor(
+        [&] { return Has(window.Text(item(IDC_PROD_SUMMARY)), "批量配置已结束"); }, kRunWaitMs))
+        << window.Text(item(IDC_PROD_SUMMARY));
+    EXPECT_EQ(SendMessageW(results, LVM_GETITEMCOUNT, 0, 0), 6);
+
+    // The second run's rows are not exported: 关闭 closes all the same.
     window.Close();
+    box = window.WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(Has(window.MessageBoxText(box), "有 3 行还没有导出")) << window.MessageBoxText(box);
+    window.Answer(box, IDYES);
     EXPECT_TRUE(WindowDriver::WaitFor([&] { return !window.Alive(); }, kRunWaitMs));
     LogClose();
     LogSetFolder("");

@@ -9,13 +9,10 @@
 #include "ui/production_worker.h"
 #include "ui_production_page.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QHeaderView>
 #include <QSettings>
-#include <QStandardPaths>
 #include <QTimer>
 
 namespace qlx::ui
@@ -251,22 +248,8 @@ void ProductionPage::showMessage(const SProductionMessage& message)
 
 QString ProductionPage::WorkerProgram()
 {
-    const QString dir = QCoreApplication::applicationDirPath();
-    const QStringList names = {QStringLiteral("qlxbs-cli.exe"), QStringLiteral("qlxbs-cli")};
-    // Beside the window program (installed, the portable zip, the build's
-    // bin/), then the build tree's bin/ seen from a program built elsewhere
-    // in it (tests, benchmarks).
-    const QStringList folders = {dir, dir + QStringLiteral("/../bin"),
-                                 dir + QStringLiteral("/../../bin"),
-                                 dir + QStringLiteral("/../../../bin")};
-    for (const QString& folder : folders) {
-        for (const QString& name : names) {
-            const QFileInfo candidate(QDir(folder).filePath(name));
-            if (candidate.isFile() && candidate.isExecutable())
-                return candidate.canonicalFilePath();
-        }
-    }
-    return QStandardPaths::findExecutable(QStringLiteral("qlxbs-cli"));
+    // The same places as the Windows window looks in: the model decides.
+    return QString::fromStdString(ProductionPageModel::WorkerProgram());
 }
 
 bool ProductionPage::start()

@@ -87,4 +87,15 @@ void AppendToEdit(HWND edit, const std::string& text)
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
 }
 
+HBRUSH FailedStatusColours(HDC dc, HBRUSH* brush)
+{
+    constexpr COLORREF kText = RGB(0xa4, 0x00, 0x00);
+    constexpr COLORREF kBack = RGB(0xfd, 0xe7, 0xe5);
+    if (*brush == nullptr)
+        *brush = CreateSolidBrush(kBack);
+    SetTextColor(dc, kText);
+    SetBkColor(dc, kBack);
+    return *brush;
+}
+
 } // namespace qlx::win

@@ -35,4 +35,10 @@ std::string PaneText(const std::string& text);
 // without rewriting what the pane holds already.
 void AppendToEdit(HWND edit, const std::string& text);
 
+// A status line that tells of a failure, in the colours the Qt window gives
+// it (dark red on pale red): sets them on `dc` and returns the brush for
+// WM_CTLCOLORSTATIC, made on first use and kept in *brush (the page deletes
+// it when it goes).
+HBRUSH FailedStatusColours(HDC dc, HBRUSH* brush);
+
 } // namespace qlx::win

@@ -19,9 +19,6 @@ namespace
 {
 
 constexpr UINT_PTR kLogFlushTimer = 1;
-// A failure's colours on the status line, as the Qt window draws them.
-constexpr COLORREF kFailedText = RGB(0xa4, 0x00, 0x00);
-constexpr COLORREF kFailedBack = RGB(0xfd, 0xe7, 0xe5);
 
 // The file dialog's filter: name and pattern pairs, each ending in a NUL,
 // the list in a second one. The name keeps the original page's full-width
@@ -100,14 +97,9 @@ INT_PTR CImportPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_CTLCOLORSTATIC:
         // A status line that tells of a replay that did not go through.
         if (reinterpret_cast<HWND>(lparam) == Item(IDC_STATUS) && m_shown &&
-            m_shown->statusFailed) {
-            if (m_failedBrush == nullptr)
-                m_failedBrush = CreateSolidBrush(kFailedBack);
-            const auto dc = reinterpret_cast<HDC>(wparam);
-            SetTextColor(dc, kFailedText);
-            SetBkColor(dc, kFailedBack);
-            return reinterpret_cast<INT_PTR>(m_failedBrush);
-        }
+            m_shown->statusFailed)
+            return reinterpret_cast<INT_PTR>(
+                FailedStatusColours(reinterpret_cast<HDC>(wparam), &m_failedBrush));
         return FALSE;
     default:
         break;

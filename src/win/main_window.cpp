@@ -2,6 +2,7 @@
 
 #include "win/about_box.h"
 #include "win/dialog_text.h"
+#include "win/message_box.h"
 #include "win/resource.h"
 
 #include "link/serial.h"
@@ -28,36 +29,11 @@ constexpr UINT kWmPlacePages = WM_APP + 20;
 // link is closed: they end within one take.
 constexpr int kWorkersIdleWaitMs = 5000;
 
-// The words of a close question's two buttons: a message box has only 是 and
-// 否 of its own, so they are renamed as the box is shown (the thread's next
-// window activated is the box).
-thread_local const ui::SCloseQuestion* t_asking = nullptr;
-thread_local HHOOK t_hook = nullptr;
-
-LRESULT CALLBACK RenameButtons(int code, WPARAM wparam, LPARAM lparam)
-{
-    if (code == HCBT_ACTIVATE && t_asking != nullptr) {
-        HWND box = reinterpret_cast<HWND>(wparam);
-        SetWindowTextW(GetDlgItem(box, IDYES), WideFromUtf8(t_asking->yes).c_str());
-        SetWindowTextW(GetDlgItem(box, IDNO), WideFromUtf8(t_asking->no).c_str());
-        t_asking = nullptr;
-    }
-    return CallNextHookEx(t_hook, code, wparam, lparam);
-}
-
 // True when the operator chose the question's yes.
 bool Ask(HWND owner, const ui::SCloseQuestion& question)
 {
-    t_asking = &question;
-    t_hook = SetWindowsHookExW(WH_CBT, RenameButtons, nullptr, GetCurrentThreadId());
-    const int answer = MessageBoxW(
-        owner, WideFromUtf8(question.text).c_str(), WideFromUtf8(WindowTextUtf8(owner)).c_str(),
-        MB_YESNO | MB_ICONWARNING | (question.yesIsDefault ? MB_DEFBUTTON1 : MB_DEFBUTTON2));
-    if (t_hook != nullptr)
-        UnhookWindowsHookEx(t_hook);
-    t_hook = nullptr;
-    t_asking = nullptr;
-    return answer == IDYES;
+    return AskWithButtons(owner, question.text, {question.yes, question.no},
+                          question.yesIsDefault ? 0 : 1, MB_ICONWARNING) == 0;
 }
 
 const char* const kTabTitles[CMainWindow::kPageCount] = {"常规设置", "导入配置", "批量配置"};
@@ -69,8 +45,13 @@ CMainWindow::CMainWindow(Options options)
       m_settingsPage({m_options.fixedPorts, m_options.watchPorts, m_options.linkTimings, {}},
                      m_link),
       m_importPage(m_options.scriptPath, m_link),
-      m_productionPage({m_options.fixedPorts, m_options.watchPorts})
+      m_productionPage({m_options.fixedPorts, m_options.watchPorts, m_options.workerProgram,
+                        m_options.workerOptions, 1000,
+                        [this] { return m_settingsPage.OpenPortPath(); }})
 {
+    // ... and a port a production worker holds is not opened on the settings page.
+    m_settingsPage.SetProductionPortQuery(
+        [this](const std::string& path) { return m_productionPage.HoldsPort(path); });
 }
 
 CMainWindow::~CMainWindow()
@@ -270,7 +251,10 @@ void CMainWindow::OnCancel()
             DialogueRequestStop(m_link);
             WorkersWaitIdle(kWorkersIdleWaitMs);
             break;
-        case ui::ECloseStep::kStopProductionRun: // no run on this window's production page yet
+        case ui::ECloseStep::kStopProductionRun:
+            // Every port stops at a step boundary; what will not is killed.
+            m_productionPage.StopAndWait(CProductionPage::kStopWaitMs);
+            break;
         case ui::ECloseStep::kAskOn:
             break;
         }
@@ -282,6 +266,8 @@ void CMainWindow::OnCancel()
 ui::SCloseState CMainWindow::CloseState() const
 {
     ui::SCloseState state;
+    state.productionRunning = m_productionPage.Running();
+    state.unexportedRows = m_productionPage.UnexportedRows();
     state.dialogueRunning =
         DialogueRunning(m_link) || WorkersRunning() > 0 || m_settingsPage.Busy();
     state.unwrittenChanges = m_settingsPage.UnwrittenChanges();

@@ -32,6 +32,11 @@ public:
         // The link's timings: the standard ones against a real station; tests
         // and the pictures shorten them for simulated stations.
         SLinkTimings linkTimings;
+        // The production page's workers: the program (found beside this one
+        // when empty) and what goes before "write" (simulated stations:
+        // "--fast-link").
+        std::string workerProgram;
+        std::vector<std::string> workerOptions;
     };
 
     explicit CMainWindow(Options options);

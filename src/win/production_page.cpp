@@ -1,13 +1,24 @@
+// The production page itself: its controls, what the operator sets up, the
+// port list with its checks and status column, 开始 and 停止. Every decision
+// is the model's (ProductionPageModel); the page maps its answers onto the
+// controls, message boxes and the worker pool (production_page_workers.cpp).
 #include "win/production_page.h"
 
+#include "win/dialog_text.h"
 #include "win/list_view.h"
-#include "win/model_seams.h"
+#include "win/message_box.h"
 #include "win/resource.h"
 #include "win/window_messages.h"
 
-#include "protocol/settings.h"
+#include "diag/log.h"
+#include "platform/win_text.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <ctime>
 
 namespace qlx::win
 {
@@ -15,44 +26,122 @@ namespace qlx::win
 namespace
 {
 
-constexpr UINT_PTR kPortSettleTimer = 1;
 constexpr UINT kPortSettleMs = 500;
+
+// The keys the Qt window keeps the same things under.
+constexpr const char* kFolderKey = "production/folder";
+constexpr const char* kProfileKey = "production/profile";
+
+// The check box of a list view row is its state image: 1 unchecked, 2 checked.
+constexpr UINT kStateUnchecked = INDEXTOSTATEIMAGEMASK(1);
+constexpr UINT kStateChecked = INDEXTOSTATEIMAGEMASK(2);
+
+void SetCell(HWND list, int row, int column, const std::string& text)
+{
+    std::wstring wide = WideFromUtf8(text);
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = wide.data();
+    SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
+}
+
+// The common file dialog's filter: pairs of name and pattern, each ending in
+// a NUL, the list in a second one.
+std::wstring Filter(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> entries)
+{
+    std::wstring list;
+    for (const auto& [name, pattern] : entries) {
+        list += name;
+        list += L'\0';
+        list += pattern;
+        list += L'\0';
+    }
+    return list + L'\0';
+}
 
 } // namespace
 
 CProductionPage::CProductionPage(Options options) : m_options(std::move(options)) {}
 
-CProductionPage::~CProductionPage() = default;
+CProductionPage::~CProductionPage()
+{
+    m_monitor.reset();
+    // The window has gone already (WM_DESTROY stopped the run); what is
+    // left are workers' objects, whose processes have ended.
+    m_workers.clear();
+}
 
 HWND CProductionPage::Create(HWND tab)
 {
     return CreateFromResource(IDD_PRODUCTION_PAGE, tab);
 }
 
-INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM)
+std::string CProductionPage::HeldPort() const
+{
+    return m_options.heldPort ? m_options.heldPort() : std::string();
+}
+
+INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
     case WM_INITDIALOG:
         OnInit();
         return TRUE;
     case WM_COMMAND:
-        if (LOWORD(wparam) == IDC_PROD_REFRESH && HIWORD(wparam) == BN_CLICKED)
-            FillPortList();
-        else if (HIWORD(wparam) == BN_CLICKED)
-            seams::ProductionCommand(LOWORD(wparam));
+        OnCommand(LOWORD(wparam), HIWORD(wparam));
         return TRUE;
+    case WM_NOTIFY: {
+        const auto* header = reinterpret_cast<const NMHDR*>(lparam);
+        LRESULT result = 0;
+        const bool handled = header->idFrom == IDC_PROD_PORTS ? OnPortNotify(*header, &result)
+                             : header->idFrom == IDC_PROD_RESULTS
+                                 ? OnResultsNotify(*header, &result)
+                                 : false;
+        if (handled)
+            SetWindowLongPtrW(Window(), DWLP_MSGRESULT, result);
+        return handled ? TRUE : FALSE;
+    }
+    case WM_SHOWWINDOW:
+        // The settings page may have opened or closed a port meanwhile.
+        if (wparam)
+            UpdatePortStatus();
+        return FALSE;
     case kWmPortsChanged:
         SetTimer(Window(), kPortSettleTimer, kPortSettleMs, nullptr);
+        return TRUE;
+    case kWmWorkerLine: {
+        const std::unique_ptr<SWorkerPost> post(TakeWorkerPost(lparam));
+        OnLine(*post);
+        return TRUE;
+    }
+    case kWmWorkerEnded: {
+        const std::unique_ptr<SWorkerPost> post(TakeWorkerPost(lparam));
+        OnWorkerEnded(*post);
+        return TRUE;
+    }
+    case kWmStartNext:
+        StartNextQueued();
         return TRUE;
     case WM_TIMER:
         if (wparam == kPortSettleTimer) {
             KillTimer(Window(), kPortSettleTimer);
             FillPortList();
-            return TRUE;
+        } else if (wparam == kKillTimer) {
+            KillTimer(Window(), kKillTimer);
+            KillRemainingWorkers();
+        } else if (wparam == kBeepTimer) {
+            MessageBeep(MB_OK);
+            if (--m_beepsLeft <= 0)
+                KillTimer(Window(), kBeepTimer);
+        } else {
+            OnRestartTimer(wparam);
         }
-        break;
+        return TRUE;
     case WM_DESTROY:
         m_monitor.reset();
+        if (Running())
+            StopAndWait(kStopWaitMs);
+        TakePostedWorkerMessages();
         return TRUE;
     default:
         break;
@@ -64,22 +153,23 @@ void CProductionPage::OnInit()
 {
     HWND ports = Item(IDC_PROD_PORTS);
     SendMessageW(ports, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER);
-    SetListColumns(ports, Window(), seams::ProductionPortColumns(), {130, 0});
+                 LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
+    SetListColumns(ports, Window(), {"端口", "状态"}, {110, 0});
     HWND results = Item(IDC_PROD_RESULTS);
     SendMessageW(results, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
-                 LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER);
-    SetListColumns(results, Window(), seams::ProductionResultColumns(),
-                   {36, 50, 40, 44, 26, 112, 60, 30, 0});
+                 LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
+    // 批次 tells the runs apart: the table keeps every run of the session,
+    // so that 开始 never throws away results that were not exported. What
+    // changed and why a row is red share the room that is left.
+    SetListColumns(results, Window(),
+                   {"批次", "时间", "端口", "型号", "版本", "频道", "修改内容", "校验", "结果"},
+                   {24, 38, 34, 36, 26, 24, 150, 56, 0});
 
-    // Channels are handed out within the station's own range.
-    const SSettingInfo& channel = SettingInfo(ESetting::kChannel);
     HWND spin = Item(IDC_PROD_CHANNEL_SPIN);
-    SendMessageW(spin, UDM_SETRANGE32, channel.minValue, channel.maxValue);
-    SendMessageW(spin, UDM_SETPOS32, 0, channel.minValue);
+    SendMessageW(spin, UDM_SETRANGE32, 1, ui::ProductionPageModel::kLastChannel);
+    SendMessageW(spin, UDM_SETPOS32, 0, m_model.ChannelStart());
     CheckRadioButton(Window(), IDC_PROD_NO_OVERRIDE, IDC_PROD_PLAN_RADIO, IDC_PROD_NO_OVERRIDE);
-    EnableWindow(Item(IDC_PROD_STOP), FALSE);
-    EnableWindow(Item(IDC_PROD_EXPORT), FALSE);
+    SetItemText(Window(), IDC_PROD_PROFILE, m_remembered.Get(kProfileKey));
 
     FillPortList();
     if (m_options.watchPorts) {
@@ -87,16 +177,349 @@ void CProductionPage::OnInit()
         m_monitor =
             std::make_unique<PortMonitor>([page] { PostMessageW(page, kWmPortsChanged, 0, 0); });
     }
+    ApplyState();
+}
+
+void CProductionPage::OnCommand(int id, int code)
+{
+    if (code == EN_CHANGE) {
+        // Every edit goes to the model as it happens: 开始 reads no control.
+        const std::string text = ItemText(Window(), id);
+        switch (id) {
+        case IDC_PROD_PROFILE:
+            m_model.SetProfilePath(text);
+            break;
+        case IDC_PROD_PLAN:
+            m_model.SetPlanPath(text);
+            break;
+        case IDC_PROD_SKIP:
+            m_model.SetSkipText(text);
+            ApplyState();
+            break;
+        case IDC_PROD_CHANNEL_START: {
+            char* end = nullptr;
+            const long value = std::strtol(text.c_str(), &end, 10);
+            if (!text.empty() && *end == '\0' && value >= 1 &&
+                value <= ui::ProductionPageModel::kLastChannel && value != m_model.ChannelStart()) {
+                m_model.SetChannelStart(static_cast<int>(value));
+                ApplyState();
+            }
+            break;
+        }
+        default:
+            break;
+        }
+        return;
+    }
+    if (code != BN_CLICKED)
+        return;
+    switch (id) {
+    case IDC_PROD_NO_OVERRIDE:
+    case IDC_PROD_CHANNEL_RADIO:
+    case IDC_PROD_PLAN_RADIO:
+        // The three sit in groups of their own (the fields between them
+        // take Tab), so the page keeps one of them checked.
+        CheckRadioButton(Window(), IDC_PROD_NO_OVERRIDE, IDC_PROD_PLAN_RADIO, id);
+        m_model.SetOverride(id == IDC_PROD_CHANNEL_RADIO ? ui::EOverride::kChannels
+                            : id == IDC_PROD_PLAN_RADIO  ? ui::EOverride::kPlan
+                                                         : ui::EOverride::kNone);
+        ApplyState();
+        break;
+    case IDC_PROD_REFRESH:
+        FillPortList();
+        break;
+    case IDC_PROD_PROFILE_BROWSE: {
+        const std::string path = ChooseFile(EChooser::kProfile);
+        if (path.empty())
+            break;
+        SetItemText(Window(), IDC_PROD_PROFILE, path);
+        // A bad file is said at once, before the stations are there.
+        if (const std::optional<ui::SProductionMessage> problem = m_model.ProfileChosen(path))
+            ShowPageMessage(*problem);
+        break;
+    }
+    case IDC_PROD_PLAN_BROWSE: {
+        const std::string path = ChooseFile(EChooser::kPlan);
+        if (!path.empty())
+            SetItemText(Window(), IDC_PROD_PLAN, path);
+        break;
+    }
+    case IDC_PROD_START:
+        Start();
+        break;
+    case IDC_PROD_STOP:
+        OnStopButton();
+        break;
+    case IDC_PROD_EXPORT:
+        OnExport();
+        break;
+    default:
+        break;
+    }
+}
+
+void CProductionPage::ApplyState()
+{
+    const ui::SProductionControls controls = m_model.Controls(Running());
+    const auto enable = [this](int id, bool on) {
+        HWND control = Item(id);
+        if ((IsWindowEnabled(control) != FALSE) != on)
+            EnableWindow(control, on ? TRUE : FALSE);
+    };
+    enable(IDC_PROD_START, controls.startEnabled);
+    enable(IDC_PROD_STOP, controls.stopEnabled);
+    if (ItemText(Window(), IDC_PROD_STOP) != controls.stopText)
+        SetItemText(Window(), IDC_PROD_STOP, controls.stopText);
+    for (int id : {IDC_PROD_PROFILE, IDC_PROD_PROFILE_BROWSE, IDC_PROD_NO_OVERRIDE,
+                   IDC_PROD_CHANNEL_RADIO, IDC_PROD_PLAN_RADIO})
+        enable(id, controls.setupEnabled);
+    for (int id : {IDC_PROD_CHANNEL_START, IDC_PROD_CHANNEL_SPIN, IDC_PROD_SKIP})
+        enable(id, controls.channelFields);
+    enable(IDC_PROD_PLAN, controls.planFields);
+    enable(IDC_PROD_PLAN_BROWSE, controls.planFields);
+    enable(IDC_PROD_EXPORT, controls.exportEnabled);
+    // A run by channels moves the field on past the channels it gave.
+    const std::string start = std::to_string(m_model.ChannelStart());
+    if (ItemText(Window(), IDC_PROD_CHANNEL_START) != start)
+        SetItemText(Window(), IDC_PROD_CHANNEL_START, start);
+    if (ItemText(Window(), IDC_PROD_NEXT_CHANNEL) != controls.nextChannel)
+        SetItemText(Window(), IDC_PROD_NEXT_CHANNEL, controls.nextChannel);
+    ShowWindow(Item(IDC_PROD_NEXT_CHANNEL), controls.nextChannel.empty() ? SW_HIDE : SW_SHOWNA);
+}
+
+void CProductionPage::ShowPageMessage(const ui::SProductionMessage& message)
+{
+    HWND root = GetAncestor(Window(), GA_ROOT);
+    ShowMessage(root, message.text,
+                message.kind == ui::SProductionMessage::kCritical ? MB_ICONERROR : MB_ICONWARNING);
+    if (message.focusSkip) {
+        SendMessageW(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_PROD_SKIP)), TRUE);
+        SendMessageW(Item(IDC_PROD_SKIP), EM_SETSEL, 0, -1);
+    }
+}
+
+int CProductionPage::Ask(const ui::SProductionQuestion& question)
+{
+    // A yes/no question has its "no" as the default; a choice says which.
+    return AskWithButtons(GetAncestor(Window(), GA_ROOT), question.text, question.buttons,
+                          question.choice ? question.defaultIndex : 1);
+}
+
+void CProductionPage::Start()
+{
+    if (Running())
+        return;
+    ui::SStartCheck check = m_model.CheckStart(HeldPort());
+    if (check.refusal) {
+        ShowPageMessage(*check.refusal);
+        return;
+    }
+    ui::SStartPlan& plan = *check.start;
+    if (plan.givenToday && Ask(*plan.givenToday) != 0)
+        return;
+    m_workerProgram = m_options.workerProgram.empty() ? ui::ProductionPageModel::WorkerProgram()
+                                                      : m_options.workerProgram;
+    if (m_workerProgram.empty()) {
+        ShowPageMessage(ui::ProductionPageModel::NoWorkerProgram());
+        return;
+    }
+    m_remembered.Set(kProfileKey, ItemText(Window(), IDC_PROD_PROFILE));
+
+    m_workers.clear(); // every worker of the last run has ended
+    m_paths.clear();
+    for (size_t k = 0; k < plan.names.size(); ++k)
+        m_paths[plan.names[k]] = plan.paths[k];
+    // One process start per turn of the message loop, each queued after the
+    // last has run: starting eight at once would hold the window up for the
+    // time of eight process starts.
+    m_startQueue.assign(plan.names.begin(), plan.names.end());
+    m_model.StartRun(std::move(plan));
+    PostMessageW(Window(), kWmStartNext, 0, 0);
+    SetItemText(Window(), IDC_PROD_SUMMARY, m_model.Summary());
+    UpdatePortStatus();
+    ApplyState();
+}
+
+void CProductionPage::OnStopButton()
+{
+    const std::optional<ui::SProductionQuestion> question = m_model.StopQuestion(Running());
+    if (!question)
+        return;
+    switch (m_model.StopAnswered(Ask(*question))) {
+    case ui::EStopAction::kFinishThenStop:
+        FinishThenStop();
+        break;
+    case ui::EStopAction::kStopNow:
+        Stop();
+        break;
+    case ui::EStopAction::kNone:
+        break;
+    }
+}
+
+void CProductionPage::Stop()
+{
+    if (!Running())
+        return;
+    AskWorkersToStop();
+    SetTimer(Window(), kKillTimer, kStopWaitMs, nullptr);
+    FinishRunIfDone();
+    ApplyState();
+}
+
+void CProductionPage::FinishThenStop()
+{
+    if (!Running() || m_model.Ending())
+        return;
+    // No kill timer here: a station being written takes its write-down and
+    // verify to the end (each step bounded by its own wait); 立即停止 is the
+    // way out of a longer wait.
+    m_startQueue.clear();
+    Apply(m_model.FinishThenStop());
+    UpdatePortStatus();
+    FinishRunIfDone();
+    ApplyState();
+}
+
+std::string CProductionPage::ChooseFile(EChooser what)
+{
+    // The profile, the plan and the export share the folder last used: the
+    // three files usually sit together in the job's folder.
+    m_model.SetRememberedFolder(m_remembered.Get(kFolderKey));
+    const std::wstring folder = WideFromUtf8(WindowsPath(m_model.Folder()));
+    std::wstring filter;
+    std::wstring title;
+    wchar_t file[MAX_PATH] = {};
+    switch (what) {
+    case EChooser::kProfile:
+        title = L"选择配置文件";
+        filter = Filter({{L"基站配置 (*.json)", L"*.json"}, {L"所有文件 (*.*)", L"*.*"}});
+        break;
+    case EChooser::kPlan:
+        title = L"选择计划文件";
+        filter = Filter({{L"计划 (*.csv; *.txt)", L"*.csv;*.txt"}, {L"所有文件 (*.*)", L"*.*"}});
+        break;
+    case EChooser::kExport: {
+        title = L"导出结果";
+        filter = Filter({{L"CSV (*.csv)", L"*.csv"}});
+        const std::wstring name =
+            WideFromUtf8(ui::ProductionPageModel::ExportFileName(std::time(nullptr)));
+        name.copy(file, MAX_PATH - 1);
+        break;
+    }
+    }
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetAncestor(Window(), GA_ROOT);
+    dialog.lpstrFilter = filter.c_str();
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.lpstrTitle = title.c_str();
+    const bool save = what == EChooser::kExport;
+    // A name typed bare gets the suffix (the overwrite question asks about
+    // the file that will be written).
+    dialog.lpstrDefExt = save ? L"csv" : nullptr;
+    dialog.Flags =
+        OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    if (!chosen)
+        return {};
+    std::string path = Utf8FromWide(file);
+    if (save)
+        path = ui::ProductionPageModel::ExportPath(path);
+    m_remembered.Set(kFolderKey, m_model.FileChosen(path));
+    return path;
 }
 
 void CProductionPage::FillPortList()
 {
-    std::string failure; // the settings page logs it
-    m_ports = seams::ListedPorts(m_options.fixedPorts, &failure);
+    std::vector<SSerInfo> found;
+    try {
+        ListComPorts(found);
+    } catch (const PortDiscoveryError& error) {
+        LogPrint(kLogDebug, "%s", error.what());
+    }
+    // A port whose worker runs stays listed although the system no longer
+    // offers it: its worker holds it.
+    std::vector<std::string> serving;
+    for (const auto& [name, path] : m_paths) {
+        const auto worker = m_workers.find(name);
+        if (worker != m_workers.end() && worker->second->Running())
+            serving.push_back(path);
+    }
+    m_model.FillPorts(m_options.fixedPorts, found, serving);
+
+    m_filling = true;
     HWND list = Item(IDC_PROD_PORTS);
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-    for (const SSerInfo& port : m_ports)
-        AppendListRow(list, {port.displayName, seams::ProductionPortStatus(port)});
+    for (const ui::SPortChoice& entry : m_model.Ports()) {
+        const int row = AppendListRow(
+            list, {entry.info.displayName.empty() ? entry.info.path : entry.info.displayName, ""});
+        LVITEMW item{};
+        item.stateMask = LVIS_STATEIMAGEMASK;
+        item.state = entry.checked ? kStateChecked : kStateUnchecked;
+        SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    }
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    m_filling = false;
+    UpdatePortStatus();
+    ApplyState();
+}
+
+void CProductionPage::UpdatePortStatus()
+{
+    HWND list = Item(IDC_PROD_PORTS);
+    if (list == nullptr)
+        return;
+    const std::string held = HeldPort();
+    const auto workerError = [this](const std::string& name) {
+        const auto worker = m_workers.find(name);
+        return worker != m_workers.end() ? worker->second->LastErrorText() : std::string();
+    };
+    const std::vector<ui::SPortChoice>& ports = m_model.Ports();
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < rows && row < static_cast<int>(ports.size()); ++row) {
+        const ui::SPortStatus status = m_model.PortStatus(ports[row].info.path, held, workerError);
+        if (ListCellText(list, row, 1) != status.text)
+            SetCell(list, row, 1, status.text);
+        m_portTips.resize(ports.size());
+        m_portTips[row] = status.tip;
+    }
+}
+
+bool CProductionPage::OnPortNotify(const NMHDR& header, LRESULT* result)
+{
+    if (header.code == LVN_GETINFOTIPW) {
+        // Pointing at a port shows its status with the last station and
+        // what its worker said when it could not go on.
+        auto& tip = const_cast<NMLVGETINFOTIPW&>(reinterpret_cast<const NMLVGETINFOTIPW&>(header));
+        if (tip.iItem >= 0 && tip.iItem < static_cast<int>(m_portTips.size()) &&
+            tip.cchTextMax > 0) {
+            const std::wstring text = WideFromUtf8(m_portTips[tip.iItem]);
+            const size_t length = std::min<size_t>(text.size(), tip.cchTextMax - 1);
+            text.copy(tip.pszText, length);
+            tip.pszText[length] = L'\0';
+        }
+        return true;
+    }
+    if (header.code != LVN_ITEMCHANGING && header.code != LVN_ITEMCHANGED)
+        return false;
+    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
+    if ((change.uChanged & LVIF_STATE) == 0 ||
+        ((change.uNewState ^ change.uOldState) & LVIS_STATEIMAGEMASK) == 0 || m_filling)
+        return false;
+    if (header.code == LVN_ITEMCHANGING) {
+        // While a run goes the ports are fixed: the check does not change.
+        *result = m_model.Controls(Running()).portsCheckable ? FALSE : TRUE;
+        return true;
+    }
+    const std::vector<ui::SPortChoice>& ports = m_model.Ports();
+    if (change.iItem >= 0 && change.iItem < static_cast<int>(ports.size()))
+        m_model.CheckPort(ports[change.iItem].info.path,
+                          (change.uNewState & LVIS_STATEIMAGEMASK) == kStateChecked);
+    return false;
 }
 
 } // namespace qlx::win

@@ -69,6 +69,8 @@ CSettingsPage::~CSettingsPage()
 {
     if (m_markBrush != nullptr)
         DeleteObject(m_markBrush);
+    if (m_failedBrush != nullptr)
+        DeleteObject(m_failedBrush);
 }
 
 HWND CSettingsPage::Create(HWND tab)
@@ -111,6 +113,13 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             return TRUE;
         }
         break;
+    case WM_CTLCOLORSTATIC:
+        // A status line that tells of a failure (a dialogue, a lost port, a
+        // verify that found differences) stands out until the operator acts.
+        if (reinterpret_cast<HWND>(lparam) == Item(IDC_STATUS) && m_shown && m_shown->statusFailed)
+            return reinterpret_cast<INT_PTR>(
+                FailedStatusColours(reinterpret_cast<HDC>(wparam), &m_failedBrush));
+        return FALSE;
     case WM_CTLCOLOREDIT: {
         // An edit whose value differs from the station's (a profile loaded)
         // stands out as in the Qt window; the lists keep the theme's look.

@@ -57,6 +57,13 @@ public:
     // station does not hold (the window asks before it closes).
     bool Busy() const { return m_model.Busy(); }
     bool UnwrittenChanges() const { return m_model.UnwrittenChanges(); }
+    // The device path of the port the page holds open ("" when none).
+    std::string OpenPortPath() const { return m_model.OpenPortPath(); }
+    // Whether this window's production run holds the port opened by a path.
+    void SetProductionPortQuery(std::function<bool(const std::string& path)> query)
+    {
+        m_model.SetProductionPortQuery(std::move(query));
+    }
 
     // Enter in the port box: opens the port it names (nothing while open).
     void OpenFromPortBox();
@@ -93,7 +100,8 @@ private:
     // not the operator's.
     bool m_rendering = false;
     bool m_importEnabled = false;
-    HBRUSH m_markBrush = nullptr; // behind an edit that differs from the station
+    HBRUSH m_markBrush = nullptr;   // behind an edit that differs from the station
+    HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
     std::string m_pendingLog;     // lines not yet in the log pane
 };
 

@@ -116,8 +116,11 @@ void CSettingsPage::Render()
         ShowWindow(bar, view.progress.visible ? SW_SHOWNA : SW_HIDE);
 
     RenderText(Item(IDC_STATUS), view.status);
+    const bool recolour = !m_shown || m_shown->statusFailed != view.statusFailed;
     m_rendering = false;
     m_shown = view;
+    if (recolour)
+        InvalidateRect(Item(IDC_STATUS), nullptr, TRUE); // its colours (WM_CTLCOLORSTATIC)
 
     if (view.portOpen != m_importEnabled) {
         m_importEnabled = view.portOpen;

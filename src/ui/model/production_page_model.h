@@ -140,6 +140,11 @@ public:
     // 开始: the profile, the ports (none the settings page holds: `heldPath`,
     // "" for none), the overrides and today's channels.
     SStartCheck CheckStart(const std::string& heldPath) const;
+    // Where the worker program (qlxbs-cli) is, for both windows: beside this
+    // program (installed, the portable zip, the build's bin/), then the
+    // build tree's bin/ seen from a program built elsewhere in it (tests,
+    // benchmarks), then on PATH. "" when not found.
+    static std::string WorkerProgram();
     // The worker program was not found.
     static SProductionMessage NoWorkerProgram();
     // The run starts as checked (after the question, if one was asked):

@@ -4,6 +4,7 @@
 #include "ui/model/production_page_model.h"
 
 #include "diag/log.h"
+#include "diag/program_folder.h"
 #include "platform/platform.h"
 #include "station_profile/channels.h"
 #include "station_profile/plan.h"
@@ -12,6 +13,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -218,6 +220,79 @@ SStartCheck ProductionPageModel::CheckStart(const std::string& heldPath) const
     }
     check.start = std::move(start);
     return check;
+}
+
+namespace
+{
+
+// A program file this user may start: on Windows every file is (the suffix
+// decides), elsewhere it needs an execute bit.
+bool IsProgramFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return false;
+#ifdef _WIN32
+    return true;
+#else
+    using std::filesystem::perms;
+    return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
+           perms::none;
+#endif
+}
+
+std::string Utf8Of(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+} // namespace
+
+std::string ProductionPageModel::WorkerProgram()
+{
+    // The Windows name first: a Windows build never finds the bare one, and
+    // a Linux build never has the other.
+    const char* const names[] = {"qlxbs-cli.exe", "qlxbs-cli"};
+    const std::string program = ProgramFolder();
+    if (!program.empty()) {
+        for (const char* up : {"", "../bin/", "../../bin/", "../../../bin/"}) {
+            for (const char* name : names) {
+                const std::filesystem::path candidate = PathFromUtf8(program + up + name);
+                if (!IsProgramFile(candidate))
+                    continue;
+                std::error_code error;
+                const std::filesystem::path canonical =
+                    std::filesystem::canonical(candidate, error);
+                return Utf8Of(error ? candidate.lexically_normal() : canonical);
+            }
+        }
+    }
+    // Installed elsewhere: on PATH, as a shell would find it.
+    const char* path = std::getenv("PATH");
+#ifdef _WIN32
+    const char listSeparator = ';';
+#else
+    const char listSeparator = ':';
+#endif
+    std::string folders = path != nullptr ? path : "";
+    size_t start = 0;
+    while (start <= folders.size()) {
+        size_t end = folders.find(listSeparator, start);
+        if (end == std::string::npos)
+            end = folders.size();
+        const std::string folder = folders.substr(start, end - start);
+        start = end + 1;
+        if (folder.empty())
+            continue;
+        for (const char* name : names) {
+            const std::filesystem::path candidate = PathFromUtf8(folder) / name;
+            if (IsProgramFile(candidate))
+                return Utf8Of(candidate);
+        }
+    }
+    return {};
 }
 
 SProductionMessage ProductionPageModel::NoWorkerProgram()

@@ -7,12 +7,16 @@
 // with the program's own message loop; the pictures are cut from the screen,
 // frame and all, as a user sees them.
 // Usage: qlxbs-win-shot.exe FOLDER
+//        qlxbs-win-shot.exe --production FOLDER COM... (the production page
+//        after a run over those ports, see ShootProductionRun)
 #include "win/main_window.h"
 #include "win/message_loop.h"
 #include "win/resource.h"
 
 #include "diag/data_folder.h"
+#include "diag/log.h"
 #include "link/timings.h"
+#include "platform/win_text.h"
 #include "ui/model/demo_station.h"
 
 #include <windows.h>
@@ -24,6 +28,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -121,6 +126,99 @@ bool ImportWithOneFailedPair(HWND importPage)
     return ended;
 }
 
+// ---- The production page after a run ---------------------------------------
+// qlxbs-win-shot.exe --production FOLDER COM... : a production run by
+// channels over the COM ports given (simulated stations linked into the
+// prefix, scripts/screenshot-windows), its rows shown, as
+// windows-production-page.bmp. The workers are the qlxbs-cli.exe beside
+// this program.
+
+// Answers every message box of `thread` with its first button until `main`
+// is gone: the window asks before it closes a run and unexported rows.
+void CloseAnswering(HWND main, DWORD thread)
+{
+    PostMessageW(main, WM_CLOSE, 0, 0);
+    for (int k = 0; k < 3000 && IsWindow(main); ++k) {
+        Sleep(10);
+        EnumThreadWindows(
+            thread,
+            [](HWND window, LPARAM) -> BOOL {
+                wchar_t name[16] = {};
+                GetClassNameW(window, name, 16);
+                if (IsWindowVisible(window) && std::wstring(name) == L"#32770" &&
+                    GetDlgItem(window, 0xFFFF) != nullptr && GetDlgItem(window, IDYES) != nullptr)
+                    PostMessageW(GetDlgItem(window, IDYES), BM_CLICK, 0, 0);
+                return TRUE;
+            },
+            0);
+    }
+}
+
+int ShootProductionRun(const std::wstring& folder, const std::vector<std::wstring>& coms)
+{
+    const std::wstring profile = folder + L"profile.json";
+    if (FILE* out = _wfopen(profile.c_str(), L"wb")) {
+        std::fputs("{\"sceneLevel\": 2}\n", out);
+        std::fclose(out);
+    }
+    // A log of its own: 开始 asks first when the day's log says channels
+    // 31 and 32 were given already (an earlier picture, a test).
+    qlx::LogSetFolder(qlx::Utf8FromWide(folder + L"log"));
+    std::promise<std::pair<HWND, DWORD>> created;
+    std::thread ui([&] {
+        qlx::win::CMainWindow::Options options;
+        for (const std::wstring& com : coms) {
+            qlx::SSerInfo entry;
+            entry.path = entry.comName = entry.displayName = qlx::Utf8FromWide(com);
+            options.fixedPorts.push_back(entry);
+        }
+        options.watchPorts = false;
+        options.linkTimings = qlx::ShortenedLinkTimings();
+        options.workerOptions = {"--fast-link"};
+        qlx::win::CMainWindow window(options);
+        const HWND main = window.Create();
+        created.set_value({main, GetCurrentThreadId()});
+        if (main != nullptr)
+            qlx::win::RunMessageLoop(window);
+    });
+    const auto [main, thread] = created.get_future().get();
+    if (main == nullptr) {
+        ui.join();
+        return 1;
+    }
+    SetForegroundWindow(main);
+    HWND tab = GetDlgItem(main, IDC_TAB);
+    SendMessageW(tab, TCM_SETCURSEL, 2, 0);
+    NMHDR header{tab, static_cast<UINT_PTR>(IDC_TAB), static_cast<UINT>(TCN_SELCHANGE)};
+    SendMessageW(main, WM_NOTIFY, IDC_TAB, reinterpret_cast<LPARAM>(&header));
+    HWND page = GetDlgItem(tab, IDD_PRODUCTION_PAGE);
+    SetDlgItemTextW(page, IDC_PROD_PROFILE, profile.c_str());
+    SendMessageW(GetDlgItem(page, IDC_PROD_CHANNEL_RADIO), BM_CLICK, 0, 0);
+    SetDlgItemTextW(page, IDC_PROD_CHANNEL_START, L"31");
+    HWND ports = GetDlgItem(page, IDC_PROD_PORTS);
+    for (size_t k = 0; k < coms.size(); ++k) {
+        LVITEMW check{};
+        check.stateMask = LVIS_STATEIMAGEMASK;
+        check.state = INDEXTOSTATEIMAGEMASK(2);
+        SendMessageW(ports, LVM_SETITEMSTATE, k, reinterpret_cast<LPARAM>(&check));
+    }
+    PostMessageW(GetDlgItem(page, IDC_PROD_START), BM_CLICK, 0, 0);
+    HWND results = GetDlgItem(page, IDC_PROD_RESULTS);
+    bool ran = false;
+    for (int k = 0; k < 6000 && !ran; ++k) {
+        Sleep(10);
+        ran = SendMessageW(results, LVM_GETITEMCOUNT, 0, 0) >= static_cast<LRESULT>(coms.size());
+    }
+    // The status column catches up with the last row.
+    Sleep(500);
+    if (!ran)
+        std::fprintf(stderr, "the production run showed no row for each port\n");
+    const bool ok = ran && Shoot(main, folder + L"windows-production-page.bmp");
+    CloseAnswering(main, thread);
+    ui.join();
+    return ok ? 0 : 1;
+}
+
 } // namespace
 
 int wmain(int argc, wchar_t** argv)
@@ -128,6 +226,16 @@ int wmain(int argc, wchar_t** argv)
     if (argc < 2) {
         std::fprintf(stderr, "usage: qlxbs-win-shot.exe FOLDER\n");
         return 2;
+    }
+    if (std::wstring(argv[1]) == L"--production") {
+        if (argc < 4) {
+            std::fprintf(stderr, "usage: qlxbs-win-shot.exe --production FOLDER COM...\n");
+            return 2;
+        }
+        INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+        InitCommonControlsEx(&controls);
+        return ShootProductionRun(std::wstring(argv[2]) + L"\\",
+                                  std::vector<std::wstring>(argv + 3, argv + argc));
     }
     const std::wstring folder = std::wstring(argv[1]) + L"\\";
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};

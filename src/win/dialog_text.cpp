@@ -2,6 +2,8 @@
 
 #include "platform/win_text.h"
 
+#include <commdlg.h>
+
 namespace qlx::win
 {
 
@@ -27,6 +29,18 @@ std::string WindowTextUtf8(HWND window)
     const int got = GetWindowTextW(window, text.data(), length + 1);
     text.resize(got > 0 ? static_cast<size_t>(got) : 0);
     return Utf8FromWide(text);
+}
+
+void RenderEnabled(HWND control, bool enabled)
+{
+    if ((IsWindowEnabled(control) != FALSE) != enabled)
+        EnableWindow(control, enabled);
+}
+
+void RenderText(HWND control, const std::string& text)
+{
+    if (WindowTextUtf8(control) != text)
+        SetWindowTextUtf8(control, text);
 }
 
 std::string WindowsPath(std::string path)
@@ -85,6 +99,26 @@ void AppendToEdit(HWND edit, const std::string& text)
     SendMessageW(edit, EM_SETSEL, end, end);
     SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
     SendMessageW(edit, EM_SCROLLCARET, 0, 0);
+}
+
+std::string ChooseFileName(HWND page, const SFileChoice& choice)
+{
+    const std::wstring folder = WideFromUtf8(WindowsPath(choice.folder));
+    wchar_t file[MAX_PATH] = {};
+    choice.fileName.copy(file, MAX_PATH - 1);
+    OPENFILENAMEW dialog{};
+    dialog.lStructSize = sizeof dialog;
+    dialog.hwndOwner = GetAncestor(page, GA_ROOT);
+    dialog.lpstrFilter = choice.filter.c_str();
+    dialog.lpstrFile = file;
+    dialog.nMaxFile = MAX_PATH;
+    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
+    dialog.lpstrTitle = choice.title.empty() ? nullptr : choice.title.c_str();
+    dialog.lpstrDefExt = choice.suffix.empty() ? nullptr : choice.suffix.c_str();
+    dialog.Flags = OFN_EXPLORER | OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
+                   (choice.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
+    const BOOL chosen = choice.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
+    return chosen ? Utf8FromWide(file) : std::string();
 }
 
 HBRUSH FailedStatusColours(HDC dc, HBRUSH* brush)

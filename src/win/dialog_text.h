@@ -20,6 +20,12 @@ std::string WindowTextUtf8(HWND window);
 // folders with slashes, which Windows takes too but nobody types).
 std::string WindowsPath(std::string path);
 
+// A page's render: a control enabled or its text set only when it differs
+// from what it shows (setting it again repaints it, and an edit's text set
+// anew loses its caret and selection).
+void RenderEnabled(HWND control, bool enabled);
+void RenderText(HWND control, const std::string& text);
+
 // Combo boxes: the items in the order given, no selection; the selected
 // item, -1 when none.
 void FillCombo(HWND combo, const std::vector<std::string>& items);
@@ -34,6 +40,19 @@ std::string PaneText(const std::string& text);
 // Appends `text` at the end of a multi-line edit and shows its last line,
 // without rewriting what the pane holds already.
 void AppendToEdit(HWND edit, const std::string& text);
+
+// The system's dialog that chooses a file to open or to save, owned by the
+// top window of `page`; it leaves the working folder as it was. Returns the
+// path chosen, "" when cancelled.
+struct SFileChoice {
+    std::wstring title;    // "" for the system's
+    std::wstring filter;   // name and pattern pairs, each NUL-ended, a second NUL last
+    std::string folder;    // where it opens; "" for the system's choice
+    std::wstring fileName; // the name offered
+    std::wstring suffix;   // without its dot: added to a name typed bare; "" none
+    bool save = false;     // a save asks before it overwrites
+};
+std::string ChooseFileName(HWND page, const SFileChoice& choice);
 
 // A status line that tells of a failure, in the colours the Qt window gives
 // it (dark red on pale red): sets them on `dc` and returns the brush for

@@ -25,18 +25,6 @@ constexpr UINT_PTR kLogFlushTimer = 1;
 // parenthesis: here the pattern stands apart and nothing parses the name.
 const wchar_t kScriptFilter[] = L"对讲机配置文件 (*.txt）\0*.txt\0所有文件 (*.*)\0*.*\0";
 
-void RenderEnabled(HWND control, bool enabled)
-{
-    if ((IsWindowEnabled(control) != FALSE) != enabled)
-        EnableWindow(control, enabled);
-}
-
-void RenderText(HWND control, const std::string& text)
-{
-    if (WindowTextUtf8(control) != text)
-        SetWindowTextUtf8(control, text);
-}
-
 // The tool of the tooltip that explains a disabled 导入. A disabled control
 // gets no mouse messages, and the system finds no window but the page at
 // its place: the tool is the page's (subclassed by the tooltip, which so
@@ -165,18 +153,11 @@ void CImportPage::Apply(const ui::SImportReaction& reaction)
 
 std::string CImportPage::ChooseScript()
 {
-    const std::wstring folder = WideFromUtf8(WindowsPath(m_model.BrowseFolder()));
-    wchar_t file[MAX_PATH] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetAncestor(Window(), GA_ROOT);
-    dialog.lpstrFilter = kScriptFilter;
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
+    SFileChoice file;
+    file.filter.assign(kScriptFilter, sizeof kScriptFilter / sizeof kScriptFilter[0] - 1);
+    file.folder = m_model.BrowseFolder();
     // Cancelled: "" empties the path field, as 打开 always did.
-    return GetOpenFileNameW(&dialog) ? Utf8FromWide(file) : std::string();
+    return ChooseFileName(Window(), file);
 }
 
 void CImportPage::QueueLogText(const std::string& text)

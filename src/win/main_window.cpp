@@ -230,11 +230,14 @@ bool CMainWindow::PreTranslate(const MSG& msg)
 void CMainWindow::OnEnter()
 {
     // Enter changes nothing and closes nothing, but in the settings page's
-    // port box, where it opens the port typed or chosen there.
+    // port box, where it opens the port typed or chosen there, and in the
+    // production page's field for a port typed in, where it lists it.
     HWND portBox = GetDlgItem(m_settingsPage.Window(), IDC_PORT_LIST);
     HWND focus = GetFocus();
     if (focus != nullptr && (focus == portBox || IsChild(portBox, focus)))
         m_settingsPage.OpenFromPortBox();
+    else if (focus != nullptr && focus == GetDlgItem(m_productionPage.Window(), IDC_PROD_PORT_PATH))
+        m_productionPage.AddTypedPort();
 }
 
 void CMainWindow::OnCancel()

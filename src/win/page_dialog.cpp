@@ -24,6 +24,12 @@ INT_PTR CALLBACK CDialogWindow::Procedure(HWND hwnd, UINT message, WPARAM wparam
     }
     if (self == nullptr)
         return FALSE; // messages before WM_INITDIALOG (WM_SETFONT)
+    // Escape in a multi-line edit (the log panes) closes the edit's parent,
+    // here a page: it is the window's Escape, as anywhere else on the page.
+    if (message == WM_CLOSE && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) != 0) {
+        PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_COMMAND, IDCANCEL, 0);
+        return TRUE;
+    }
     const INT_PTR result = self->OnMessage(message, wparam, lparam);
     if (message == WM_NCDESTROY) {
         SetWindowLongPtrW(hwnd, DWLP_USER, 0);

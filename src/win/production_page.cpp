@@ -240,10 +240,17 @@ void CProductionPage::OnCommand(int id, int code)
     }
     case IDC_PROD_PLAN_BROWSE: {
         const std::string path = ChooseFile(EChooser::kPlan);
-        if (!path.empty())
-            SetItemText(Window(), IDC_PROD_PLAN, path);
+        if (path.empty())
+            break;
+        SetItemText(Window(), IDC_PROD_PLAN, path);
+        // Checked at once too, with the reader 开始 uses.
+        if (const std::optional<ui::SProductionMessage> problem = m_model.PlanChosen(path))
+            ShowPageMessage(*problem);
         break;
     }
+    case IDC_PROD_ADD_PORT:
+        AddTypedPort();
+        break;
     case IDC_PROD_START:
         Start();
         break;
@@ -261,15 +268,14 @@ void CProductionPage::OnCommand(int id, int code)
 void CProductionPage::ApplyState()
 {
     const ui::SProductionControls controls = m_model.Controls(Running());
-    const auto enable = [this](int id, bool on) {
-        HWND control = Item(id);
-        if ((IsWindowEnabled(control) != FALSE) != on)
-            EnableWindow(control, on ? TRUE : FALSE);
-    };
+    const auto enable = [this](int id, bool on) { RenderEnabled(Item(id), on); };
     enable(IDC_PROD_START, controls.startEnabled);
+    // A port typed in joins the next run, like a check in the list.
+    enable(IDC_PROD_PORT_PATH, controls.portsCheckable);
+    enable(IDC_PROD_ADD_PORT, controls.portsCheckable);
     enable(IDC_PROD_STOP, controls.stopEnabled);
-    if (ItemText(Window(), IDC_PROD_STOP) != controls.stopText)
-        SetItemText(Window(), IDC_PROD_STOP, controls.stopText);
+    // 停止 and 立即停止 share their access key: Alt+T presses whichever shows.
+    RenderText(Item(IDC_PROD_STOP), controls.stopText + "(&T)");
     for (int id : {IDC_PROD_PROFILE, IDC_PROD_PROFILE_BROWSE, IDC_PROD_NO_OVERRIDE,
                    IDC_PROD_CHANNEL_RADIO, IDC_PROD_PLAN_RADIO})
         enable(id, controls.setupEnabled);
@@ -386,47 +392,32 @@ std::string CProductionPage::ChooseFile(EChooser what)
     // The profile, the plan and the export share the folder last used: the
     // three files usually sit together in the job's folder.
     m_model.SetRememberedFolder(m_remembered.Get(kFolderKey));
-    const std::wstring folder = WideFromUtf8(WindowsPath(m_model.Folder()));
-    std::wstring filter;
-    std::wstring title;
-    wchar_t file[MAX_PATH] = {};
+    SFileChoice file;
+    file.folder = m_model.Folder();
     switch (what) {
     case EChooser::kProfile:
-        title = L"选择配置文件";
-        filter = Filter({{L"基站配置 (*.json)", L"*.json"}, {L"所有文件 (*.*)", L"*.*"}});
+        file.title = L"选择配置文件";
+        file.filter = Filter({{L"基站配置 (*.json)", L"*.json"}, {L"所有文件 (*.*)", L"*.*"}});
         break;
     case EChooser::kPlan:
-        title = L"选择计划文件";
-        filter = Filter({{L"计划 (*.csv; *.txt)", L"*.csv;*.txt"}, {L"所有文件 (*.*)", L"*.*"}});
+        file.title = L"选择计划文件";
+        file.filter =
+            Filter({{L"计划 (*.csv; *.txt)", L"*.csv;*.txt"}, {L"所有文件 (*.*)", L"*.*"}});
         break;
-    case EChooser::kExport: {
-        title = L"导出结果";
-        filter = Filter({{L"CSV (*.csv)", L"*.csv"}});
-        const std::wstring name =
-            WideFromUtf8(ui::ProductionPageModel::ExportFileName(std::time(nullptr)));
-        name.copy(file, MAX_PATH - 1);
+    case EChooser::kExport:
+        file.title = L"导出结果";
+        file.filter = Filter({{L"CSV (*.csv)", L"*.csv"}});
+        file.fileName = WideFromUtf8(ui::ProductionPageModel::ExportFileName(std::time(nullptr)));
+        // A name typed bare gets the suffix (the overwrite question asks
+        // about the file that will be written).
+        file.suffix = L"csv";
+        file.save = true;
         break;
     }
-    }
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetAncestor(Window(), GA_ROOT);
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    dialog.lpstrTitle = title.c_str();
-    const bool save = what == EChooser::kExport;
-    // A name typed bare gets the suffix (the overwrite question asks about
-    // the file that will be written).
-    dialog.lpstrDefExt = save ? L"csv" : nullptr;
-    dialog.Flags =
-        OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST | (save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    const BOOL chosen = save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
-    if (!chosen)
+    std::string path = ChooseFileName(Window(), file);
+    if (path.empty())
         return {};
-    std::string path = Utf8FromWide(file);
-    if (save)
+    if (file.save)
         path = ui::ProductionPageModel::ExportPath(path);
     m_remembered.Set(kFolderKey, m_model.FileChosen(path));
     return path;
@@ -449,7 +440,27 @@ void CProductionPage::FillPortList()
             serving.push_back(path);
     }
     m_model.FillPorts(m_options.fixedPorts, found, serving);
+    RenderPortList();
+}
 
+void CProductionPage::AddTypedPort()
+{
+    // A port no listing shows (a device its driver does not announce), typed
+    // in as on the settings page.
+    const std::string text = ItemText(Window(), IDC_PROD_PORT_PATH);
+    if (const std::optional<ui::SProductionMessage> problem =
+            m_model.AddTypedPort(text, PortDevicePresent(text))) {
+        ShowPageMessage(*problem);
+        SendMessageW(GetAncestor(Window(), GA_ROOT), WM_NEXTDLGCTL,
+                     reinterpret_cast<WPARAM>(Item(IDC_PROD_PORT_PATH)), TRUE);
+        return;
+    }
+    SetItemText(Window(), IDC_PROD_PORT_PATH, "");
+    RenderPortList();
+}
+
+void CProductionPage::RenderPortList()
+{
     m_filling = true;
     HWND list = Item(IDC_PROD_PORTS);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);

@@ -49,6 +49,8 @@ public:
 
     // True while any worker runs or waits to be (re)started.
     bool Running() const;
+    // Lists the port typed into the field under the list (Enter or 添加).
+    void AddTypedPort();
     // A running worker holds the device `path` names, whatever name it has.
     bool HoldsPort(const std::string& path) const;
     // Rows added since the last export: closing the window asks first.
@@ -85,6 +87,8 @@ private:
 
     // The port list (production_page.cpp).
     void FillPortList();
+    void RenderPortList();
+
     void UpdatePortStatus();
     bool OnPortNotify(const NMHDR& header, LRESULT* result);
 

@@ -242,6 +242,8 @@ void CSettingsPage::Run(const ui::SSettingsReaction& reaction)
         Run(*failed);
         return;
     }
+    if (reaction.openPort)
+        FocusAwayFromTheOpenButton();
     if (reaction.start != ui::EDialogueStart::kNone && StartDialogue(reaction.start))
         m_model.LaunchRequested();
     if (reaction.settlePorts)
@@ -253,6 +255,22 @@ void CSettingsPage::Run(const ui::SSettingsReaction& reaction)
         const std::string path = ChooseProfileFile(*reaction.chooseProfile);
         Run(m_model.ProfileChosen(reaction.chooseProfile->save, path));
     }
+}
+
+void CSettingsPage::FocusAwayFromTheOpenButton()
+{
+    // The port has opened: the button under the focus now reads 关闭端口
+    // and the port box is disabled. A second press of Enter or Space must
+    // not close the port just opened: the focus waits in the log pane,
+    // where the station's lines come in, and goes to the first setting
+    // once the values are there (Render).
+    HWND focus = GetFocus();
+    HWND box = Item(IDC_PORT_LIST);
+    if (focus != Item(IDC_OPEN_PORT) && focus != box && !IsChild(box, focus))
+        return;
+    SendMessageW(GetAncestor(Window(), GA_ROOT), WM_NEXTDLGCTL,
+                 reinterpret_cast<WPARAM>(Item(IDC_LOG_PANE)), TRUE);
+    m_focusToSettings = true;
 }
 
 bool CSettingsPage::StartDialogue(ui::EDialogueStart start)
@@ -281,25 +299,13 @@ void CSettingsPage::ShowPageMessage(const ui::SPageMessage& message)
 
 std::string CSettingsPage::ChooseProfileFile(const ui::SProfileChoice& choice)
 {
-    const std::wstring filter = FileFilter(choice.filter);
-    const std::wstring title = WideFromUtf8(choice.title);
-    const std::wstring folder = WideFromUtf8(WindowsPath(choice.folder));
-    // The suffix without its dot: the dialog adds it to a name typed bare.
-    const std::wstring suffix = WideFromUtf8(choice.suffix.substr(choice.suffix.find('.') + 1));
-    wchar_t file[MAX_PATH] = {};
-    OPENFILENAMEW dialog{};
-    dialog.lStructSize = sizeof dialog;
-    dialog.hwndOwner = GetAncestor(Window(), GA_ROOT);
-    dialog.lpstrFilter = filter.c_str();
-    dialog.lpstrFile = file;
-    dialog.nMaxFile = MAX_PATH;
-    dialog.lpstrInitialDir = folder.empty() ? nullptr : folder.c_str();
-    dialog.lpstrTitle = title.c_str();
-    dialog.lpstrDefExt = suffix.c_str();
-    dialog.Flags = OFN_NOCHANGEDIR | OFN_PATHMUSTEXIST |
-                   (choice.save ? OFN_OVERWRITEPROMPT : OFN_FILEMUSTEXIST);
-    const BOOL chosen = choice.save ? GetSaveFileNameW(&dialog) : GetOpenFileNameW(&dialog);
-    return chosen ? Utf8FromWide(file) : std::string();
+    SFileChoice file;
+    file.title = WideFromUtf8(choice.title);
+    file.filter = FileFilter(choice.filter);
+    file.folder = choice.folder;
+    file.suffix = WideFromUtf8(choice.suffix.substr(choice.suffix.find('.') + 1));
+    file.save = choice.save;
+    return ChooseFileName(Window(), file);
 }
 
 void CSettingsPage::QueueLogText(const std::string& text)

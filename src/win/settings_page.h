@@ -81,6 +81,7 @@ private:
     void ReportPortBox();
     void Run(const ui::SSettingsReaction& reaction);
     bool StartDialogue(ui::EDialogueStart start);
+    void FocusAwayFromTheOpenButton();
     void ShowPageMessage(const ui::SPageMessage& message);
     std::string ChooseProfileFile(const ui::SProfileChoice& choice);
     void QueueLogText(const std::string& text);
@@ -100,6 +101,7 @@ private:
     // not the operator's.
     bool m_rendering = false;
     bool m_importEnabled = false;
+    bool m_focusToSettings = false; // the port opened: focus to the first setting when it can
     HBRUSH m_markBrush = nullptr;   // behind an edit that differs from the station
     HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
     std::string m_pendingLog;     // lines not yet in the log pane

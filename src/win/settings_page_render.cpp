@@ -31,18 +31,6 @@ void RenderList(HWND combo, const std::vector<std::string>& items, int selected)
         SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
 }
 
-void RenderEnabled(HWND control, bool enabled)
-{
-    if ((IsWindowEnabled(control) != FALSE) != enabled)
-        EnableWindow(control, enabled);
-}
-
-void RenderText(HWND control, const std::string& text)
-{
-    if (WindowTextUtf8(control) != text)
-        SetWindowTextUtf8(control, text);
-}
-
 // The import page's buttons follow the port open here.
 void PostImportEnable(CStationLink& link, bool enable)
 {
@@ -66,7 +54,9 @@ void CSettingsPage::RenderPortBox(const ui::SSettingsView& view)
     }
     RenderEnabled(box, view.portChoosable);
     RenderEnabled(Item(IDC_REFRESH), view.portChoosable);
-    RenderText(Item(IDC_OPEN_PORT), view.openButtonText);
+    // Two access keys, so that pressing Alt+O twice never closes the port
+    // it has just opened.
+    RenderText(Item(IDC_OPEN_PORT), view.openButtonText + (view.portOpen ? "(&C)" : "(&O)"));
 }
 
 void CSettingsPage::Render()
@@ -121,6 +111,14 @@ void CSettingsPage::Render()
     m_shown = view;
     if (recolour)
         InvalidateRect(Item(IDC_STATUS), nullptr, TRUE); // its colours (WM_CTLCOLORSTATIC)
+    // After an open, the focus goes on from the log pane to the first
+    // setting once it can be edited, unless the operator moved it meanwhile.
+    if (m_focusToSettings && (!view.portOpen || view.controls[static_cast<int>(ui::EControl::kChannel)].enabled)) {
+        m_focusToSettings = false;
+        if (view.portOpen && GetFocus() == Item(IDC_LOG_PANE))
+            SendMessageW(GetAncestor(Window(), GA_ROOT), WM_NEXTDLGCTL,
+                         reinterpret_cast<WPARAM>(Item(IDC_CHANNEL)), TRUE);
+    }
 
     if (view.portOpen != m_importEnabled) {
         m_importEnabled = view.portOpen;

@@ -195,9 +195,11 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
         channelOf[portColumn[row]] = std::atoi(channelColumn[row].c_str());
     }
     EXPECT_EQ(greenChannels, (std::set<int>{kChannelFrom, kChannelFrom + 1}));
-    // Channels 31 to 90: two given for good, the red station's one given back.
-    EXPECT_EQ(window.Text(item(IDC_PROD_SUMMARY)),
-              "已完成 3 台：成功 2 台，失败 1 台；计划剩余 58 行");
+    // A run by channels counts stations, not plan rows; the red station's
+    // channel is given back and is the next one to go.
+    EXPECT_EQ(window.Text(item(IDC_PROD_SUMMARY)), "已完成 3 台：成功 2 台，失败 1 台");
+    EXPECT_EQ(window.Text(item(IDC_PROD_NEXT_CHANNEL)),
+              "下一个频道：" + std::to_string(kChannelFrom + 2));
     EXPECT_TRUE(IsWindowEnabled(item(IDC_PROD_EXPORT)));
 
     // Closing while the run goes asks first; its default keeps the run.

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace qlx::win::test
 {
@@ -142,7 +143,7 @@ TEST(SettingsPageTest, ReadBackShowsTheStationsValues)
     EXPECT_FALSE(page.Enabled(IDC_GPIO));
     EXPECT_TRUE(page.Enabled(IDC_READ));
     EXPECT_FALSE(page.Enabled(IDC_PORT_LIST));
-    EXPECT_EQ(page.Text(IDC_OPEN_PORT), "关闭端口");
+    EXPECT_EQ(page.Text(IDC_OPEN_PORT), "关闭端口(&C)");
     // The import page hears of the read-back's end just after this page.
     EXPECT_TRUE(WindowDriver::WaitFor(
         [&] { return IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_IMPORT)) != FALSE; }));
@@ -162,6 +163,45 @@ TEST(SettingsPageTest, ReadBackShowsTheStationsValues)
     EXPECT_EQ(window.ComboSelection(page(IDC_SCENE)), -1);
     EXPECT_FALSE(page.Enabled(IDC_SET));
     EXPECT_FALSE(IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_IMPORT)));
+}
+
+// From the keyboard: the port opened with the focus on its button leaves
+// the focus somewhere a second press does not close it, and it ends on the
+// first setting; Tab goes through the settings from top to bottom and
+// reaches 写入后校验 before 设置.
+TEST(SettingsPageTest, TheKeyboardPathThroughThePage)
+{
+    sim::SimOptions options;
+    options.values.switcherBrand = 1; // a switcher: the tally lists are off
+    SStation station(options);
+    WindowDriver window(WindowOn({&station}));
+    SettingsPage page(window);
+    const auto focus = [&] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetWindowThreadProcessId(window.Main(), nullptr), &info);
+        return info.hwndFocus;
+    };
+    page.Open(0); // a click: the button takes the focus
+    ASSERT_TRUE(page.WaitForValues()) << page.Text(IDC_STATUS);
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return focus() == page(IDC_CHANNEL); }))
+        << "the focus is on control " << GetDlgCtrlID(focus());
+    EXPECT_EQ(page.Text(IDC_OPEN_PORT), "关闭端口(&C)");
+
+    std::vector<int> order;
+    HWND dialog = window.Page(IDD_SETTINGS_PAGE);
+    HWND control = page(IDC_CHANNEL);
+    do {
+        order.push_back(GetDlgCtrlID(control));
+        control = GetNextDlgTabItem(dialog, control, FALSE);
+    } while (control != nullptr && control != page(IDC_CHANNEL) && order.size() < 40);
+    const std::vector<int> expected = {IDC_CHANNEL,  IDC_PASSWORD,      IDC_SCENE,
+                                       IDC_BG_SUPPRESS, IDC_BRAND,      IDC_MODEL,
+                                       IDC_RETURN_VOLUME, IDC_ECHO,     IDC_POWER,
+                                       IDC_READ,     IDC_SAVE_PROFILE,  IDC_LOAD_PROFILE,
+                                       IDC_VERIFY,   IDC_SET,           IDC_LOG_PANE,
+                                       IDC_OPEN_PORT};
+    EXPECT_EQ(order, expected);
 }
 
 TEST(SettingsPageTest, SetWritesWhatThePageHoldsAndVerifies)
@@ -333,7 +373,7 @@ TEST(SettingsPageTest, ALostPortClosesThePageOnce)
     station.sim->Stop(); // the adapter pulled out
     ASSERT_TRUE(page.WaitForText(IDC_STATUS, "已断开")) << page.Text(IDC_STATUS);
     EXPECT_TRUE(Has(page.Text(IDC_STATUS), "端口未打开"));
-    EXPECT_EQ(page.Text(IDC_OPEN_PORT), "打开端口");
+    EXPECT_EQ(page.Text(IDC_OPEN_PORT), "打开端口(&O)");
     EXPECT_EQ(page.Text(IDC_CHANNEL), "");
     EXPECT_FALSE(page.Enabled(IDC_SET));
     EXPECT_TRUE(page.Enabled(IDC_PORT_LIST));

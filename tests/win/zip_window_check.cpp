@@ -12,6 +12,7 @@
 // Exit status 0 when all of it was seen (scripts/test-windows runs it in a
 // fresh Wine prefix).
 #include "win/resource.h"
+#include "win/tools/started_window.h"
 
 #include <windows.h>
 
@@ -22,33 +23,11 @@
 namespace
 {
 
+using qlx::win::tools::MsSince;
+
 constexpr double kShowWaitMs = 30000;
 // Login and read-back at the standard timings against the simulated station.
 constexpr double kValuesWaitMs = 60000;
-
-struct SFind {
-    DWORD process;
-    HWND window = nullptr;
-};
-
-BOOL CALLBACK FindShown(HWND window, LPARAM lparam)
-{
-    auto* find = reinterpret_cast<SFind*>(lparam);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == find->process && IsWindowVisible(window) &&
-        GetWindow(window, GW_OWNER) == nullptr) {
-        find->window = window;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-double MsSince(std::chrono::steady_clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-        .count();
-}
 
 // WM_GETTEXT and CB_GETLBTEXT carry their text across processes.
 std::wstring TextOf(HWND window)
@@ -91,28 +70,19 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring channel = argv[3];
     const std::wstring brand = argv[4];
     std::wstring command = L"\"" + std::wstring(argv[1]) + L"\"";
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    PROCESS_INFORMATION process{};
     const auto start = std::chrono::steady_clock::now();
-    if (!CreateProcessW(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
-                        &startup, &process)) {
+    PROCESS_INFORMATION process{};
+    double shownMs = -1;
+    const HWND window =
+        qlx::win::tools::StartAndFindWindow(command, kShowWaitMs, 5, &process, &shownMs);
+    if (process.hProcess == nullptr) {
         std::fprintf(stderr, "cannot start the program (error %lu)\n", GetLastError());
         return 1;
     }
-    SFind find{process.dwProcessId};
-    while (MsSince(start) < kShowWaitMs &&
-           WaitForSingleObject(process.hProcess, 0) == WAIT_TIMEOUT) {
-        EnumWindows(&FindShown, reinterpret_cast<LPARAM>(&find));
-        if (find.window != nullptr)
-            break;
-        Sleep(5);
-    }
-    const double shownMs = MsSince(start);
-    bool ok = find.window != nullptr;
+    bool ok = window != nullptr;
     if (!ok)
         std::fprintf(stderr, "the window did not show\n");
-    HWND settings = ok ? GetDlgItem(GetDlgItem(find.window, IDC_TAB), IDD_SETTINGS_PAGE) : nullptr;
+    HWND settings = ok ? GetDlgItem(GetDlgItem(window, IDC_TAB), IDD_SETTINGS_PAGE) : nullptr;
     HWND portBox = settings != nullptr ? GetDlgItem(settings, IDC_PORT_LIST) : nullptr;
     HWND channelEdit = settings != nullptr ? GetDlgItem(settings, IDC_CHANNEL) : nullptr;
     HWND brands = settings != nullptr ? GetDlgItem(settings, IDC_BRAND) : nullptr;
@@ -127,10 +97,10 @@ int wmain(int argc, wchar_t** argv)
         // Typed into the box, the box given the focus (as a click into it
         // does), and Enter pressed where the focus is.
         SendMessageW(portBox, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(port.c_str()));
-        SendMessageW(find.window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(portBox), TRUE);
+        SendMessageW(window, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(portBox), TRUE);
         GUITHREADINFO info{};
         info.cbSize = sizeof info;
-        GetGUIThreadInfo(GetWindowThreadProcessId(find.window, nullptr), &info);
+        GetGUIThreadInfo(GetWindowThreadProcessId(window, nullptr), &info);
         HWND focus = info.hwndFocus != nullptr ? info.hwndFocus : portBox;
         PostMessageW(focus, WM_KEYDOWN, VK_RETURN, 1);
         PostMessageW(focus, WM_KEYUP, VK_RETURN, 0xC0000001);
@@ -155,8 +125,8 @@ int wmain(int argc, wchar_t** argv)
                 shownMs, valuesMs, Utf8(channelEdit != nullptr ? TextOf(channelEdit) : L"").c_str(),
                 brandCount, Utf8(brands != nullptr ? ItemOf(brands, 0) : L"").c_str());
     std::fflush(stdout);
-    if (find.window != nullptr)
-        PostMessageW(find.window, WM_CLOSE, 0, 0);
+    if (window != nullptr)
+        PostMessageW(window, WM_CLOSE, 0, 0);
     if (WaitForSingleObject(process.hProcess, 30000) != WAIT_OBJECT_0) {
         std::fprintf(stderr, "the window did not close\n");
         TerminateProcess(process.hProcess, 1);

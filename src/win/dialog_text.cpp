@@ -121,6 +121,26 @@ std::string ChooseFileName(HWND page, const SFileChoice& choice)
     return chosen ? Utf8FromWide(file) : std::string();
 }
 
+void CLogPaneQueue::Add(HWND page, const std::string& text)
+{
+    const std::string pane = PaneText(text);
+    if (pane.empty())
+        return;
+    if (m_pending.empty())
+        SetTimer(page, m_timer, kFlushMs, nullptr);
+    m_pending += pane;
+}
+
+bool CLogPaneQueue::OnTimer(HWND page, WPARAM timer, HWND pane)
+{
+    if (timer != m_timer)
+        return false;
+    KillTimer(page, m_timer);
+    AppendToEdit(pane, m_pending);
+    m_pending.clear();
+    return true;
+}
+
 HBRUSH FailedStatusColours(HDC dc, HBRUSH* brush)
 {
     constexpr COLORREF kText = RGB(0xa4, 0x00, 0x00);

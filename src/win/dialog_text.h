@@ -54,6 +54,28 @@ struct SFileChoice {
 };
 std::string ChooseFileName(HWND page, const SFileChoice& choice);
 
+// The texts for a page's log pane, put in together a few times a second:
+// under Wine an edit control takes tens of milliseconds to add a line to,
+// more as it grows, so a read-back's lines go in at once and clicks and
+// repaints never wait long behind them.
+class CLogPaneQueue
+{
+public:
+    static constexpr UINT kFlushMs = 200;
+    // `timer`: the page's timer id for the flush.
+    explicit CLogPaneQueue(UINT_PTR timer) : m_timer(timer) {}
+    // Queues `text`, its line ends made the pane's (PaneText); the first
+    // text queued starts the page's timer.
+    void Add(HWND page, const std::string& text);
+    // The page's WM_TIMER: true when it was this queue's, whose texts are
+    // then in `pane`.
+    bool OnTimer(HWND page, WPARAM timer, HWND pane);
+
+private:
+    UINT_PTR m_timer;
+    std::string m_pending;
+};
+
 // A status line that tells of a failure, in the colours the Qt window gives
 // it (dark red on pale red): sets them on `dc` and returns the brush for
 // WM_CTLCOLORSTATIC, made on first use and kept in *brush (the page deletes

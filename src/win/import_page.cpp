@@ -18,8 +18,6 @@ namespace qlx::win
 namespace
 {
 
-constexpr UINT_PTR kLogFlushTimer = 1;
-
 // The file dialog's filter: name and pattern pairs, each ending in a NUL,
 // the list in a second one. The name keeps the original page's full-width
 // parenthesis: here the pattern stands apart and nothing parses the name.
@@ -71,12 +69,8 @@ INT_PTR CImportPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         Apply(m_model.OnNotification(*WindowSink::Take(lparam)));
         return TRUE;
     case WM_TIMER:
-        if (wparam == kLogFlushTimer) {
-            KillTimer(Window(), kLogFlushTimer);
-            AppendToEdit(Item(IDC_LOG_PANE), m_pendingLog);
-            m_pendingLog.clear();
+        if (m_logQueue.OnTimer(Window(), wparam, Item(IDC_LOG_PANE)))
             return TRUE;
-        }
         break;
     case WM_SIZE:
         // The dialog manager lays the page out again on a change of scaling.
@@ -162,14 +156,7 @@ std::string CImportPage::ChooseScript()
 
 void CImportPage::QueueLogText(const std::string& text)
 {
-    // As on the settings page: texts go into the pane together, a few times
-    // a second, since an edit control is slow to add to under Wine.
-    const std::string pane = PaneText(text);
-    if (pane.empty())
-        return;
-    if (m_pendingLog.empty())
-        SetTimer(Window(), kLogFlushTimer, kLogFlushMs, nullptr);
-    m_pendingLog += pane;
+    m_logQueue.Add(Window(), text);
 }
 
 void CImportPage::PlaceToolTip()

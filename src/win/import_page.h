@@ -8,6 +8,7 @@
 // thread touches the controls.
 #pragma once
 
+#include "win/dialog_text.h"
 #include "win/page_dialog.h"
 #include "win/remembered_registry.h"
 
@@ -40,7 +41,7 @@ public:
 
     // The log pane is brought up to date this long after a text came, as on
     // the settings page.
-    static constexpr UINT kLogFlushMs = 200;
+    static constexpr UINT kLogFlushMs = CLogPaneQueue::kFlushMs;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -65,7 +66,8 @@ private:
     bool m_rendering = false;
     HWND m_toolTip = nullptr;
     HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
-    std::string m_pendingLog;       // texts not yet in the log pane
+    static constexpr UINT_PTR kLogFlushTimer = 1;
+    CLogPaneQueue m_logQueue{kLogFlushTimer};
 };
 
 } // namespace qlx::win

@@ -24,7 +24,6 @@ namespace
 {
 
 constexpr UINT_PTR kPortSettleTimer = 1;
-constexpr UINT_PTR kLogFlushTimer = 2;
 constexpr COLORREF kMarkColour = RGB(0xff, 0xe7, 0xa3);
 
 ui::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, CStationLink& link,
@@ -106,12 +105,8 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             Run(m_model.PortsSettled());
             return TRUE;
         }
-        if (wparam == kLogFlushTimer) {
-            KillTimer(Window(), kLogFlushTimer);
-            AppendToEdit(Item(IDC_LOG_PANE), m_pendingLog);
-            m_pendingLog.clear();
+        if (m_logQueue.OnTimer(Window(), wparam, Item(IDC_LOG_PANE)))
             return TRUE;
-        }
         break;
     case WM_CTLCOLORSTATIC:
         // A status line that tells of a failure (a dialogue, a lost port, a
@@ -310,15 +305,7 @@ std::string CSettingsPage::ChooseProfileFile(const ui::SProfileChoice& choice)
 
 void CSettingsPage::QueueLogText(const std::string& text)
 {
-    // An edit control takes tens of milliseconds to add a line under Wine,
-    // more as it grows: a read-back's lines go in together, a few times a
-    // second, so that clicks and repaints never wait long behind them.
-    const std::string pane = PaneText(text);
-    if (pane.empty())
-        return;
-    if (m_pendingLog.empty())
-        SetTimer(Window(), kLogFlushTimer, kLogFlushMs, nullptr);
-    m_pendingLog += pane;
+    m_logQueue.Add(Window(), text);
 }
 
 } // namespace qlx::win

@@ -8,6 +8,7 @@
 // thread touches the controls.
 #pragma once
 
+#include "win/dialog_text.h"
 #include "win/page_dialog.h"
 #include "win/remembered_registry.h"
 
@@ -69,7 +70,7 @@ public:
     void OpenFromPortBox();
 
     // The log pane is brought up to date this long after a line came.
-    static constexpr UINT kLogFlushMs = 200;
+    static constexpr UINT kLogFlushMs = CLogPaneQueue::kFlushMs;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
@@ -104,7 +105,8 @@ private:
     bool m_focusToSettings = false; // the port opened: focus to the first setting when it can
     HBRUSH m_markBrush = nullptr;   // behind an edit that differs from the station
     HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
-    std::string m_pendingLog;     // lines not yet in the log pane
+    static constexpr UINT_PTR kLogFlushTimer = 2; // 1: the port settle timer
+    CLogPaneQueue m_logQueue{kLogFlushTimer};
 };
 
 } // namespace qlx::win

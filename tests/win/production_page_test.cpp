@@ -112,6 +112,48 @@ TEST(ProductionPageTest, WorkerCommandLineKeepsEveryArgumentWhole)
     LocalFree(argv);
 }
 
+// A port typed under the list: a name the system does not know is refused
+// at once with its words; a known one (COM5, linked into the prefix by
+// scripts/test-windows) is listed ticked, by 添加 or by Enter, and the
+// field empties.
+TEST(ProductionPageTest, APortTypedUnderTheListJoinsIt)
+{
+    CMainWindow::Options options;
+    options.watchPorts = false;
+    WindowDriver window(options);
+    const auto item = [&](int id) { return window.Control(IDD_PRODUCTION_PAGE, id); };
+    window.SelectTab(2);
+
+    window.SetText(item(IDC_PROD_PORT_PATH), "COM98");
+    window.Click(item(IDC_PROD_ADD_PORT));
+    HWND box = window.WaitForMessageBox();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(Has(window.MessageBoxText(box), "没有这个设备：COM98")) << window.MessageBoxText(box);
+    window.Answer(box, IDOK);
+    window.Barrier();
+    EXPECT_EQ(window.Text(item(IDC_PROD_PORT_PATH)), "COM98") << "kept for correcting";
+
+    const char* com = std::getenv("QLXBS_TEST_COM");
+    if (com == nullptr)
+        return;
+    window.SetText(item(IDC_PROD_PORT_PATH), com);
+    window.Focus(item(IDC_PROD_PORT_PATH));
+    window.Key(VK_RETURN);
+    window.Barrier();
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return window.Text(item(IDC_PROD_PORT_PATH)).empty(); }));
+    HWND list = item(IDC_PROD_PORTS);
+    const std::vector<std::string> listed = window.ListColumn(list, 0);
+    int rows = 0;
+    for (size_t k = 0; k < listed.size(); ++k) {
+        if (!Has(listed[k], com))
+            continue;
+        ++rows;
+        const LRESULT state = SendMessageW(list, LVM_GETITEMSTATE, k, LVIS_STATEIMAGEMASK);
+        EXPECT_EQ(state & LVIS_STATEIMAGEMASK, INDEXTOSTATEIMAGEMASK(2)) << listed[k];
+    }
+    EXPECT_EQ(rows, 1) << "listed once, ticked";
+}
+
 TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
 {
     const char* coms = std::getenv("QLXBS_TEST_PRODUCTION_COMS");

@@ -65,11 +65,17 @@ using SChunkHook = std::function<void(char* chunk)>;
 // Called once, on the receive thread, when the open device hangs up or fails
 // (adapter pulled out). `why` is a short system text.
 using SLostHook = std::function<void(const char* why)>;
+// Called on the owner's thread by SerialOpen (true) once the port is open and
+// before the receive thread reads, and by SerialClose (false) once the
+// receive thread has ended: each begins a new connection to whatever station
+// is on the line.
+using SLineHook = std::function<void(bool open)>;
 
 // Set the hooks while the channel is closed; the hooks in force at SerialOpen
 // serve that open. False (nothing changed) while the channel is open.
 bool SerialSetChunkHook(CSerialChannel& channel, SChunkHook hook);
 bool SerialSetLostHook(CSerialChannel& channel, SLostHook hook);
+bool SerialSetLineHook(CSerialChannel& channel, SLineHook hook);
 
 // Opens `portName`: on Linux a bare name (ttyUSB0) becomes /dev/ttyUSB0 and
 // an absolute path is used as given; on Windows a name such as COM5 is opened
@@ -94,9 +100,15 @@ std::string SerialDevicePath(const std::string& portName);
 
 // Wakes the receive thread at once, joins it, then closes the port. Always 0;
 // does nothing on a closed channel, or when called from the channel's own
-// receive thread (a hook). Text left in the accumulator stays for the next
-// take.
+// receive thread (a hook). The receive text is emptied, as it is by a
+// successful SerialOpen: what a station said belongs to its connection, and a
+// late answer must never be taken as the first answer of the next station.
 int SerialClose(CSerialChannel& channel);
+
+// Empties the receive text (the accumulator): what was received so far
+// belongs to a connection that has ended. The chunk hook calls it when a new
+// start-up banner arrives. Any thread.
+void SerialDiscardReceived(CSerialChannel& channel);
 
 // True while the channel is open (also after the device was lost, until
 // SerialClose). Any thread.

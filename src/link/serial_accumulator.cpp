@@ -85,6 +85,13 @@ void RxDeliverChunk(SRxHandOver& rx, const SChunkHook& hook, char* chunk)
     rx.pulseCv.notify_all();
 }
 
+void RxDiscard(SRxHandOver& rx)
+{
+    std::lock_guard<std::mutex> lock(rx.accMutex);
+    rx.accLen = 0;
+    rx.acc[0] = '\0';
+}
+
 void RxSetLive(SRxHandOver& rx, bool live)
 {
     {
@@ -96,6 +103,11 @@ void RxSetLive(SRxHandOver& rx, bool live)
 }
 
 } // namespace detail
+
+void SerialDiscardReceived(CSerialChannel& channel)
+{
+    detail::RxDiscard(channel.Inner().rx);
+}
 
 int SerialRead(CSerialChannel& channel, char* dest, int capacity)
 {

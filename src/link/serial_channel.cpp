@@ -183,6 +183,16 @@ bool SerialSetLostHook(CSerialChannel& channel, SLostHook hook)
     return true;
 }
 
+bool SerialSetLineHook(CSerialChannel& channel, SLineHook hook)
+{
+    SSerialState& s = channel.Inner();
+    std::lock_guard<std::mutex> life(s.lifeMutex);
+    if (s.open.load())
+        return false;
+    s.lineHook = std::move(hook);
+    return true;
+}
+
 std::string SerialDevicePath(const std::string& portName)
 {
     if (detail::IsInProcessLineName(portName))
@@ -220,6 +230,12 @@ int SerialOpen(CSerialChannel& channel, const char* portName)
         s.port = std::move(opened.port);
     }
     s.open.store(true);
+    // A new connection: nothing said on this line before the open (a late
+    // answer to a station since unplugged) may answer the next take. Told
+    // before the receive thread reads, so that its first banner comes after.
+    detail::RxDiscard(s.rx);
+    if (s.lineHook)
+        s.lineHook(true);
     detail::RxSetLive(s.rx, true);
     try {
         s.rxThread = std::thread(SerialRxThread, &s, port);
@@ -289,6 +305,10 @@ int SerialClose(CSerialChannel& channel)
     }
     s.portForRx = nullptr;
     s.open.store(false);
+    // What the station said belongs to the connection that ends here.
+    detail::RxDiscard(s.rx);
+    if (s.lineHook)
+        s.lineHook(false);
     return 0;
 }
 

@@ -18,7 +18,8 @@ namespace qlx::detail
 // to the takes.
 struct SRxHandOver {
     // The accumulator and its lock outlive every open and close of the
-    // channel: text left when the channel closes is handed out by the next take.
+    // channel; the open and the close empty it (a station's text belongs to
+    // its connection).
     std::mutex accMutex;
     char acc[kSerialBufferSize] = {};
     int accLen = 0; // guarded by accMutex
@@ -48,6 +49,7 @@ struct SSerialState {
     ISerialPort* portForRx = nullptr; // guarded by lifeMutex
     SChunkHook chunkHook;             // guarded by lifeMutex, fixed while open
     SLostHook lostHook;               // guarded by lifeMutex, fixed while open
+    SLineHook lineHook;               // guarded by lifeMutex, fixed while open
     std::atomic<bool> open{false};
 
     mutable std::mutex failureMutex;
@@ -92,6 +94,9 @@ void RxResetPulse(SRxHandOver& rx);
 // shows it to `hook`, appends it to the accumulator when it fits and sets the
 // data pulse. Receive thread only.
 void RxDeliverChunk(SRxHandOver& rx, const SChunkHook& hook, char* chunk);
+
+// Empties the accumulator. Any thread.
+void RxDiscard(SRxHandOver& rx);
 
 // Whether a take may still expect a chunk. False while the channel is closed
 // or after the device was lost: a waiting take then ends at once.

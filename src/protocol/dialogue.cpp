@@ -8,37 +8,28 @@
 #include "protocol/dialogue.h"
 
 #include "diag/log.h"
-#include "link/serial.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/station_link.h"
 #include "protocol/station_link_inner.h"
 
 #include <atomic>
-#include <mutex>
 #include <utility>
 
 namespace qlx
 {
-namespace
-{
 
-void PostKind(CStationLink& link, int code, EDialogue kind)
+DialogueGuard::DialogueGuard(IStationIo& io, EDialogue kind, std::optional<uint32_t> belongsTo)
+    : m_io(io), m_kind(kind)
 {
+    m_io.BeginDialogue();
+    // A dialogue queued behind another belongs to the connection current
+    // when its turn comes, not when it was asked for.
+    m_connection = belongsTo ? *belongsTo : m_io.State().connection;
+    m_lostAtStart = m_io.Losses();
     SNotification note;
-    note.code = code;
-    note.flag = kind;
-    NotifyPost(link, std::move(note));
-}
-
-} // namespace
-
-DialogueGuard::DialogueGuard(CStationLink& link, EDialogue kind) : m_link(link), m_kind(kind)
-{
-    detail::SStationLinkState& s = m_link.Inner();
-    s.dialogueMutex.lock();
-    s.dialogueRunning.store(true);
-    m_lostAtStart = s.losses.load();
-    PostKind(m_link, WM_DLG_STARTED, m_kind);
+    note.code = WM_DLG_STARTED;
+    note.flag = m_kind;
+    Post(std::move(note));
 }
 
 DialogueGuard::~DialogueGuard()
@@ -58,15 +49,20 @@ DialogueGuard::~DialogueGuard()
     note.flag = m_kind;
     note.step = m_step;
     note.steps = m_steps;
-    NotifyPost(m_link, std::move(note));
-    detail::SStationLinkState& s = m_link.Inner();
-    s.dialogueRunning.store(false);
-    s.dialogueMutex.unlock();
+    Post(std::move(note));
+    m_io.EndDialogue();
+}
+
+void DialogueGuard::Post(SNotification note)
+{
+    if (note.connection == 0)
+        note.connection = m_connection;
+    m_io.Post(std::move(note));
 }
 
 bool DialogueGuard::Progress(int step, int steps, const char* what)
 {
-    if (DialogueStopRequested(m_link)) {
+    if (m_io.StopRequested()) {
         // The line before this one has been answered (or given up on): the
         // station never holds half a command, but the lines after it were
         // never sent.
@@ -82,7 +78,36 @@ bool DialogueGuard::Progress(int step, int steps, const char* what)
     note.step = m_step;
     note.steps = m_steps;
     note.text = m_what;
-    NotifyPost(m_link, std::move(note));
+    Post(std::move(note));
+    return true;
+}
+
+bool DialogueGuard::SendLine(const char* line)
+{
+    const bool bound = m_kind != kDialogueImport;
+    const ESendResult sent = !bound              ? m_io.Send(line, 0)
+                             : m_connection != 0 ? m_io.Send(line, m_connection)
+                                                 : ESendResult::kOtherConnection;
+    switch (sent) {
+    case ESendResult::kSent:
+        ++m_sent;
+        return true;
+    case ESendResult::kOtherConnection:
+        // The values (or the answers read so far) belong to a station that
+        // has since restarted, been swapped or been closed and opened: none
+        // of this dialogue's lines may reach the station on the line now.
+        // Before its first line the dialogue did nothing at all, and says so.
+        if (m_sent == 0) {
+            m_step = 0;
+            m_what.clear();
+        }
+        Fail(m_io.LineOpen() ? kCauseRestarted : kCausePortLost);
+        return false;
+    case ESendResult::kFailed:
+        break;
+    }
+    // A line that could not be written shows as a failed take, as it always
+    // has: the take says whether the port went away or the station is silent.
     return true;
 }
 
@@ -96,7 +121,7 @@ void DialogueGuard::Fail(EStepCause cause)
     note.steps = m_steps;
     note.cause = cause;
     note.text = m_what;
-    NotifyPost(m_link, std::move(note));
+    Post(std::move(note));
 }
 
 void DialogueGuard::Succeeded()
@@ -107,7 +132,7 @@ void DialogueGuard::Succeeded()
 
 EStepCause DialogueGuard::ReadFailureCause() const
 {
-    if (!SerialIsOpen(m_link.Channel()) || m_link.Inner().losses.load() != m_lostAtStart)
+    if (!m_io.LineOpen() || m_io.Losses() != m_lostAtStart)
         return kCausePortLost;
     return kCauseNoAnswer;
 }

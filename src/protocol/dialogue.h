@@ -20,6 +20,13 @@
 // step it was at, the setting's member name and the cause, so that every
 // front end can say where it stopped and why (protocol/dialogue_words.h).
 //
+// Every dialogue belongs to one connection of the station (connection.h): a
+// read-back to the one current when it begins, a write-down to the one its
+// record was read in. Each line goes out only while that connection lasts;
+// a line refused because the station restarted (or the port was closed and
+// opened) ends the dialogue as if the station had restarted, and every
+// notification it posts carries its connection.
+//
 // A front end that must let go of the link mid-dialogue (the window closing)
 // asks the running dialogue to stop: it ends at the next step boundary, never
 // inside a line, logs where it stopped and posts WM_DLG_FAILED with
@@ -28,11 +35,16 @@
 #pragma once
 
 #include "protocol/notify.h"
+#include "protocol/station_io.h"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace qlx
 {
+
+class CStationLink;
 
 // Why a dialogue ended before its last step.
 enum EStepCause : int {
@@ -45,15 +57,31 @@ enum EStepCause : int {
     kCauseRestarted = 6,        // the station restarted (a new banner): it dropped the dialogue
 };
 
-// Holds the link's dialogue lock for its lifetime and posts WM_DLG_STARTED on
+// Holds the line's dialogue lock for its lifetime and posts WM_DLG_STARTED on
 // entry and WM_DLG_ENDED on exit. Made and destroyed on the dialogue's thread.
-class DialogueGuard
+class DialogueGuard : private IStationIo
 {
 public:
-    DialogueGuard(CStationLink& link, EDialogue kind);
-    ~DialogueGuard();
+    // `belongsTo`: the connection the dialogue's values belong to (a
+    // write-down's record; 0, values read in no connection, never go out);
+    // without it, the one current once the dialogue holds the line.
+    DialogueGuard(IStationIo& io, EDialogue kind, std::optional<uint32_t> belongsTo = {});
+    ~DialogueGuard() override;
     DialogueGuard(const DialogueGuard&) = delete;
     DialogueGuard& operator=(const DialogueGuard&) = delete;
+
+    // The connection the dialogue belongs to.
+    uint32_t Connection() const { return m_connection; }
+    // The line, whose notifications carry this dialogue's connection: every
+    // notification of the dialogue goes through it.
+    IStationIo& Io() { return *this; }
+
+    // Sends this dialogue's next line in its connection. False when it could
+    // not go: the dialogue has failed at that step (a restart or another
+    // connection, a closed or lost port) and must end. A script import's
+    // lines are the operator's own and not bound to a connection: they go to
+    // whatever station is on the line, as each pair is judged on its own.
+    bool SendLine(const char* line);
 
     // About to send line `step` (1-based) of `steps`; `what` names it (the
     // setting's member name, or the script command). Returns false, without
@@ -74,16 +102,33 @@ public:
     // dialogue began, or the station simply did not answer.
     EStepCause ReadFailureCause() const;
 
-    CStationLink& Link() const { return m_link; }
-
 private:
-    CStationLink& m_link;
+    // IStationIo: the line, with this dialogue's connection on every post.
+    SLinkState State() const override { return m_io.State(); }
+    bool LineOpen() const override { return m_io.LineOpen(); }
+    unsigned Losses() const override { return m_io.Losses(); }
+    SLinkTimings Timings() const override { return m_io.Timings(); }
+    bool StopRequested() const override { return m_io.StopRequested(); }
+    void BeginDialogue() override {}
+    void EndDialogue() override {}
+    ESendResult Send(const char* line, uint32_t connection) override
+    {
+        return m_io.Send(line, connection);
+    }
+    int Take(char* dest, int capacity) override { return m_io.Take(dest, capacity); }
+    bool AwaitBanner(uint32_t banners, int ms) override { return m_io.AwaitBanner(banners, ms); }
+    void Pause(int ms) override { m_io.Pause(ms); }
+    void Post(SNotification note) override;
+
+    IStationIo& m_io;
     EDialogue m_kind;
+    uint32_t m_connection = 0;
     int m_step = 0;
     int m_steps = 0;
     std::string m_what;
     EStepCause m_cause = kCauseNone; // logged when the dialogue ends
     unsigned m_lostAtStart = 0;
+    int m_sent = 0; // lines this dialogue sent
 };
 
 // True while a dialogue holds the link's lock (for front ends that want to

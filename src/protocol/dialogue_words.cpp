@@ -105,6 +105,11 @@ std::string FailureWords(int kind, int step, int steps, const std::string& what,
     // as "nothing changed".
     if (step > 0 && kind == kDialogueWriteDown)
         words += kPartlyWritten;
+    // A write-down that lost its station before its first line: the
+    // operator must know that the station holds nothing of it.
+    if (step == 0 && kind == kDialogueWriteDown &&
+        (cause == kCauseRestarted || cause == kCausePortLost))
+        words += "，未写入任何设置";
     return words;
 }
 

@@ -25,7 +25,8 @@ std::string StepWords(int kind, int step, int steps, const std::string& what);
 // Why it ended early: "读取失败：第 3/12 步（场景声等级），无应答". A stop says
 // where it stopped; a stop of the write-down or the import, and every failure
 // of the write-down after its first line went, also say that the station may
-// be partly written. A failure before any step names no step.
+// be partly written. A failure before any step names no step; a write-down
+// that lost its station before its first line says nothing was written.
 std::string FailureWords(int kind, int step, int steps, const std::string& what, int cause);
 
 // A read-back or write-down that did every step: "写入成功：共 12 步".

@@ -1,16 +1,11 @@
-// Start-up detection, login and capability gates.
+// The login line and code, and the capability gates. What a banner means is
+// the connection's decision (connection.cpp).
 #include "protocol/link_state.h"
 
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <string>
 
-#include "link/serial.h"
-#include "protocol/notify.h"
+#include "protocol/station_io.h"
 #include "protocol/station_link.h"
-#include "protocol/station_link_inner.h"
 
 namespace qlx
 {
@@ -18,9 +13,6 @@ namespace qlx
 namespace
 {
 
-constexpr int kVersionChars = 4;
-constexpr char kEnterSystemMode[] = "Enter system mode";
-constexpr char kConnectedText[] = "连接成功！\r\n";
 constexpr char kEsc = 27;
 
 int HexValue(char c)
@@ -32,12 +24,6 @@ int HexValue(char c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
-}
-
-void PostToBothPages(CStationLink& link, const std::string& text)
-{
-    NotifyLog(link, text);
-    NotifyImportLog(link, text);
 }
 
 } // namespace
@@ -72,71 +58,29 @@ void BuildLoginLine(const char* versionText, char out[21])
 
 int OnRxBanner(CStationLink& link, char* chunk)
 {
-    // In family order: the only order that tells a TQLX-BS banner from the
-    // QLX-BS banner at its tail.
-    for (int family = 0; family < kFamilyCount; ++family) {
-        const char* banner = kFamilyTable[family].banner;
-        char* found = std::strstr(chunk, banner);
-        if (found == nullptr)
-            continue;
-        // The station's banner line goes on after the version; whatever
-        // followed in this chunk is dropped with it, also from the text the
-        // dialogues will take.
-        char* versionText = found + std::strlen(banner);
-        if (std::strlen(versionText) > kVersionChars)
-            versionText[kVersionChars] = '\0';
-        const int32_t version = std::atoi(versionText);
-        {
-            detail::SStationLinkState& s = link.Inner();
-            std::lock_guard lock(s.stateMutex);
-            s.state.family = family;
-            s.state.bannerSeen = 1;
-            s.state.version = version;
-            ++s.state.banners;
-        }
-
-        int code = LoginCode(versionText);
-        char line[21];
-        BuildLoginLine(versionText, line);
-        // Answered at once: the station only listens for the login right
-        // after its start-up. Takes a second (20 paced bytes) on this thread.
-        SerialWrite(link.Channel(), line);
-
-        char text[kCfgTextMax + 1];
-        std::snprintf(text, sizeof text, "检测到设备开机，版本%x.%03x，尝试连接...\r\n",
-                      (code >> 12) & 0xF, code & 0xFFF);
-        PostToBothPages(link, text);
-        // Whatever the pages hold belongs to the station before this start-up.
-        NotifyBanner(link, family, version);
-        break;
-    }
-
-    if (std::strstr(chunk, kEnterSystemMode) != nullptr) {
-        PostToBothPages(link, kConnectedText);
-        NotifyConnected(link);
-    }
+    link.HandleChunk(chunk);
     return 0;
 }
 
-bool GateOpenNow(const CStationLink& link, EGate gate)
+bool GateOpenNow(const IStationIo& io, EGate gate)
 {
-    const SLinkState state = link.State();
+    const SLinkState state = io.State();
     return GateOpen(gate, state.family, state.version);
 }
 
-int HasReturnVolume(const CStationLink& link)
+int HasReturnVolume(const IStationIo& io)
 {
-    return GateOpenNow(link, EGate::kReturnVolume) ? 1 : 0;
+    return GateOpenNow(io, EGate::kReturnVolume) ? 1 : 0;
 }
 
-int HasEchoCancel(const CStationLink& link)
+int HasEchoCancel(const IStationIo& io)
 {
-    return GateOpenNow(link, EGate::kEchoCancel) ? 1 : 0;
+    return GateOpenNow(io, EGate::kEchoCancel) ? 1 : 0;
 }
 
-int HasSwitcherModel(const CStationLink& link)
+int HasSwitcherModel(const IStationIo& io)
 {
-    return GateOpenNow(link, EGate::kSwitcherModel) ? 1 : 0;
+    return GateOpenNow(io, EGate::kSwitcherModel) ? 1 : 0;
 }
 
 } // namespace qlx

@@ -16,25 +16,30 @@ namespace qlx
 {
 
 class CStationLink;
+class IStationIo;
 
 // The link state of one station link, as a snapshot (CStationLink::State()).
-// Written only by OnRxBanner on the link's receive thread, one banner at a
-// time, so a snapshot never mixes two banners. Nothing resets it while the
-// link lives: the values of the last banner stay, also across a close and an
-// open of the port.
+// Written by the link's connection (connection.h) under the link's lock, one
+// event at a time, so a snapshot never mixes two banners. Family and version
+// are never reset while the link lives: the values of the last banner stay,
+// also across a close and an open of the port.
 struct SLinkState {
     int32_t family = 0;     // family of the station whose banner was seen last
     int32_t version = 0;    // decimal value of its four version characters
     int32_t bannerSeen = 0; // 1 once any banner was seen
-    // Banners seen on the link. A dialogue compares it before and after each
-    // reply: a station that restarts in the middle of a dialogue has dropped
-    // it, and whatever it says next answers nobody's line.
+    // Banners seen on the link: a connection that ended with a new one means
+    // the station restarted (or another one was swapped in).
     uint32_t banners = 0;
+    // The current connection's number: each open, close, loss and banner
+    // begins a new one (0 before the first). What was read in one connection
+    // is written only in that connection.
+    uint32_t connection = 0;
 };
 
-// Per-chunk hook of the link's receive thread (the link installs it). May cut
-// the chunk in place after a banner; sends the login line from the receive
-// thread. Returns 0.
+// Per-chunk hook of the link's receive thread (the link installs it): hands
+// the chunk to the link's connection and carries out what it asks (empty the
+// receive text, tell the pages, send the login line from the receive
+// thread). May cut the chunk in place. Returns 0.
 int OnRxBanner(CStationLink& link, char* chunk);
 
 // Reads up to four pairs of hexadecimal digits from `text` into `out`.
@@ -51,12 +56,12 @@ int LoginCode(const char* versionText);
 // ESC, " admin ", the six-digit code, a line feed.
 void BuildLoginLine(const char* versionText, char out[21]);
 
-// Capability gates of the station on `link`, read from its link state at the
+// Capability gates of the station on `io`, read from its link state at the
 // moment of the call (the rules: kGateRules; a page asks GateOpen of the
 // station it shows). Any thread.
-bool GateOpenNow(const CStationLink& link, EGate gate);
-int HasReturnVolume(const CStationLink& link);  // returnVolume
-int HasEchoCancel(const CStationLink& link);    // echoCancel
-int HasSwitcherModel(const CStationLink& link); // switcherBrand and switcherModel
+bool GateOpenNow(const IStationIo& io, EGate gate);
+int HasReturnVolume(const IStationIo& io);  // returnVolume
+int HasEchoCancel(const IStationIo& io);    // echoCancel
+int HasSwitcherModel(const IStationIo& io); // switcherBrand and switcherModel
 
 } // namespace qlx

@@ -1,10 +1,8 @@
 // Notifications from the core to the pages.
 #include "protocol/notify.h"
 
-#include "protocol/station_link.h"
-#include "protocol/station_link_inner.h"
+#include "protocol/station_io.h"
 
-#include <mutex>
 #include <utility>
 
 namespace qlx
@@ -20,7 +18,7 @@ std::string PageText(const std::string& text, int maxBytes)
     return CutAtCharBoundary(std::string(text.c_str()), maxBytes);
 }
 
-void PostCode(CStationLink& link, int code, int flag = 0)
+void PostCode(IStationIo& link, int code, int flag = 0)
 {
     SNotification note;
     note.code = code;
@@ -30,12 +28,9 @@ void PostCode(CStationLink& link, int code, int flag = 0)
 
 } // namespace
 
-void NotifyPost(CStationLink& link, SNotification note)
+void NotifyPost(IStationIo& link, SNotification note)
 {
-    detail::SStationLinkState& s = link.Inner();
-    std::lock_guard lock(s.sinkLock);
-    if (s.sink != nullptr)
-        s.sink->Post(std::move(note));
+    link.Post(std::move(note));
 }
 
 std::string CutAtCharBoundary(const std::string& text, int maxBytes)
@@ -59,7 +54,7 @@ std::string CutAtCharBoundary(const std::string& text, int maxBytes)
     return text.substr(0, cut);
 }
 
-void NotifyLog(CStationLink& link, const std::string& text)
+void NotifyLog(IStationIo& link, const std::string& text)
 {
     SNotification note;
     note.code = WM_CFG_APPENDLOG;
@@ -67,7 +62,7 @@ void NotifyLog(CStationLink& link, const std::string& text)
     NotifyPost(link, std::move(note));
 }
 
-void NotifyImportLog(CStationLink& link, const std::string& text, int flag)
+void NotifyImportLog(IStationIo& link, const std::string& text, int flag)
 {
     SNotification note;
     note.code = WM_IMP_APPENDLOG;
@@ -76,7 +71,7 @@ void NotifyImportLog(CStationLink& link, const std::string& text, int flag)
     NotifyPost(link, std::move(note));
 }
 
-void NotifyImportPair(CStationLink& link, const std::string& text, SImportPairOutcome pair)
+void NotifyImportPair(IStationIo& link, const std::string& text, SImportPairOutcome pair)
 {
     SNotification note;
     note.code = WM_IMP_APPENDLOG;
@@ -86,27 +81,27 @@ void NotifyImportPair(CStationLink& link, const std::string& text, SImportPairOu
     NotifyPost(link, std::move(note));
 }
 
-void NotifyGetResult(CStationLink& link, int flag)
+void NotifyGetResult(IStationIo& link, int flag)
 {
     PostCode(link, WM_CFG_GETRESULT, flag);
 }
-void NotifySetResult(CStationLink& link, int flag)
+void NotifySetResult(IStationIo& link, int flag)
 {
     PostCode(link, WM_CFG_SETRESULT, flag);
 }
-void NotifyShowSettings(CStationLink& link)
+void NotifyShowSettings(IStationIo& link)
 {
     PostCode(link, WM_CFG_SHOWSETTINGS);
 }
-void NotifyConnected(CStationLink& link)
+void NotifyConnected(IStationIo& link)
 {
     PostCode(link, WM_CFG_CONNECTED);
 }
-void NotifyReloadTally(CStationLink& link)
+void NotifyReloadTally(IStationIo& link)
 {
     PostCode(link, WM_CFG_RELOADTALLY);
 }
-void NotifyBanner(CStationLink& link, int family, int version)
+void NotifyBanner(IStationIo& link, int family, int version)
 {
     SNotification note;
     note.code = WM_LINK_BANNER;
@@ -114,7 +109,7 @@ void NotifyBanner(CStationLink& link, int family, int version)
     note.step = version;
     NotifyPost(link, std::move(note));
 }
-void NotifyStepDone(CStationLink& link, int kind, int step, int steps, const char* what)
+void NotifyStepDone(IStationIo& link, int kind, int step, int steps, const char* what)
 {
     SNotification note;
     note.code = WM_DLG_STEP_DONE;

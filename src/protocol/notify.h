@@ -9,13 +9,14 @@
 // one process have two sinks: a page hears only of its own station.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 namespace qlx
 {
 
-class CStationLink;
+class IStationIo;
 
 // The pages' notification numbers.
 enum ENotifyCode : int {
@@ -76,6 +77,10 @@ struct SNotification {
     int steps = 0;    // WM_DLG_PROGRESS: steps the dialogue will send
     int cause = 0;    // WM_DLG_FAILED: EStepCause
     std::string text; // WM_CFG_APPENDLOG, WM_IMP_APPENDLOG, WM_LINK_LOST, WM_DLG_*
+    // The station's connection the notification belongs to (SLinkState): a
+    // dialogue's notifications carry the connection it ran in, a banner the
+    // one it began. A page takes values only of the connection it shows.
+    uint32_t connection = 0;
     // WM_IMP_APPENDLOG of a script pair's result line; empty for other lines.
     std::optional<SImportPairOutcome> pair;
 };
@@ -88,27 +93,27 @@ public:
     virtual void Post(SNotification note) = 0;
 };
 
-// Posts one notification to the link's sink (CStationLink::SetSink); dropped
-// when the link has none. Any thread.
-void NotifyPost(CStationLink& link, SNotification note);
+// Posts one notification to the link's sink (CStationLink::SetSink; a
+// simulated line's own); dropped when the link has none. Any thread.
+void NotifyPost(IStationIo& link, SNotification note);
 
 // Cuts `text` to at most `maxBytes` bytes without splitting a UTF-8 character.
 std::string CutAtCharBoundary(const std::string& text, int maxBytes);
 
 // Senders used by the start-up detector, the dialogues and the pages. Any
 // thread.
-void NotifyLog(CStationLink& link, const std::string& text); // WM_CFG_APPENDLOG, cut to 1023 bytes
+void NotifyLog(IStationIo& link, const std::string& text); // WM_CFG_APPENDLOG, cut to 1023 bytes
 // WM_IMP_APPENDLOG, 127 bytes
-void NotifyImportLog(CStationLink& link, const std::string& text, int flag = 0);
+void NotifyImportLog(IStationIo& link, const std::string& text, int flag = 0);
 // WM_IMP_APPENDLOG of a script pair's result line, with its outcome.
-void NotifyImportPair(CStationLink& link, const std::string& text, SImportPairOutcome pair);
-void NotifyGetResult(CStationLink& link, int flag);
-void NotifySetResult(CStationLink& link, int flag);
-void NotifyShowSettings(CStationLink& link);
-void NotifyConnected(CStationLink& link);
-void NotifyReloadTally(CStationLink& link);
-void NotifyBanner(CStationLink& link, int family, int version); // WM_LINK_BANNER
+void NotifyImportPair(IStationIo& link, const std::string& text, SImportPairOutcome pair);
+void NotifyGetResult(IStationIo& link, int flag);
+void NotifySetResult(IStationIo& link, int flag);
+void NotifyShowSettings(IStationIo& link);
+void NotifyConnected(IStationIo& link);
+void NotifyReloadTally(IStationIo& link);
+void NotifyBanner(IStationIo& link, int family, int version); // WM_LINK_BANNER
 // WM_DLG_STEP_DONE
-void NotifyStepDone(CStationLink& link, int kind, int step, int steps, const char* what);
+void NotifyStepDone(IStationIo& link, int kind, int step, int steps, const char* what);
 
 } // namespace qlx

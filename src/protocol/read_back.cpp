@@ -1,13 +1,12 @@
 // The read-back: asks the station for every setting its family and firmware
 // offer, one "get" line at a time, and fills the page's settings record.
 #include "diag/log.h"
-#include "link/serial.h"
 #include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
 #include "protocol/settings_steps.h"
-#include "protocol/station_link.h"
+#include "protocol/station_io.h"
 
 #include <cstdio>
 #include <iterator>
@@ -73,17 +72,17 @@ const SSettingInfo& SettingOf(const SGetStep& step)
     return SettingInfo(step.setting);
 }
 
-int LinesOfferedNow(const CStationLink& link)
+int LinesOfferedNow(const IStationIo& io)
 {
     int lines = 0;
     for (const SGetStep& step : kGetSteps)
-        lines += GateOpenNow(link, SettingOf(step).gate) ? 1 : 0;
+        lines += GateOpenNow(io, SettingOf(step).gate) ? 1 : 0;
     return lines;
 }
 
 // Stores the step's value from the reply, marks it read and reports it. A
 // reply that holds no value leaves the member unread.
-void TakeValue(CStationLink& link, const SGetStep& step, const char* reply, SBsSettings& settings)
+void TakeValue(IStationIo& link, const SGetStep& step, const char* reply, SBsSettings& settings)
 {
     int32_t SBsSettings::*field = SettingOf(step).field;
     int32_t& member = settings.*field;
@@ -137,7 +136,7 @@ bool ReadBackStepOffered(int step, detail::GateAnswers& gates)
     return gates.Offered(SettingOf(kGetSteps[step]).gate);
 }
 
-EReplyVerdict JudgeReadBackReply(CStationLink& link, int index, const char* reply,
+EReplyVerdict JudgeReadBackReply(IStationIo& link, int index, const char* reply,
                                  SBsSettings& settings)
 {
     const SGetStep& step = kGetSteps[index];
@@ -151,14 +150,17 @@ EReplyVerdict JudgeReadBackReply(CStationLink& link, int index, const char* repl
     return EReplyVerdict::kGoOn;
 }
 
-int GetAllSettings(CStationLink& link, SBsSettings& settings)
+int GetAllSettings(IStationIo& io, SBsSettings& settings)
 {
     // Whatever the record holds from an earlier read-back (another station's,
     // or this one's before a restart) is unread until a step of this one
     // stores it.
     for (EReadMark& mark : settings.marks)
         mark = EReadMark::kUnread;
-    DialogueGuard guard(link, kDialogueReadBack);
+    DialogueGuard guard(io, kDialogueReadBack);
+    IStationIo& link = guard.Io();
+    // What this read-back learns belongs to the connection it runs in.
+    settings.connection = guard.Connection();
 
     // Without a banner the tool knows neither family nor version, so it cannot
     // tell which lines the station understands: ask nothing.
@@ -172,8 +174,8 @@ int GetAllSettings(CStationLink& link, SBsSettings& settings)
     int sent = 0;
     detail::GateAnswers gates(link);
     detail::RestartWatch restart(link);
-    CSerialChannel& channel = link.Channel();
-    char* reply = detail::ReplyBuffer(link);
+    const int takeWaitMs = link.Timings().takeWaitMs;
+    char reply[detail::kReplyBufferSize] = {};
 
     for (int index = 0; index < ReadBackStepCount(); ++index) {
         const SGetStep& step = kGetSteps[index];
@@ -190,13 +192,18 @@ int GetAllSettings(CStationLink& link, SBsSettings& settings)
         }
         char line[detail::kCommandLineSize];
         std::snprintf(line, sizeof line, "get %d\n", setting.param);
-        SerialWrite(channel, line);
+        // A station that restarted since the first line answers for a
+        // connection this read-back does not belong to.
+        if (!guard.SendLine(line)) {
+            restart.Restarted("read-back");
+            NotifyGetResult(link, 0);
+            return -1;
+        }
         LogPrint(kLogInfo, "%s", line);
-        if (SerialRead(channel, reply, detail::kReplyCapacity) != 0) {
+        if (link.Take(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();
-            if (cause == kCauseNoAnswer &&
-                restart.RestartedSoon("read-back", SerialTimings(channel).takeWaitMs))
+            if (cause == kCauseNoAnswer && restart.RestartedSoon("read-back", takeWaitMs))
                 cause = kCauseRestarted;
             guard.Fail(cause);
             NotifyGetResult(link, 0);
@@ -209,9 +216,8 @@ int GetAllSettings(CStationLink& link, SBsSettings& settings)
         }
         // The step that ends the read-back names itself before the result.
         if (!step.goOn && !Contains(reply, step.check))
-            guard.Fail(restart.RestartedSoon("read-back", SerialTimings(channel).takeWaitMs)
-                           ? kCauseRestarted
-                           : kCauseUnexpectedAnswer);
+            guard.Fail(restart.RestartedSoon("read-back", takeWaitMs) ? kCauseRestarted
+                                                                      : kCauseUnexpectedAnswer);
         if (JudgeReadBackReply(link, index, reply, settings) == EReplyVerdict::kEnd)
             return -1;
     }

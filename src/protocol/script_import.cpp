@@ -6,13 +6,12 @@
 #include "protocol/script_import.h"
 
 #include "diag/log.h"
-#include "link/serial.h"
 #include "platform/platform.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/notify.h"
 #include "protocol/settings_steps.h"
-#include "protocol/station_link.h"
+#include "protocol/station_io.h"
 
 #include <cstdio>
 #include <cstring>
@@ -122,13 +121,13 @@ struct SReplayCount {
 
 // A line of the import's report, to the pages and to the day's log: the log
 // keeps each pair's outcome and the summary, one entry each, at `level`.
-void ImportLog(CStationLink& link, const std::string& text, int level = kLogInfo)
+void ImportLog(IStationIo& link, const std::string& text, int level = kLogInfo)
 {
     LogPrint(level, "%s", text.c_str());
     NotifyImportLog(link, text);
 }
 
-void PostSummary(CStationLink& link, const SReplayCount& count)
+void PostSummary(IStationIo& link, const SReplayCount& count)
 {
     std::string text;
     if (count.stopped)
@@ -196,9 +195,10 @@ SScriptText ParseScript(std::string_view text)
     }
 }
 
-int ImportScript(CStationLink& link, const char* path)
+int ImportScript(IStationIo& io, const char* path)
 {
-    DialogueGuard guard(link, kDialogueImport);
+    DialogueGuard guard(io, kDialogueImport);
+    IStationIo& link = guard.Io();
     // A long name is shortened so that the line keeps its end.
     const std::string begin = LocalTimeText() + " 开始导入 ";
     const int room = kImpTextMax - static_cast<int>(begin.size()) - 2;
@@ -223,7 +223,6 @@ int ImportScript(CStationLink& link, const char* path)
         static_cast<int>(script.pairs.size()) + (script.unansweredCommand.has_value() ? 1 : 0);
     SReplayCount count;
     detail::RestartWatch restart(link);
-    CSerialChannel& channel = link.Channel();
     for (const SScriptPair& pair : script.pairs) {
         if (!guard.Progress(count.sent + 1, lines, pair.command.c_str())) {
             count.stopped = true;
@@ -231,11 +230,11 @@ int ImportScript(CStationLink& link, const char* path)
             return -1;
         }
         ++count.sent;
-        SerialWrite(channel, pair.command.c_str());
+        guard.SendLine(pair.command.c_str());
         char reply[kReplyCapacity + 1] = {};
         // A pair the station restarted in has failed, whatever its start-up
         // output holds, and says why; the pairs after it go on as usual.
-        const bool answered = SerialRead(channel, reply, kReplyCapacity) == 0;
+        const bool answered = link.Take(reply, kReplyCapacity) == 0;
         const bool restarted = restart.Restarted("script import");
         const bool passed =
             answered && !restarted && std::strstr(reply, pair.expected.c_str()) != nullptr;
@@ -265,7 +264,7 @@ int ImportScript(CStationLink& link, const char* path)
             return -1;
         }
         ++count.sent;
-        SerialWrite(channel, script.unansweredCommand->c_str());
+        guard.SendLine(script.unansweredCommand->c_str());
     }
     if (script.malformedLine != 0) {
         ImportLog(link, kFileError, kLogWarning);

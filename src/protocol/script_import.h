@@ -10,7 +10,7 @@
 namespace qlx
 {
 
-class CStationLink;
+class IStationIo;
 
 // One pair of a script.
 struct SScriptPair {
@@ -39,11 +39,12 @@ SScriptText ParseScript(std::string_view text);
 // that cannot be opened.
 inline constexpr int kScriptPathMax = 999;
 
-// Replays the script at `path` (a zero-terminated path) on `link`. Runs on a
+// Replays the script at `path` (a zero-terminated path) on `link` (a
+// CStationLink). Runs on a
 // worker or on the front end's own thread, holding the link's dialogue lock;
 // reports each pair's outcome with WM_IMP_APPENDLOG to the link's sink.
 // Returns 0 when the whole file was replayed (pairs may have failed), -1 when
 // the file could not be opened or is malformed.
-int ImportScript(CStationLink& link, const char* path);
+int ImportScript(IStationIo& link, const char* path);
 
 } // namespace qlx

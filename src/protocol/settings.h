@@ -12,7 +12,7 @@
 namespace qlx
 {
 
-class CStationLink;
+class IStationIo;
 
 // The mark of `member` in `settings` (kRead for the page's own members).
 EReadMark ReadMarkOf(const SBsSettings& settings, int32_t SBsSettings::*member);
@@ -28,17 +28,21 @@ std::vector<const SSettingInfo*> UnreadSettings(const SBsSettings& settings, int
 // missing or no digits follow.
 int32_t ValueAfterKey(const char* text, const char* key);
 
-// The read-back on `link` into `settings`. Runs on a worker (StartWorker) or on
-// the front end's own thread; holds the link's dialogue lock for its whole
-// run, and the caller leaves `settings` alone until it has ended. Posts its
-// reports, WM_CFG_GETRESULT, and on success WM_CFG_SHOWSETTINGS and
-// WM_CFG_RELOADTALLY to the link's sink. Returns 0 when it reached its end,
-// -1 otherwise.
-int GetAllSettings(CStationLink& link, SBsSettings& settings);
+// The read-back on `link` (a CStationLink) into `settings`. Runs on a worker
+// (StartWorker) or on the front end's own thread; holds the link's dialogue
+// lock for its whole run, and the caller leaves `settings` alone until it has
+// ended. Stamps `settings` with the connection it runs in. Posts its reports,
+// WM_CFG_GETRESULT, and on success WM_CFG_SHOWSETTINGS and
+// WM_CFG_RELOADTALLY to the link's sink, each with that connection. Returns
+// 0 when it reached its end, -1 otherwise.
+int GetAllSettings(IStationIo& link, SBsSettings& settings);
 
-// The write-down of `settings` on `link`. Same threading. Posts its reports,
+// The write-down of `settings` on `link`. Same threading. Sends nothing unless
+// the station's connection is still the one `settings` was read in (a
+// restart, another station, a close and an open since then: it fails as a
+// restart, and says nothing was written). Posts its reports,
 // WM_CFG_SETRESULT, and on success WM_CFG_SHOWSETTINGS. Returns 0 on success,
 // -1 otherwise.
-int SetAllSettings(CStationLink& link, const SBsSettings& settings);
+int SetAllSettings(IStationIo& link, const SBsSettings& settings);
 
 } // namespace qlx

@@ -2,17 +2,12 @@
 #include "protocol/settings_steps.h"
 
 #include "diag/log.h"
-#include "link/serial.h"
-#include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
-#include "protocol/station_link.h"
-#include "protocol/station_link_inner.h"
+#include "protocol/station_io.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 
 namespace qlx::detail
 {
@@ -21,15 +16,15 @@ bool GateAnswers::Offered(EGate gate)
 {
     int& answer = m_answer[static_cast<int>(gate)];
     if (answer < 0)
-        answer = GateOpenNow(m_link, gate) ? 1 : 0;
+        answer = GateOpenNow(m_io, gate) ? 1 : 0;
     return answer == 1;
 }
 
-RestartWatch::RestartWatch(CStationLink& link) : m_link(link), m_banners(link.State().banners) {}
+RestartWatch::RestartWatch(IStationIo& io) : m_io(io), m_banners(io.State().banners) {}
 
 bool RestartWatch::Restarted(const char* dialogue)
 {
-    const uint32_t banners = m_link.State().banners;
+    const uint32_t banners = m_io.State().banners;
     if (banners == m_banners)
         return false;
     m_banners = banners;
@@ -41,13 +36,7 @@ bool RestartWatch::Restarted(const char* dialogue)
 
 bool RestartWatch::RestartedSoon(const char* dialogue, int waitMs)
 {
-    // A short poll: the banner is counted on the receive thread, and a
-    // closed port or a stop must end the wait at once.
-    constexpr auto kPoll = std::chrono::milliseconds(10);
-    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
-    while (m_link.State().banners == m_banners && SerialIsOpen(m_link.Channel()) &&
-           !DialogueStopRequested(m_link) && std::chrono::steady_clock::now() < until)
-        std::this_thread::sleep_for(kPoll);
+    m_io.AwaitBanner(m_banners, waitMs);
     return Restarted(dialogue);
 }
 
@@ -56,15 +45,10 @@ bool Contains(const char* text, const char* word)
     return std::strstr(text, word) != nullptr;
 }
 
-void Report(CStationLink& link, const std::string& text)
+void Report(IStationIo& io, const std::string& text)
 {
     LogPrint(kLogInfo, "%s", text.c_str());
-    NotifyLog(link, text);
-}
-
-char* ReplyBuffer(CStationLink& link)
-{
-    return link.Inner().replyBuffer;
+    NotifyLog(io, text);
 }
 
 std::string FormatValue(const char* format, int64_t value)

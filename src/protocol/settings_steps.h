@@ -10,7 +10,7 @@
 
 namespace qlx
 {
-class CStationLink;
+class IStationIo;
 }
 
 namespace qlx::detail
@@ -23,11 +23,11 @@ namespace qlx::detail
 class GateAnswers
 {
 public:
-    explicit GateAnswers(const CStationLink& link) : m_link(link) {}
+    explicit GateAnswers(const IStationIo& io) : m_io(io) {}
     bool Offered(EGate gate);
 
 private:
-    const CStationLink& m_link;
+    const IStationIo& m_io;
     int m_answer[kGateCount] = {-1, -1, -1, -1}; // -1 not asked yet, else 0 or 1
 };
 
@@ -37,7 +37,7 @@ private:
 class RestartWatch
 {
 public:
-    explicit RestartWatch(CStationLink& link);
+    explicit RestartWatch(IStationIo& io);
     bool Restarted(const char* dialogue);
     // After a take that got nothing, or an answer the step cannot use: a
     // station that restarts goes quiet or answers with its start-up output,
@@ -47,7 +47,7 @@ public:
     bool RestartedSoon(const char* dialogue, int waitMs);
 
 private:
-    CStationLink& m_link;
+    IStationIo& m_io;
     uint32_t m_banners;
 };
 
@@ -55,11 +55,7 @@ private:
 bool Contains(const char* text, const char* word);
 
 // A report goes to the log file at level 1 and to the settings page's pane.
-void Report(CStationLink& link, const std::string& text);
-
-// The link's reply buffer (kSerialBufferSize bytes), for the dialogue that
-// holds its lock.
-char* ReplyBuffer(CStationLink& link);
+void Report(IStationIo& io, const std::string& text);
 
 // `format` holds one "%d" (and possibly "%%"); `value` fills it.
 std::string FormatValue(const char* format, int64_t value);
@@ -71,8 +67,10 @@ int64_t ShownPower(int32_t level);
 // Longest command line of either dialogue: "set 110 -2147483648\n" and its zero.
 inline constexpr int kCommandLineSize = 32;
 
-// Capacity of a take into the link's reply buffer: its last byte stays zero.
-inline constexpr int kReplyCapacity = 2047;
+// The reply buffer of the read-back and the write-down (2048 bytes, taken with
+// capacity 2047: its last byte stays zero).
+inline constexpr int kReplyBufferSize = 2048;
+inline constexpr int kReplyCapacity = kReplyBufferSize - 1;
 
 } // namespace qlx::detail
 
@@ -90,10 +88,10 @@ enum class EReplyVerdict { kGoOn, kEnd };
 int ReadBackStepCount();
 bool ReadBackStepOffered(int step, detail::GateAnswers& gates);
 
-// Judges the reply to step `step` exactly as the read-back does on `link`: the
+// Judges the reply to step `step` exactly as the read-back does on `io`: the
 // presence test (its failure text logged, WM_CFG_GETRESULT 0 posted), then the
 // value stored in `settings` and reported. kEnd: the read-back ends here.
-EReplyVerdict JudgeReadBackReply(CStationLink& link, int step, const char* reply,
+EReplyVerdict JudgeReadBackReply(IStationIo& io, int step, const char* reply,
                                  SBsSettings& settings);
 
 } // namespace qlx

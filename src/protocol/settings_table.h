@@ -147,6 +147,10 @@ struct SBsSettings {
     // One mark per setting, by ESetting: the read-back clears them all when
     // it starts and marks each setting as its step ends.
     EReadMark marks[kSettingCount] = {};
+    // The station's connection the values were read in (SLinkState): the
+    // read-back stamps it, and a write-down writes the record only while that
+    // connection lasts. 0: read in no connection, never written.
+    uint32_t connection = 0;
 };
 
 // One setting. The values the page offers are minValue + k * step up to

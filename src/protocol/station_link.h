@@ -3,11 +3,13 @@
 // port, dialogues and notification target.
 //
 // The link owns its serial channel (port, receive thread, reply accumulator,
-// timings), the link state the start-up detector fills (family, version,
-// banners seen), the count of port losses, the one-dialogue-at-a-time lock
-// with its stop request, the dialogues' reply buffer and the notification
-// sink. It hooks the start-up detector (OnRxBanner) and the loss report onto
-// its channel when it is made.
+// timings), the station's connection (connection.h: the link state the
+// start-up detector fills, the connection numbers, the port losses), the
+// one-dialogue-at-a-time lock with its stop request and the notification
+// sink. It hooks the connection onto its channel when it is made: the
+// channel's open and close, every chunk its receive thread reads and the loss
+// of its port all reach the connection, and the link carries out what the
+// connection answers. It is the dialogues' real line (station_io.h).
 //
 // Calls on a link keep the system's names and take the link first:
 // SerialOpen(link.Channel(), …), GetAllSettings(link, settings),
@@ -24,6 +26,7 @@
 #include "link/serial.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
+#include "protocol/station_io.h"
 
 #include <memory>
 
@@ -34,15 +37,16 @@ namespace detail
 {
 struct SStationLinkState; // station_link_inner.h
 }
+struct SConnectionEffects; // connection.h
 
-class CStationLink
+class CStationLink : public IStationIo
 {
 public:
     // `sink` (may be null) receives the link's notifications; it must outlive
     // the link or be removed first.
     explicit CStationLink(INotifySink* sink = nullptr);
     // Closes the channel (its receive thread ends) before anything goes.
-    ~CStationLink();
+    ~CStationLink() override;
     CStationLink(const CStationLink&) = delete;
     CStationLink& operator=(const CStationLink&) = delete;
 
@@ -55,13 +59,30 @@ public:
     // Any thread.
     void SetSink(INotifySink* sink);
 
-    // A snapshot of the link state. Any thread.
-    SLinkState State() const;
+    // The station's line, for the dialogues (station_io.h).
+    SLinkState State() const override; // a snapshot; any thread
+    bool LineOpen() const override;
+    unsigned Losses() const override;
+    SLinkTimings Timings() const override;
+    bool StopRequested() const override;
+    void BeginDialogue() override;
+    void EndDialogue() override;
+    ESendResult Send(const char* line, uint32_t connection) override;
+    int Take(char* dest, int capacity) override;
+    bool AwaitBanner(uint32_t banners, int ms) override;
+    void Pause(int ms) override;
+    void Post(SNotification note) override;
+
+    // Hands one received chunk to the connection and carries out its answer
+    // (OnRxBanner). Receive thread.
+    void HandleChunk(char* chunk);
 
     // The link's state, for the protocol's own files (src/protocol).
     detail::SStationLinkState& Inner() const { return *m_state; }
 
 private:
+    void CarryOut(const SConnectionEffects& effects);
+
     std::unique_ptr<detail::SStationLinkState> m_state;
 };
 

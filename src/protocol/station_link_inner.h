@@ -3,24 +3,27 @@
 #pragma once
 
 #include "link/serial.h"
-#include "protocol/link_state.h"
+#include "protocol/connection.h"
 #include "protocol/notify.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <mutex>
 
 namespace qlx::detail
 {
 
 struct SStationLinkState {
-    // The link state: written by OnRxBanner on the receive thread, one banner
-    // under the lock, so that a snapshot never mixes two banners.
+    // The station's connection (connection.h): fed by the receive thread (its
+    // chunks and the loss) and by the owner (open, close), one event at a
+    // time under the lock, so that a snapshot never mixes two connections.
     mutable std::mutex stateMutex;
-    SLinkState state; // guarded by stateMutex
+    CConnection connection; // guarded by stateMutex
 
-    // Port losses the channel reported: a dialogue that fails a take after one
-    // names the lost port as the cause.
-    std::atomic<unsigned> losses{0};
+    // Held from a dialogue line's connection check to the end of that line,
+    // and around the login line: a line checked against a connection goes out
+    // before the next connection's login, never after it.
+    std::mutex sendMutex;
 
     // Held around every Post so that SetSink(nullptr) cannot return while a
     // post is still inside the old sink. Recursive because a sink may itself
@@ -34,11 +37,6 @@ struct SStationLinkState {
     std::atomic<bool> dialogueRunning{false};
     std::atomic<bool> stopRequested{false};
     static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
-
-    // The reply buffer of the read-back and the write-down (2048 bytes, taken
-    // with capacity 2047; its last byte stays zero). Used by one dialogue at a
-    // time, under the dialogue lock.
-    char replyBuffer[kSerialBufferSize] = {};
 
     // Last, so that it goes first: its receive thread ends before the state
     // its hooks use.

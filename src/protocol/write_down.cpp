@@ -1,17 +1,14 @@
 // The write-down: sends the page's settings record to the station, one "set"
 // line per setting its family and firmware offer, in the read-back's order.
 #include "diag/log.h"
-#include "link/serial.h"
 #include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
 #include "protocol/settings_steps.h"
-#include "protocol/station_link.h"
+#include "protocol/station_io.h"
 
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace qlx
 {
@@ -56,11 +53,11 @@ constexpr SSetStep kSetSteps[] = {
      "设置发射功率等级----%d.\r\n", nullptr, nullptr},
 };
 
-int LinesOfferedNow(const CStationLink& link)
+int LinesOfferedNow(const IStationIo& io)
 {
     int lines = 0;
     for (const SSetStep& step : kSetSteps)
-        lines += GateOpenNow(link, SettingInfo(step.setting).gate) ? 1 : 0;
+        lines += GateOpenNow(io, SettingInfo(step.setting).gate) ? 1 : 0;
     return lines;
 }
 
@@ -75,9 +72,12 @@ std::string ReportText(const SSetStep& step, int32_t value)
 
 } // namespace
 
-int SetAllSettings(CStationLink& link, const SBsSettings& settings)
+int SetAllSettings(IStationIo& io, const SBsSettings& settings)
 {
-    DialogueGuard guard(link, kDialogueWriteDown);
+    // The record's values were read in one connection of the station; every
+    // line goes out only while that connection lasts (DialogueGuard::SendLine).
+    DialogueGuard guard(io, kDialogueWriteDown, settings.connection);
+    IStationIo& link = guard.Io();
 
     if (link.State().bannerSeen == 0) {
         guard.Fail(kCauseNotLoggedIn);
@@ -89,8 +89,8 @@ int SetAllSettings(CStationLink& link, const SBsSettings& settings)
     int sent = 0;
     detail::GateAnswers gates(link);
     detail::RestartWatch restart(link);
-    CSerialChannel& channel = link.Channel();
-    char* reply = detail::ReplyBuffer(link);
+    const int takeWaitMs = link.Timings().takeWaitMs;
+    char reply[detail::kReplyBufferSize] = {};
 
     for (const SSetStep& step : kSetSteps) {
         // A step the station does not offer leaves the record alone: the page
@@ -105,13 +105,16 @@ int SetAllSettings(CStationLink& link, const SBsSettings& settings)
             NotifySetResult(link, 0);
             return -1;
         }
-        SerialWrite(channel, line);
+        if (!guard.SendLine(line)) {
+            restart.Restarted("write-down");
+            NotifySetResult(link, 0);
+            return -1;
+        }
         LogPrint(kLogInfo, "%s", line);
-        if (SerialRead(channel, reply, detail::kReplyCapacity) != 0) {
+        if (link.Take(reply, detail::kReplyCapacity) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();
-            if (cause == kCauseNoAnswer &&
-                restart.RestartedSoon("write-down", SerialTimings(channel).takeWaitMs))
+            if (cause == kCauseNoAnswer && restart.RestartedSoon("write-down", takeWaitMs))
                 cause = kCauseRestarted;
             guard.Fail(cause);
             NotifySetResult(link, 0);
@@ -127,9 +130,8 @@ int SetAllSettings(CStationLink& link, const SBsSettings& settings)
         if (step.check != nullptr && !Contains(reply, step.check)) {
             if (step.failure != nullptr)
                 LogPrint(kLogDebug, "%s", step.failure);
-            guard.Fail(restart.RestartedSoon("write-down", SerialTimings(channel).takeWaitMs)
-                           ? kCauseRestarted
-                           : kCauseUnexpectedAnswer);
+            guard.Fail(restart.RestartedSoon("write-down", takeWaitMs) ? kCauseRestarted
+                                                                       : kCauseUnexpectedAnswer);
             NotifySetResult(link, 0);
             return -1;
         }
@@ -142,7 +144,7 @@ int SetAllSettings(CStationLink& link, const SBsSettings& settings)
 
     // The station applies the last setting before the page reads the record
     // back into its controls; the pause gives it that moment.
-    std::this_thread::sleep_for(std::chrono::milliseconds(SerialTimings(channel).writeDownPauseMs));
+    link.Pause(link.Timings().writeDownPauseMs);
     guard.Succeeded();
     NotifySetResult(link, 1);
     NotifyShowSettings(link);

@@ -38,7 +38,7 @@ TEST_F(StationTest, DialoguesStartedAtOnceRunOneAfterTheOther)
     std::ofstream(script) << "write get 4   \nread channel is\nwrite get 110 \nread power\n";
 
     ASSERT_TRUE(StartWorker([&] { GetAllSettings(m_link, readInto); }));
-    ASSERT_TRUE(StartWorker([&] { SetAllSettings(m_link, toWrite); }));
+    ASSERT_TRUE(StartWorker([&] { SetAllSettings(m_link, OfThisConnection(toWrite)); }));
     ASSERT_TRUE(StartWorker([this, script] { ImportScript(m_link, script.c_str()); }));
     ASSERT_TRUE(m_sink.WaitFor(
         [](const std::vector<SNotification>& notes) {
@@ -109,7 +109,7 @@ TEST_F(StationTest, StopEndsTheWriteDownAtAStepBoundary)
     toWrite.channel = 45;
     toWrite.password = 999;
     SBsSettings readInto;
-    ASSERT_TRUE(StartWorker([&] { SetAllSettings(m_link, toWrite); }));
+    ASSERT_TRUE(StartWorker([&] { SetAllSettings(m_link, OfThisConnection(toWrite)); }));
     // The read-back is started once the write-down holds the link: it waits.
     ASSERT_TRUE(m_sink.WaitFor(
         [](const std::vector<SNotification>& notes) {

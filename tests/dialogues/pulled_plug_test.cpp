@@ -123,7 +123,7 @@ protected:
             settings.bgSuppressOn = 1;
             settings.bgSuppressLevel = 2;
             settings.returnVolume = 70;
-            return SetAllSettings(m_link, settings);
+            return SetAllSettings(m_link, OfThisConnection(settings));
         }
         case EDialogueKind::kImport:
             break;

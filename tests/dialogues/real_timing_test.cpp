@@ -54,7 +54,7 @@ TEST_F(StationTest, WriteDownAtStandardTimings)
     settings.returnVolume = 100;
     settings.echoCancel = 0;
     settings.powerLevel = 0;
-    ASSERT_EQ(SetAllSettings(m_link, settings), 0);
+    ASSERT_EQ(SetAllSettings(m_link, OfThisConnection(settings)), 0);
     const sim::SimValues v = m_station->Values();
     EXPECT_EQ(v.channel, 61);
     EXPECT_EQ(v.password, 24680);

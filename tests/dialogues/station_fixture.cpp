@@ -273,4 +273,10 @@ std::vector<SLogEntry> StationTest::Log() const
     return ReadLog(LogFilePath());
 }
 
+SBsSettings StationTest::OfThisConnection(SBsSettings record) const
+{
+    record.connection = m_link.State().connection;
+    return record;
+}
+
 } // namespace qlx::test

@@ -6,6 +6,7 @@
 
 #include "link/timings.h"
 #include "protocol/notify.h"
+#include "protocol/settings.h"
 #include "protocol/station_link.h"
 #include "sim/sim_station.h"
 
@@ -78,6 +79,10 @@ protected:
     std::vector<std::string> Notes() const;
     // Log lines written since Connect returned.
     std::vector<SLogEntry> Log() const;
+    // `record` as a page holds it after reading the station connected now:
+    // its values belong to the link's current connection, the only one a
+    // write-down sends them to.
+    SBsSettings OfThisConnection(SBsSettings record) const;
 
     std::unique_ptr<sim::SimStation> m_station;
     RecordingSink m_sink;

@@ -167,6 +167,8 @@ TEST(TwoStationsTest, ReadBackOnOneWhileWriteDownOnTheOther)
                                [](const SNotification& n) { return n.code == WM_DLG_PROGRESS; });
         },
         kDialogueWaitMs));
+    // Values as the page holds them after reading the writer's station.
+    toWrite.connection = writer.link.State().connection;
     ASSERT_TRUE(StartWorker([&] { SetAllSettings(writer.link, toWrite); }));
     ASSERT_TRUE(WorkersWaitIdle(kDialogueWaitMs));
 

@@ -86,7 +86,7 @@ TEST_P(WriteDownFamilyTest, SendsEverySettingTheStationOffers)
 
     const SBsSettings settings = PageRecord();
     SBsSettings record = settings;
-    EXPECT_EQ(SetAllSettings(m_link, record), 0);
+    EXPECT_EQ(SetAllSettings(m_link, OfThisConnection(record)), 0);
 
     const std::vector<SStep> steps = StepsFor(c.switcher, c.returnVolume, c.echo);
     std::vector<std::string> commands;
@@ -175,7 +175,7 @@ TEST_P(WriteDownFaultTest, EndsOnlyWhereAPresenceTestFails)
     SBsSettings record = PageRecord();
     record.bgSuppressOn = 0;
     record.bgSuppressLevel = 0;
-    EXPECT_EQ(SetAllSettings(m_link, record), c.endsHere ? -1 : 0);
+    EXPECT_EQ(SetAllSettings(m_link, OfThisConnection(record)), c.endsHere ? -1 : 0);
 
     std::vector<SStep> steps = StepsFor(true, true, true);
     steps[3] = {"set 27 0\n", "背景声抑制关闭.\r\n"};
@@ -282,7 +282,7 @@ TEST_F(StationTest, WriteDownSendsUnselectedListsAsMinusOne)
                        &record.tallyType, &record.gpioType, &record.echoCancel, &record.powerLevel,
                        &record.switcherBrand, &record.switcherModel})
         *m = -1;
-    EXPECT_EQ(SetAllSettings(m_link, record), 0);
+    EXPECT_EQ(SetAllSettings(m_link, OfThisConnection(record)), 0);
     const std::vector<std::string> expected = {
         "set 4 20\n",  "set 1 777\n", "set 12 -1\n", "set 27 1\n",  "set 23 -1\n", "set 18 -1\n",
         "set 19 -1\n", "set 14 -1\n", "set 15 -1\n", "set 31 -1\n", "set 32 -1\n", "set 110 -1\n"};
@@ -314,9 +314,9 @@ TEST_F(StationTest, SecondWriteDownSendsEverythingAgain)
 {
     Connect({});
     SBsSettings record = PageRecord();
-    ASSERT_EQ(SetAllSettings(m_link, record), 0);
+    ASSERT_EQ(SetAllSettings(m_link, OfThisConnection(record)), 0);
     const std::size_t first = Commands().size();
-    ASSERT_EQ(SetAllSettings(m_link, record), 0);
+    ASSERT_EQ(SetAllSettings(m_link, OfThisConnection(record)), 0);
     const std::vector<std::string> commands = Commands();
     ASSERT_EQ(commands.size(), 2 * first);
     EXPECT_TRUE(std::equal(commands.begin(), commands.begin() + first, commands.begin() + first));
@@ -335,7 +335,7 @@ TEST_F(StationTest, DayLogHoldsEveryOutcomeAsOneLineEach)
     Connect(options);
     SBsSettings record;
     ASSERT_EQ(GetAllSettings(m_link, record), 0);
-    ASSERT_EQ(SetAllSettings(m_link, PageRecord()), -1);
+    ASSERT_EQ(SetAllSettings(m_link, OfThisConnection(PageRecord())), -1);
     const std::string script = m_logFolder + "/pairs.txt";
     std::ofstream(script, std::ios::binary) << "write set 4 9\r\nread channel\r\n"
                                                "write get 4\r\nread nothing like it\r\n";
@@ -394,7 +394,7 @@ TEST_P(WriteDownRestartTest, NamesTheRestartAndThePartWritten)
     options.restartAfterCommands = c.answered;
     Connect(options);
     SBsSettings record = PageRecord();
-    EXPECT_EQ(SetAllSettings(m_link, record), -1);
+    EXPECT_EQ(SetAllSettings(m_link, OfThisConnection(record)), -1);
 
     const std::vector<SNotification> notes = m_sink.Notes();
     const auto failed = std::find_if(notes.begin(), notes.end(), [](const SNotification& note) {

@@ -69,12 +69,13 @@ TEST_F(ChannelOpenTest, ClosedChannelAnswersAtOnce)
     EXPECT_TRUE(empty.destUntouched);
     EXPECT_LT(MsSince(start), 1000);
 
+    // What the station said before the close went with its connection: the
+    // take after the close has nothing, and says so at once.
     Open(t);
     StoreAndSettle("bye");
     ASSERT_EQ(SerialClose(m_channel), 0);
     const STake left = Take();
-    EXPECT_EQ(left.result, 0);
-    EXPECT_EQ(left.text, "bye");
+    EXPECT_EQ(left.result, -2);
     EXPECT_LT(left.elapsedMs, 1000);
 }
 

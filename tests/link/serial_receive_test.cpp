@@ -113,15 +113,18 @@ TEST_F(ReceiveTest, TakeAtTheRealTimings)
     EXPECT_GE(silence.elapsedMs, 1500 - 1);
 }
 
-TEST_F(ReceiveTest, TextLeftAtCloseIsHandedOutAfterTheNextOpen)
+// A late answer of the station on the line before (the operator gave up on
+// it, closed the port and plugged in another) must never be read as the next
+// station's answer: the close and the open each empty the receive text.
+TEST_F(ReceiveTest, TextLeftAtCloseNeverReachesATakeAfterTheNextOpen)
 {
     Open();
-    StoreAndSettle("left over");
+    StoreAndSettle("channel is 12\r\n");
     ASSERT_EQ(SerialClose(m_channel), 0);
+    EXPECT_EQ(Take().result, -2) << "the close kept the old station's text";
     Open();
     const STake take = Take();
-    EXPECT_EQ(take.result, 0);
-    EXPECT_EQ(take.text, "left over");
+    EXPECT_EQ(take.result, -2) << "the next open handed out the old station's text: " << take.text;
 }
 
 } // namespace

@@ -160,19 +160,22 @@ TEST_P(OnRxBannerTest, RecordsTheStationCutsTheChunkAndReports)
 INSTANTIATE_TEST_SUITE_P(
     Cases, OnRxBannerTest,
     ::testing::Values(
-        SBannerCase{"Qlx", "boot\r\nQLX-BS startup version 2334 (build 18)\r\n", 2, 2334,
-                    "boot\r\nQLX-BS startup version 2334", "2.334", false},
+        // What came before the banner in its chunk belongs to the connection
+        // that ended (a late answer of the station before the restart): it is
+        // cut away with what follows the version.
+        SBannerCase{"Qlx", "channel is 12\r\nboot\r\nQLX-BS startup version 2334 (build 18)\r\n", 2,
+                    2334, "QLX-BS startup version 2334", "2.334", false},
         SBannerCase{"TqlxIsNeverTakenForQlx", "TQLX-BS startup version 3037\r\n", 0, 3037,
                     "TQLX-BS startup version 3037", "3.037", false},
         SBannerCase{"MrvWinsOverQlxWhateverTheOrder",
                     "QLX-BS startup version 2334\r\nMRV-BS startup version 1205\r\n", 1, 1205,
-                    "QLX-BS startup version 2334\r\nMRV-BS startup version 1205", "1.205", false},
+                    "MRV-BS startup version 1205", "1.205", false},
         SBannerCase{"EnterSystemModeAfterTheBannerIsCutAway",
                     "MRV-BS startup version 1205\r\nEnter system mode\r\n", 1, 1205,
                     "MRV-BS startup version 1205", "1.205", false},
         SBannerCase{"EnterSystemModeBeforeTheBannerGivesBothInOrder",
                     "Enter system mode\r\nQLX-BS startup version 2218xyz", 2, 2218,
-                    "Enter system mode\r\nQLX-BS startup version 2218", "2.218", true},
+                    "QLX-BS startup version 2218", "2.218", true},
         SBannerCase{"ShortVersionText", "QLX-BS startup version 23", 2, 23,
                     "QLX-BS startup version 23", "2.300", false},
         SBannerCase{"NoVersionText", "QLX-BS startup version ", 2, 0, "QLX-BS startup version ",

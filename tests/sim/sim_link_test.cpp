@@ -121,6 +121,9 @@ TEST_F(SimLinkTest, RoadOfOneConnectionAtTheRealTimings)
     EXPECT_NE(std::string(reply).find("channel is 12"), std::string::npos) << reply;
 }
 
+// Only the banner and its version are stored from the banner's chunk: what
+// followed is the rest of the banner line, what came before belongs to the
+// connection the banner ended.
 TEST_F(SimLinkTest, WhatFollowsTheVersionInTheBannerChunkIsNotStored)
 {
     SerialSetTimings(m_link.Channel(), ShortTimings());
@@ -131,7 +134,7 @@ TEST_F(SimLinkTest, WhatFollowsTheVersionInTheBannerChunkIsNotStored)
     ASSERT_TRUE(m_sink.WaitFor(WM_IMP_APPENDLOG, kConnectWait));
     char reply[kSerialBufferSize] = {};
     ASSERT_EQ(SerialRead(m_link.Channel(), reply, kSerialBufferSize - 1), 0);
-    EXPECT_STREQ(reply, "boot\r\nQLX-BS startup version 2334");
+    EXPECT_STREQ(reply, "QLX-BS startup version 2334");
 }
 
 struct SFamilyCase {

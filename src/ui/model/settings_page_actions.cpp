@@ -239,10 +239,10 @@ void SettingsPageModel::OpenPort(SSettingsReaction& r)
     r.openPort = SPortToOpen{path};
 }
 
-SSettingsReaction SettingsPageModel::OpenSucceeded()
+SSettingsReaction SettingsPageModel::OpenSucceeded(uint32_t connection)
 {
     m_openPath = m_opening;
-    PortOpened(m_openingName);
+    PortOpened(m_openingName, connection);
     m_verify = EVerify::kNone;
     ClearValues();
     return {};
@@ -435,6 +435,10 @@ SSettingsReaction SettingsPageModel::ClickSet()
     SBsSettings record = m_settings;
     if (!RecordFromControls(&record))
         return r;
+    // The values belong to the connection they were read in (edits and a
+    // profile loaded since count as that read's): the core writes them only
+    // while it lasts.
+    record.connection = m_valuesConnection;
     m_settings = record;
     m_written = record;
     m_verify = m_verifyChecked ? EVerify::kAwaitWrite : EVerify::kNone;

@@ -9,9 +9,10 @@
 namespace qlx::ui
 {
 
-void SettingsPageModel::PortOpened(const std::string& portName)
+void SettingsPageModel::PortOpened(const std::string& portName, uint32_t connection)
 {
     m_port = EPortState::kWaiting;
+    m_connection = connection;
     m_portName = portName;
     m_family = -1;
     m_version = 0;
@@ -33,7 +34,7 @@ void SettingsPageModel::PortLost(const std::string& why)
     ForgetValues();
 }
 
-void SettingsPageModel::Banner(int family, int version)
+void SettingsPageModel::Banner(int family, int version, uint32_t connection)
 {
     // A restart, or another station on the same port: nothing on the page
     // is known to be this station's.
@@ -44,6 +45,7 @@ void SettingsPageModel::Banner(int family, int version)
     m_port = EPortState::kLoggingIn;
     m_family = family;
     m_version = version;
+    m_connection = connection;
     ForgetValues();
 }
 
@@ -103,16 +105,22 @@ bool SettingsPageModel::DialogueEnded(int kind, int linesSent, bool workersIdle)
     return false;
 }
 
-void SettingsPageModel::ReadBackResult(bool ok)
+void SettingsPageModel::ReadBackResult(bool ok, uint32_t connection)
 {
     // A read-back that finds no station logged in answers without taking
     // the link: its launch is over.
     if (m_running == 0 && m_launchesPending > 0)
         --m_launchesPending;
-    if (ok && m_port == EPortState::kConnected)
+    // A result of another connection (a read-back that ended as the station
+    // restarted) says nothing about the station on the line now.
+    if (connection != m_connection)
+        return;
+    if (ok && m_port == EPortState::kConnected) {
         m_values = EValuesFrom::kStation;
-    else if (!ok)
+        m_valuesConnection = connection;
+    } else if (!ok) {
         ForgetValues();
+    }
 }
 
 void SettingsPageModel::WriteResult(bool ok)
@@ -211,7 +219,7 @@ std::optional<SSettingsReaction> CarryOutOnLink(SettingsPageModel& model, CStati
     if (reaction.openPort) {
         if (SerialOpen(link.Channel(), reaction.openPort->path.c_str()) != 0)
             return model.OpenFailed(SerialLastFailure(link.Channel()));
-        model.OpenSucceeded();
+        model.OpenSucceeded(link.State().connection);
     }
     return std::nullopt;
 }

@@ -20,11 +20,17 @@
 #include "ui/model/settings_controls.h"
 #include "ui/model/settings_page_view.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+namespace qlx
+{
+class CStationLink;
+}
 
 namespace qlx::ui
 {
@@ -87,7 +93,8 @@ public:
     void EditPortText(const std::string& text); // the port box's text typed
     SSettingsReaction PortsChanged();           // adapters came or went
     SSettingsReaction PortsSettled();           // the settle timer ran out
-    SSettingsReaction OpenSucceeded();
+    // `connection`: the station link's connection once the port is open.
+    SSettingsReaction OpenSucceeded(uint32_t connection = 0);
     SSettingsReaction OpenFailed(const SPortFailure& failure);
     SSettingsReaction ClickSet();
     SSettingsReaction ClickRead();
@@ -128,10 +135,11 @@ public:
     // ---- Where the port, station and dialogues stand (settings_page_model.cpp) ----
 
     // What the operator did or the core told.
-    void PortOpened(const std::string& portName);
+    void PortOpened(const std::string& portName, uint32_t connection = 0);
     void PortClosed();
     void PortLost(const std::string& why); // why: the words for the cause
-    void Banner(int family, int version);
+    // A start-up banner began connection `connection`.
+    void Banner(int family, int version, uint32_t connection = 0);
     void Connected();
     // A read-back or write-down has been started here and not yet reported.
     void LaunchRequested() { ++m_launchesPending; }
@@ -142,8 +150,9 @@ public:
     // sent lines, so what the page shows may no longer be what it holds.
     // `workersIdle`: no worker is alive, so no launch can still be on its way.
     bool DialogueEnded(int kind, int linesSent, bool workersIdle);
-    // WM_CFG_GETRESULT / WM_CFG_SETRESULT.
-    void ReadBackResult(bool ok);
+    // WM_CFG_GETRESULT / WM_CFG_SETRESULT. A read-back of another connection
+    // than the page's (it ended as the station restarted) shows nothing.
+    void ReadBackResult(bool ok, uint32_t connection = 0);
     void WriteResult(bool ok);
     // A profile has been put into the controls (only while values are shown).
     void ProfileLoaded();
@@ -160,6 +169,10 @@ public:
     EValuesFrom ValuesFrom() const { return m_values; }
     bool Busy() const { return m_running > 0 || m_launchesPending > 0; }
     int Family() const { return m_family; }
+    // The station's connection the page knows of, and the one the values it
+    // shows were read in (SLinkState::connection).
+    uint32_t Connection() const { return m_connection; }
+    uint32_t ValuesConnection() const { return m_valuesConnection; }
     int Version() const { return m_version; }
     // The controls show values (else they are empty).
     bool ValuesShown() const;
@@ -212,7 +225,7 @@ private:
     void ShowSwitcher(const SBsSettings& record);
 
     // settings_page_notes.cpp
-    void OnReadBackResult(bool ok, SSettingsReaction& r);
+    void OnReadBackResult(bool ok, uint32_t connection, SSettingsReaction& r);
     void OnWriteResult(bool ok, SSettingsReaction& r);
     void OnLinkLost(const std::string& why, SSettingsReaction& r);
     void ShowSettings();
@@ -229,12 +242,18 @@ private:
     void ForgetValues()
     {
         m_values = EValuesFrom::kNone;
+        m_valuesConnection = 0;
         m_stationShown.reset();
     }
     std::string StationWords() const;
 
     EPortState m_port = EPortState::kClosed;
     EValuesFrom m_values = EValuesFrom::kNone;
+    // The connection as the page last heard of it, and the one its values
+    // belong to: a write-down carries the latter, and the core sends nothing
+    // once the station's connection is another.
+    uint32_t m_connection = 0;
+    uint32_t m_valuesConnection = 0;
     std::string m_portName;
     int m_family = -1;
     int m_version = 0;

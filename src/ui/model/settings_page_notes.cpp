@@ -28,14 +28,14 @@ SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
         Log(r, note.text);
         break;
     case WM_CFG_GETRESULT:
-        OnReadBackResult(note.flag != 0, r);
+        OnReadBackResult(note.flag != 0, note.connection, r);
         break;
     case WM_CFG_SETRESULT:
         OnWriteResult(note.flag != 0, r);
         break;
     case WM_CFG_SHOWSETTINGS:
         // Only values of the station connected now reach the controls.
-        if (ValuesShown())
+        if (ValuesShown() && note.connection == m_valuesConnection)
             ShowSettings();
         break;
     case WM_CFG_CONNECTED:
@@ -44,7 +44,7 @@ SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
             StartReadBack(r);
         break;
     case WM_LINK_BANNER:
-        Banner(note.flag, note.step);
+        Banner(note.flag, note.step, note.connection);
         m_verify = EVerify::kNone;
         ClearValues();
         break;
@@ -90,9 +90,14 @@ SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
     return r;
 }
 
-void SettingsPageModel::OnReadBackResult(bool ok, SSettingsReaction& r)
+void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettingsReaction& r)
 {
-    ReadBackResult(ok);
+    ReadBackResult(ok, connection);
+    // The values of a read-back of a connection since ended (the station
+    // restarted as it finished) are nobody's: the login of the new
+    // connection reads again.
+    if (ok && connection != m_connection)
+        return;
     r.postedLines.push_back(ok ? "获取配置成功！\r\n" : "获取配置失败！\r\n");
     if (ok && ValuesShown()) {
         // The worker has written its last value before this result.
@@ -111,7 +116,7 @@ void SettingsPageModel::OnReadBackResult(bool ok, SSettingsReaction& r)
             FinishVerify(r);
         else
             m_marked.clear();
-    } else if (!ok) {
+    } else if (!ok && connection == m_connection) {
         m_verify = EVerify::kNone;
         ClearValues();
     }

@@ -20,7 +20,7 @@ using detail::Contains;
 
 // How a step turns a reply into a value.
 enum class EValueRule {
-    kNumber,        // ValueAfterKey after the key, when the guard word is there
+    kNumber,        // AnsweredNumber after the key, when the guard word is there
     kSuppressWords, // step 4: "enable" and then, independently, "disable"
     kEchoWord,      // step 11: "enable" or not
 };
@@ -81,7 +81,8 @@ int LinesOfferedNow(const IStationIo& io)
 }
 
 // Stores the step's value from the reply, marks it read and reports it. A
-// reply that holds no value leaves the member unread.
+// reply that holds no value, or not plainly one (AnsweredNumber), leaves the
+// member unread.
 void TakeValue(IStationIo& link, const SGetStep& step, const char* reply, SBsSettings& settings)
 {
     int32_t SBsSettings::*field = SettingOf(step).field;
@@ -94,7 +95,10 @@ void TakeValue(IStationIo& link, const SGetStep& step, const char* reply, SBsSet
     case EValueRule::kNumber: {
         if (!Contains(reply, step.guard))
             return;
-        store(ValueAfterKey(reply, step.key));
+        const std::optional<int32_t> value = AnsweredNumber(reply, step.key);
+        if (!value)
+            return;
+        store(*value);
         const bool isPower = step.setting == ESetting::kPowerLevel;
         detail::Report(
             link, detail::FormatValue(step.report, isPower ? detail::ShownPower(member) : member));
@@ -116,10 +120,12 @@ void TakeValue(IStationIo& link, const SGetStep& step, const char* reply, SBsSet
         if (Contains(reply, "enable")) {
             store(1);
             detail::Report(link, "回声消除功能打开.\r\n");
-        } else {
+        } else if (detail::LineEndsAfter(reply, "is")) {
             store(0);
             detail::Report(link, "回声消除功能关闭.\r\n");
         }
+        // An answer cut before its line end may be "enable" still on its
+        // way: nothing is read from it.
         return;
     }
 }
@@ -220,6 +226,16 @@ int GetAllSettings(IStationIo& io, SBsSettings& settings)
                                                                       : kCauseUnexpectedAnswer);
         if (JudgeReadBackReply(link, index, reply, settings) == EReplyVerdict::kEnd)
             return -1;
+        // A step that took no value from its answer (words it does not
+        // know, an answer cut in two): whatever the station still says
+        // belongs to this line. It goes before the next line does, so that
+        // no later step takes it for its own answer.
+        if (ReadMarkOf(settings, setting.field) == EReadMark::kUnread &&
+            !detail::AwaitQuietLine(link)) {
+            guard.Fail(kCauseUnexpectedAnswer);
+            NotifyGetResult(link, 0);
+            return -1;
+        }
     }
 
     guard.Succeeded();

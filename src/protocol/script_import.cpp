@@ -256,6 +256,10 @@ int ImportScript(IStationIo& io, const char* path)
         if (restarted)
             ImportLog(link, std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n",
                       kLogWarning);
+        // The answer of a failed pair may still come, cut or late: it must
+        // not pass the next pair.
+        if (!passed)
+            detail::AwaitQuietLine(link);
     }
     if (script.unansweredCommand) {
         if (!guard.Progress(count.sent + 1, lines, script.unansweredCommand->c_str())) {

@@ -8,6 +8,47 @@
 namespace qlx
 {
 
+namespace
+{
+
+// Where the number after the key at `at` ends, or nullptr when no digit
+// follows the blanks and the sign.
+const char* DigitsEnd(const char* p)
+{
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
+        ++p;
+    if (*p == '+' || *p == '-')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return nullptr;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    return p;
+}
+
+} // namespace
+
+std::optional<int32_t> AnsweredNumber(const char* text, const char* key)
+{
+    const size_t keyLength = std::strlen(key);
+    if (keyLength == 0)
+        return std::nullopt;
+    std::optional<int32_t> found;
+    for (const char* at = std::strstr(text, key); at != nullptr;
+         at = std::strstr(at + keyLength, key)) {
+        const char* end = DigitsEnd(at + keyLength);
+        if (end == nullptr)
+            continue; // "is enable": this key holds no number
+        if (*end == '\0')
+            return std::nullopt; // cut: the rest may follow
+        const int32_t value = ValueAfterKey(at, key);
+        if (found && *found != value)
+            return std::nullopt;
+        found = value;
+    }
+    return found;
+}
+
 int32_t ValueAfterKey(const char* text, const char* key)
 {
     const char* at = std::strstr(text, key);

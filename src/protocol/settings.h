@@ -7,6 +7,7 @@
 #include "protocol/settings_table.h"
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace qlx
@@ -27,6 +28,15 @@ std::vector<const SSettingInfo*> UnreadSettings(const SBsSettings& settings, int
 // way atoi reads (leading blanks, optional sign, digits); 0 when the key is
 // missing or no digits follow.
 int32_t ValueAfterKey(const char* text, const char* key);
+
+// The number a station's answer gives after `key`, as the read-back takes it:
+// read as ValueAfterKey reads it, but only a number that is there and whole.
+// Nothing (nullopt) when no digits follow the key, when the digits run to the
+// end of the text (the rest of the answer may still be on its way), or when
+// the key occurs again with another number (an earlier answer came late into
+// this take, and nothing tells which is this step's). A value the answer
+// does not plainly hold is left unread rather than shown and written back.
+std::optional<int32_t> AnsweredNumber(const char* text, const char* key);
 
 // The read-back on `link` (a CStationLink) into `settings`. Runs on a worker
 // (StartWorker) or on the front end's own thread; holds the link's dialogue

@@ -45,6 +45,23 @@ bool Contains(const char* text, const char* word)
     return std::strstr(text, word) != nullptr;
 }
 
+bool LineEndsAfter(const char* text, const char* word)
+{
+    const char* at = std::strstr(text, word);
+    return at != nullptr && std::strpbrk(at + std::strlen(word), "\r\n") != nullptr;
+}
+
+bool AwaitQuietLine(IStationIo& io)
+{
+    char dropped[kReplyBufferSize];
+    for (int k = 0; k < kQuietTakes; ++k) {
+        if (io.Take(dropped, kReplyCapacity) != 0 || !io.LineOpen())
+            return true;
+        LogPrint(kLogDebug, "Dropped, not an answer to the next line: %s", dropped);
+    }
+    return false;
+}
+
 void Report(IStationIo& io, const std::string& text)
 {
     LogPrint(kLogInfo, "%s", text.c_str());

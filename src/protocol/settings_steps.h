@@ -54,6 +54,18 @@ private:
 // Byte-wise, case-sensitive substring test over the whole reply.
 bool Contains(const char* text, const char* word);
 
+// Whether a line end (CR or LF) follows the first `word` in `text`: the
+// answer's line is whole, not cut before its end.
+bool LineEndsAfter(const char* text, const char* word);
+
+// Takes and drops whatever the station sends until one whole take's wait
+// passes in silence, or the port is closed: the rest of an answer cut in two,
+// or an answer that came late, must not be taken as the next line's answer.
+// At most kQuietTakes takes; false when the station never fell quiet (it
+// floods the line).
+bool AwaitQuietLine(IStationIo& io);
+inline constexpr int kQuietTakes = 4;
+
 // A report goes to the log file at level 1 and to the settings page's pane.
 void Report(IStationIo& io, const std::string& text);
 

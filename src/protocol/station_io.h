@@ -53,6 +53,9 @@ public:
     // and the line are one: no new connection's login line can come between
     // them, so a line checked before a restart is sent before the login, and
     // every line after the login is checked against the new connection.
+    // The receive text is emptied right before the line goes: whatever came
+    // before it answers an earlier line (a late or cut answer), never this
+    // one.
     virtual ESendResult Send(const char* line, uint32_t connection) = 0;
 
     // A take (the serial channel's SerialRead): everything received since the

@@ -135,6 +135,7 @@ ESendResult CStationLink::Send(const char* line, uint32_t connection)
         if (!m_state->connection.CanWrite(connection))
             return ESendResult::kOtherConnection;
     }
+    SerialDiscardReceived(m_state->channel);
     return SerialWrite(m_state->channel, line) == 0 ? ESendResult::kSent : ESendResult::kFailed;
 }
 

@@ -269,17 +269,18 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  true,
                                  [](const SBsSettings& s) { EXPECT_EQ(s.channel, 77); }},
-                      SReadFault{"ChannelWithoutKeyReadsZero",
+                      // No "channel is " and a number: nothing is read, never a
+                      // 0 the station did not say.
+                      SReadFault{"ChannelWithoutKeyIsLeftUnread",
                                  "get 4",
                                  "channel 12\r\n",
                                  nullptr,
                                  false,
-                                 {"频道是----0\r\n"},
+                                 {},
                                  false,
                                  [](const SBsSettings& s) {
-                                     EXPECT_EQ(s.channel, 0);
-                                     EXPECT_EQ(ReadMarkOf(s, &SBsSettings::channel),
-                                               EReadMark::kRead);
+                                     EXPECT_EQ(s.channel, 77);
+                                     ExpectUnread(s, &SBsSettings::channel);
                                  }},
                       SReadFault{"PasswordMissingEnds",
                                  "get 1",
@@ -358,14 +359,17 @@ INSTANTIATE_TEST_SUITE_P(
                                  {},
                                  true,
                                  [](const SBsSettings& s) { EXPECT_EQ(s.switcherBrand, 77); }},
-                      SReadFault{"TallyNotANumberReadsZero",
+                      SReadFault{"TallyNotANumberIsLeftUnread",
                                  "get 14",
                                  "tally type is abc\r\n",
                                  nullptr,
                                  false,
-                                 {"Tally类型----0.\r\n"},
+                                 {},
                                  false,
-                                 [](const SBsSettings& s) { EXPECT_EQ(s.tallyType, 0); }},
+                                 [](const SBsSettings& s) {
+                                     EXPECT_EQ(s.tallyType, 77);
+                                     ExpectUnread(s, &SBsSettings::tallyType);
+                                 }},
                       SReadFault{"GpioWithoutIsEnds",
                                  "get 15",
                                  "gpio 1\r\n",
@@ -439,12 +443,13 @@ TEST_F(StationTest, ReadBackWithoutBannerAsksNothing)
     EXPECT_EQ(settings.channel, 77);
 }
 
-TEST_F(StationTest, ReadBackOfAReplySplitAcrossTwoTakesReadsTheFirstHalfOnly)
+TEST_F(StationTest, ReadBackOfAReplySplitAcrossTwoTakesReadsNothingFromEitherHalf)
 {
     // The answer to "get 4" comes in two halves with a pause longer than the
     // link's inter-byte gap: the take ends after "channel", which passes the
-    // presence test but holds no "channel is ", so 0 is stored and reported.
-    // The second half then becomes the reply to "get 1" and fails it.
+    // presence test but holds no number. Nothing is read from it (never a 0
+    // that the station did not say), and the second half is dropped before
+    // "get 1" goes, so that it cannot answer the password's line.
     sim::SimOptions options;
     options.silentParams = {4, 1}; // the test answers in the station's place
     Connect(options);
@@ -460,16 +465,16 @@ TEST_F(StationTest, ReadBackOfAReplySplitAcrossTwoTakesReadsTheFirstHalfOnly)
     worker.join();
 
     EXPECT_EQ(Commands(), (std::vector<std::string>{"get 4\n", "get 1\n"}));
-    EXPECT_EQ(Notes(),
-              (std::vector<std::string>{"STARTED:0", "PROGRESS:0:1/12", "LOG:频道是----0\r\n",
-                                        "PROGRESS:0:2/12", "FAILED:0:2/12:2", "GET:0", "ENDED:0"}));
+    EXPECT_EQ(Notes(), (std::vector<std::string>{"STARTED:0", "PROGRESS:0:1/12", "PROGRESS:0:2/12",
+                                                 "FAILED:0:2/12:1", "GET:0", "ENDED:0"}));
     EXPECT_EQ(Log(),
               (std::vector<SLogEntry>{{1, "get 4\n"},
-                                      {1, "频道是----0\r\n"},
+                                      {0, "Dropped, not an answer to the next line:  is 33\r\n"},
                                       {1, "get 1\n"},
-                                      {0, "获取分机号失败\r\n"},
-                                      {2, "读取失败：第 2/12 步（通信密码），基站应答不符"}}));
-    EXPECT_EQ(settings.channel, 0);
+                                      {0, "SerialRead failed."},
+                                      {2, "读取失败：第 2/12 步（通信密码），基站无应答"}}));
+    EXPECT_EQ(settings.channel, 77);
+    ExpectUnread(settings, &SBsSettings::channel);
     EXPECT_EQ(settings.password, 77);
 }
 

@@ -65,6 +65,9 @@ struct SSettingsPageOptions {
     // Where the port used last, the profile folder and verify after write
     // are kept; nothing is remembered when null.
     IRememberedValues* remembered = nullptr;
+    // Whether no dialogue worker of the program is alive (so that no launch
+    // can still be on its way); WorkersRunning() == 0 when empty.
+    std::function<bool()> workersIdle;
 };
 
 class SettingsPageModel

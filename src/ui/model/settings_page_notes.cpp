@@ -73,7 +73,9 @@ SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
         m_progress.visible = false;
         // With no worker left alive nothing started here can still be on
         // its way.
-        if (DialogueEnded(note.flag, note.step, WorkersRunning() == 0)) {
+        if (DialogueEnded(note.flag, note.step,
+                          m_options.workersIdle ? m_options.workersIdle()
+                                                : WorkersRunning() == 0)) {
             // A replayed script may have changed anything: the page shows
             // the station's values again only after reading them.
             ClearValues();

@@ -18,8 +18,10 @@
 namespace qlx::cli
 {
 
-// Where each station's overrides come from. A row is used up only by a
-// station that ended green; a failed station leaves it for the next one.
+// Where each station's overrides come from. A row is used up by a station
+// whose write-down began (green, or red part-way: it may hold the row's
+// channel); a station that failed before anything was written leaves it for
+// the next one.
 class CRows
 {
 public:

@@ -537,16 +537,17 @@ TEST_F(CliProductionTest, MalformedStdinRowFailsThatStationAndEndsWithStatus2)
     EXPECT_FALSE(HasSetLine(*station));
 }
 
-// A station that restarts mid write-down gives its row back: the restarted
-// station (the next one) gets the same row; the plan's one row used up by a
-// green station ends the run.
-TEST_F(CliProductionTest, FailedStationGivesItsRowBackAndAUsedUpPlanEndsTheRun)
+// A station that restarts mid write-down may hold its row's channel (it took
+// "set 4 5" before it restarted): its row is spent, and the restarted station
+// (the next one) gets the next row; the plan used up by a green station ends
+// the run.
+TEST_F(CliProductionTest, StationRestartedMidWriteSpendsItsRowAndAUsedUpPlanEndsTheRun)
 {
     sim::SimOptions options;
     options.restartAfterCommands = 14; // two set lines into the first write-down
     options.powerOnDelayMs = 100;
     auto station = StartStation(options);
-    const std::string plan = WriteFile("plan.csv", "5,1111\n");
+    const std::string plan = WriteFile("plan.csv", "5,1111\n6,2222\n");
     SCliRun run =
         RunCli(RunArgs(station->DevicePath(), {"--repeat", "--plan", plan}), kFastRunTimeoutMs);
     EXPECT_EQ(run.exitCode, 1) << run.err; // one station was red
@@ -556,12 +557,14 @@ TEST_F(CliProductionTest, FailedStationGivesItsRowBackAndAUsedUpPlanEndsTheRun)
     EXPECT_EQ(results[0]["ok"], false);
     EXPECT_EQ(results[0]["cause"], "restarted");
     EXPECT_EQ(results[0]["channel"], 5);
+    EXPECT_EQ(results[0]["partlyWritten"], true);
     EXPECT_EQ(results[1]["ok"], true);
     EXPECT_EQ(results[1]["station"], 2);
-    EXPECT_EQ(results[1]["channel"], 5);
+    EXPECT_EQ(results[1]["channel"], 6);
     EXPECT_EQ(events.back()["reason"], "plan-used-up");
     EXPECT_EQ(events.back()["served"], 2);
-    EXPECT_EQ(station->Values().password, 1111);
+    EXPECT_EQ(station->Values().channel, 6);
+    EXPECT_EQ(station->Values().password, 2222);
 }
 
 // The port goes away under --repeat (the adapter is pulled: the station hangs

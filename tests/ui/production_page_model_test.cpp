@@ -229,8 +229,7 @@ TEST(ProductionPageModel, ChannelsGivenTodayAreAskedAbout)
     SStartCheck check = model.CheckStart("");
     ASSERT_TRUE(check.start && check.start->givenToday);
     const SProductionQuestion& question = *check.start->givenToday;
-    EXPECT_NE(question.text.find("今天已有基站成功写入了这些频道：5（见日志文件）"),
-              std::string::npos)
+    EXPECT_NE(question.text.find("今天已有基站写入了这些频道：5（见日志文件）"), std::string::npos)
         << question.text;
     EXPECT_EQ(question.buttons, (std::vector<std::string>{"仍然开始", "不开始"}));
     EXPECT_FALSE(question.choice);
@@ -239,6 +238,42 @@ TEST(ProductionPageModel, ChannelsGivenTodayAreAskedAbout)
     EXPECT_FALSE(model.CheckStart("").start->givenToday);
     model.SetOverride(EOverride::kNone); // no channels given out: nothing to ask
     EXPECT_FALSE(model.CheckStart("").start->givenToday);
+    LogClose();
+    LogSetFolder("");
+}
+
+// A red station lost part-way through its write-down on the run's highest
+// channel may hold it: the field moves past it, and going back asks, as the
+// day's log says that channel went in.
+TEST(ProductionPageModel, ARedStationsChannelThatWentInIsNotGivenAgain)
+{
+    TempFolder folder;
+    LogSetFolder(folder.Path());
+    ASSERT_EQ(LogInit("prodmodel-red"), 1);
+    ProductionPageModel model;
+    model.SetProfilePath(folder.Write("p.json", "{}\n"));
+    model.FillPorts({port("/tmp/a")}, {}, {});
+    model.CheckPort("/tmp/a", true);
+    model.SetOverride(EOverride::kChannels);
+    model.SetChannelStart(5);
+    model.StartRun(*model.CheckStart("").start);
+    model.WorkerStarted("a");
+    model.OnLine("a", resultLine(true, 5));
+    const SProductionReaction red = model.OnLine(
+        "a", R"({"event":"result","time":"10:00:19","station":2,"ok":false,"channel":6,)"
+             R"("cause":"port-lost","dialogue":"write","step":1,"steps":12,"setting":"channel",)"
+             R"("partlyWritten":true})");
+    ASSERT_TRUE(red.row);
+    model.StopNow();
+    model.OnWorkerEnded("a", 0, false, true, "", "10:00:20");
+    ASSERT_TRUE(model.RunEnded());
+    EXPECT_EQ(model.ChannelStart(), 7) << "past 6, which may be in the red station";
+
+    model.SetChannelStart(5);
+    const SStartCheck again = model.CheckStart("");
+    ASSERT_TRUE(again.start && again.start->givenToday);
+    EXPECT_NE(again.start->givenToday->text.find("这些频道：5,6（"), std::string::npos)
+        << again.start->givenToday->text;
     LogClose();
     LogSetFolder("");
 }

@@ -199,8 +199,9 @@ SStartCheck ProductionPageModel::CheckStart(const std::string& heldPath) const
     }
 
     // Two stations on one channel talk over each other at the event: the
-    // channels given green earlier today are asked about, and the default
-    // does not start.
+    // channels that went into stations earlier today (green, or red after
+    // their write-down began) are asked about, and the default does not
+    // start.
     const std::set<int> channels = start.plan.Channels();
     if (!channels.empty()) {
         const std::set<int> given = ChannelsGivenInLog(LogFileText());
@@ -211,7 +212,7 @@ SStartCheck ProductionPageModel::CheckStart(const std::string& heldPath) const
         }
         if (!again.empty()) {
             SProductionQuestion question;
-            question.text = "今天已有基站成功写入了这些频道：" + ChannelListText(again) +
+            question.text = "今天已有基站写入了这些频道：" + ChannelListText(again) +
                             "（见日志文件）。本次批量配置可能再次分配它们，两台基站会用同一频道。"
                             "\n\n可把它们填入“跳过”，或改变起始频道。仍要开始吗？";
             question.buttons = {"仍然开始", "不开始"};

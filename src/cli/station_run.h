@@ -95,6 +95,9 @@ public:
     SOutcome Serve(int station);
 
 private:
+    // The channel `row` gives its station: its own, else the one the profile
+    // or NAME=VALUE sets; none when nothing sets it (the station keeps its own).
+    std::optional<int> ChannelGiven(const profile::SPlanRow& row) const;
     // Why the dialogue of `phase` failed: its cause and step.
     SOutcome& DialogueFailed(profile::EPhase phase, SOutcome& out);
 

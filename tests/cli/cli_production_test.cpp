@@ -504,6 +504,36 @@ TEST_F(CliProductionTest, MalformedPlanIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(station->ReceivedBytes(), ""); // the port was never opened
 }
 
+// A plan file whose rows without a channel take the profile's, so that two
+// stations would share it: refused with the rows' lines before the port is
+// opened, unless the user says it is meant; the station then shows the
+// channel it was given.
+TEST_F(CliProductionTest, PlanGivingOneChannelTwiceIsRefusedUnlessAllowed)
+{
+    const std::string profile = WriteFile("shared.json", R"({"channel": 21, "sceneLevel": 3})");
+    const std::string plan = WriteFile("plan.csv", "channel,password\n,1111\n22\n,2222\n");
+    auto station = StartStation();
+    std::vector<std::string> args = {
+        "--log-dir", m_dir,   "--fast-link", "write",  "--port", station->DevicePath(),
+        "--profile", profile, "--events",    "--plan", plan};
+    SCliRun refused = RunCli(args, kFastRunTimeoutMs);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_NE(refused.err.find("channel 21 on lines 2, 4"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--allow-shared-channels"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(station->ReceivedBytes(), ""); // the port was never opened
+
+    args.push_back("--allow-shared-channels");
+    SCliRun run = RunCli(args, kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<Json> results = OfKind(ParseEvents(run.out), "result");
+    ASSERT_EQ(results.size(), 1u) << run.out;
+    EXPECT_EQ(results[0]["ok"], true);
+    EXPECT_EQ(results[0]["channel"], 21) << "the channel the station was given";
+    EXPECT_EQ(station->Values().channel, 21);
+    EXPECT_EQ(station->Values().password, 1111);
+}
+
 TEST_F(CliProductionTest, PortThatCannotBeOpenedIsAnErrorEventInTheWindowsWords)
 {
     SCliRun run = RunCli(RunArgs("/dev/ttyQLXBS-absent", {"--repeat", "--channel-from", "5"}),

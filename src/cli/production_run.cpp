@@ -175,8 +175,10 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
                 ConsoleMessage("Stopped.");
                 return end(EEndReason::kStopped, -1);
             }
+            // The station numbers go on: a station served before the loss
+            // keeps its number to itself, and the next one gets a new one
+            // (one announced but not yet logged in is still the same).
             losses = sink.Facts().losses;
-            loggedIn = false;
             SEvent reopened = Event(EEvent::kOpen);
             reopened.port = session.PortPath();
             events.Emit(reopened);

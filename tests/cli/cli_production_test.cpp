@@ -6,6 +6,7 @@
 #include "station_profile/production_events.h"
 #include "ui/model/production_words.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -598,7 +599,9 @@ TEST_F(CliProductionTest, StationRestartedMidWriteSpendsItsRowAndAUsedUpPlanEnds
 }
 
 // The port goes away under --repeat (the adapter is pulled: the station hangs
-// up) and comes back as another pseudo-terminal behind the same name.
+// up) and comes back as another pseudo-terminal behind the same name. The
+// station lost in its read-back was never written: its channel goes to the
+// next one, which gets a number of its own in the events and the log.
 TEST_F(CliProductionTest, LostPortIsOpenedAgainAndTheRunGoesOn)
 {
     sim::SimOptions gone;
@@ -622,11 +625,29 @@ TEST_F(CliProductionTest, LostPortIsOpenedAgainAndTheRunGoesOn)
     std::vector<Json> results = OfKind(events, "result");
     ASSERT_EQ(results.size(), 2u) << run.out;
     EXPECT_EQ(results[0]["cause"], "port-lost");
+    EXPECT_EQ(results[0]["partlyWritten"], false);
     EXPECT_EQ(results[1]["ok"], true);
     EXPECT_EQ(results[1]["channel"], 5); // the lost station's channel went to the next one
     EXPECT_EQ(OfKind(events, "open").size(), 2u);
     EXPECT_EQ(events.back()["reason"], "stopped");
     EXPECT_EQ(second->Values().channel, 5);
+
+    std::vector<int> numbers;
+    for (const Json& event : events)
+        if (event.contains("station"))
+            numbers.push_back(event["station"]);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.front(), 1);
+    EXPECT_EQ(numbers.back(), 2) << run.out;
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << run.out;
+    EXPECT_EQ(results[0]["station"], 1);
+    EXPECT_EQ(results[1]["station"], 2);
+    int logged = 0;
+    for (const std::string& line : LogLines()) {
+        logged += line.find("Station 1: FAILED (port-lost), channel 5") != std::string::npos;
+        logged += line.find("Station 2: ok, channel 5") != std::string::npos;
+    }
+    EXPECT_EQ(logged, 2);
 }
 
 // A production run without hardware: the simulated station powers on again

@@ -142,11 +142,27 @@ std::string PrepareOverrides(const SWriteOptions& options, SWritePlan* plan)
                    " to " + std::to_string(profile::kPlanChannelMax);
         plan->channelFrom = options.channelFrom;
     }
-    if (options.planPath == "-")
+    if (options.allowSharedChannels && (options.planPath.empty() || options.planPath == "-"))
+        return "--allow-shared-channels goes with --plan FILE.csv";
+    if (options.planPath == "-") {
         plan->planFromStdin = true;
-    else if (!options.planPath.empty())
-        return PlanFileMessage(profile::LoadPlanFile(options.planPath, &plan->planRows),
-                               options.planPath);
+    } else if (!options.planPath.empty()) {
+        if (std::string problem = PlanFileMessage(
+                profile::LoadPlanFile(options.planPath, &plan->planRows), options.planPath);
+            !problem.empty())
+            return problem;
+        // A row without a channel keeps the channel the profile (or
+        // NAME=VALUE) sets: two such rows give it to two stations, as do
+        // two rows that name one channel. A shell cannot be asked, so the
+        // run is refused unless the user said it is meant.
+        const profile::SAssignment* emptyField =
+            profile::LastChangeOf(plan->changes, ESetting::kChannel);
+        const std::vector<profile::SChannelClash> clashes = profile::ChannelClashes(
+            plan->planRows,
+            emptyField != nullptr ? std::optional<int>(emptyField->value) : std::nullopt);
+        if (!clashes.empty() && !options.allowSharedChannels)
+            return ChannelClashMessage(clashes, options.planPath, emptyField);
+    }
     return {};
 }
 

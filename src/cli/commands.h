@@ -38,6 +38,8 @@ struct SWriteOptions {
     int channelFrom = 0;     // >0: first station's channel, the next ones count up
     std::string channelSkip; // channels --channel-from leaves out: "5,7,20-25"
     std::string planPath;    // rows CHANNEL[,PASSWORD] per station; "-" = from stdin
+    // A plan file may give one channel to more than one station.
+    bool allowSharedChannels = false;
 };
 
 // True when the write is a production run (any of its options given).

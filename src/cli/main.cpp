@@ -113,6 +113,9 @@ int main(int argc, char** argv)
                      "stdin for each station")
         ->type_name("FILE.csv")
         ->excludes(channelFrom);
+    write->add_flag("--allow-shared-channels", writeOptions.allowSharedChannels,
+                    "write a plan file that gives one channel to more than one station (two "
+                    "rows of one channel, or rows without a channel when the profile sets one)");
     write
         ->add_option("settings", writeOptions.assignments,
                      "NAME=VALUE, NAME a member such as channel, returnVolume, powerLevel")

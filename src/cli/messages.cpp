@@ -185,6 +185,27 @@ std::string PlanFileMessage(const SProblem& problem, const std::string& source)
     return where + ", line " + std::to_string(problem.line) + ": " + PlanRowMessage(problem);
 }
 
+std::string ChannelClashMessage(const std::vector<profile::SChannelClash>& clashes,
+                                const std::string& source, const profile::SAssignment* emptyField)
+{
+    std::string message =
+        "plan '" + ShownText(source, 200) + "' gives one channel to more than one station:";
+    bool fromEmptyField = false;
+    for (size_t k = 0; k < clashes.size(); ++k) {
+        message += (k == 0 ? " channel " : "; channel ") + std::to_string(clashes[k].channel) +
+                   " on lines ";
+        for (size_t line = 0; line < clashes[k].lines.size(); ++line)
+            message += (line == 0 ? "" : ", ") + std::to_string(clashes[k].lines[line]);
+        fromEmptyField = fromEmptyField || clashes[k].fromEmptyField;
+    }
+    if (fromEmptyField && emptyField != nullptr)
+        message += " (a row without a channel gets channel " + std::to_string(emptyField->value) +
+                   " from " + emptyField->origin + ")";
+    // Two stations on one channel talk over each other; a plan that means
+    // it (stations for two sites) says so with the option.
+    return message + "; give --allow-shared-channels to write it all the same";
+}
+
 std::string SkipListMessage(const SProblem& problem)
 {
     switch (problem.code) {

@@ -6,11 +6,14 @@
 #pragma once
 
 #include "link/port_failure.h"
+#include "station_profile/assignment.h"
+#include "station_profile/plan.h"
 #include "station_profile/problem.h"
 #include "station_profile/production_events.h"
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qlx::cli
 {
@@ -33,6 +36,14 @@ std::string PlanFileMessage(const profile::SProblem& problem, const std::string&
 
 // One row's problem: "row '5,6,7' has more than two fields (CHANNEL,PASSWORD)".
 std::string PlanRowMessage(const profile::SProblem& problem);
+
+// A plan file that gives one channel to several stations, refused unless
+// the user says go on: "plan 'p.csv' gives one channel to more than one
+// station: channel 21 on lines 3, 6 (a row without a channel gets channel
+// 21 from profile 'p.json'); …". `emptyField`: the change that sets the
+// channel of a row without one (null when none does).
+std::string ChannelClashMessage(const std::vector<profile::SChannelClash>& clashes,
+                                const std::string& source, const profile::SAssignment* emptyField);
 
 // "--channel-skip: 'x' is not a channel or a range of channels 2 to 90".
 std::string SkipListMessage(const profile::SProblem& problem);

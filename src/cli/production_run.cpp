@@ -50,10 +50,12 @@ SEvent Event(EEvent kind)
     return event;
 }
 
-// The result line a person reads on stdout when there are no events.
-std::string ResultLine(const SEvent& result)
+// "station 2: FAILED (no-answer), channel 21: … [partly written]": the
+// result line a person reads on stdout when there are no events, and
+// (capitalised) the station's line in the log.
+std::string ResultText(const SEvent& result, const char* station)
 {
-    std::string line = "station " + std::to_string(result.station) + ": ";
+    std::string line = station + std::to_string(result.station) + ": ";
     line += result.ok ? "ok" : "FAILED (" + std::string(profile::CauseName(result.cause)) + ")";
     if (result.channel)
         line += ", channel " + std::to_string(*result.channel);
@@ -61,7 +63,17 @@ std::string ResultLine(const SEvent& result)
         line += ": " + ResultMessage(result);
     if (result.partlyWritten)
         line += " [partly written]";
-    return line + "\n";
+    return line;
+}
+
+std::string ResultLine(const SEvent& result)
+{
+    return ResultText(result, "station ") + "\n";
+}
+
+std::string LogResultLine(const SEvent& result)
+{
+    return ResultText(result, "Station ");
 }
 
 } // namespace
@@ -163,8 +175,10 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
                 ConsoleMessage("Stopped.");
                 return end(EEndReason::kStopped, -1);
             }
+            // The station numbers go on: a station served before the loss
+            // keeps its number to itself, and the next one gets a new one
+            // (one announced but not yet logged in is still the same).
             losses = sink.Facts().losses;
-            loggedIn = false;
             SEvent reopened = Event(EEvent::kOpen);
             reopened.port = session.PortPath();
             events.Emit(reopened);
@@ -194,15 +208,14 @@ int RunProduction(const SWriteOptions& options, const SWritePlan& plan)
             const SOutcome outcome = stationRun.Serve(station);
             const SEvent& result = outcome.result;
             ++served;
-            if (result.ok)
+            failed += result.ok ? 0 : 1;
+            // A station lost after "set 4 20" may hold 20: its row is spent
+            // as a green station's is.
+            if (profile::ChannelWentIn(result))
                 rows.UseUp();
-            else
-                ++failed;
             const std::string changed = ChangesText(result.changes);
-            const std::string message = result.ok ? std::string() : ResultMessage(result);
-            LogPrint(result.ok ? kLogInfo : kLogWarning, "Station %d: %s%s%s%s%s", station,
-                     result.ok ? "ok" : profile::CauseName(result.cause), result.ok ? "" : ": ",
-                     message.c_str(), changed.empty() ? "" : "; changed: ", changed.c_str());
+            LogPrint(result.ok ? kLogInfo : kLogWarning, "%s%s%s", LogResultLine(result).c_str(),
+                     changed.empty() ? "" : "; changed: ", changed.c_str());
             events.Emit(result);
             if (!events.Enabled())
                 ConsoleResult(ResultLine(result));

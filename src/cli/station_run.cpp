@@ -52,6 +52,15 @@ std::string ChangesText(const std::vector<profile::SSettingChange>& changes)
     return text;
 }
 
+std::optional<int> CStationRun::ChannelGiven(const profile::SPlanRow& row) const
+{
+    if (row.channel)
+        return row.channel;
+    if (const profile::SAssignment* set = profile::LastChangeOf(m_plan.changes, ESetting::kChannel))
+        return set->value;
+    return std::nullopt;
+}
+
 // Reads the station back, writes the profile with the station's
 // overrides and verifies.
 SOutcome CStationRun::Serve(int station)
@@ -71,7 +80,7 @@ SOutcome CStationRun::Serve(int station)
 
     // A station that fails before its row is known (stdin) was given none.
     if (!m_rows.FromStdin())
-        result.channel = m_rows.Current().channel;
+        result.channel = ChannelGiven(m_rows.Current());
     // Begun right before the write-down; held until the result.
     CWritingSpan writing;
     SBsSettings record;
@@ -117,7 +126,7 @@ SOutcome CStationRun::Serve(int station)
         result.cause = ECause::kSwapped;
         return out;
     }
-    result.channel = row.channel;
+    result.channel = ChannelGiven(row);
 
     SWritePlan stationPlan = m_plan;
     const std::string origin =

@@ -18,8 +18,10 @@
 namespace qlx::cli
 {
 
-// Where each station's overrides come from. A row is used up only by a
-// station that ended green; a failed station leaves it for the next one.
+// Where each station's overrides come from. A row is used up by a station
+// whose write-down began (green, or red part-way: it may hold the row's
+// channel); a station that failed before anything was written leaves it for
+// the next one.
 class CRows
 {
 public:
@@ -93,6 +95,9 @@ public:
     SOutcome Serve(int station);
 
 private:
+    // The channel `row` gives its station: its own, else the one the profile
+    // or NAME=VALUE sets; none when nothing sets it (the station keeps its own).
+    std::optional<int> ChannelGiven(const profile::SPlanRow& row) const;
     // Why the dialogue of `phase` failed: its cause and step.
     SOutcome& DialogueFailed(profile::EPhase phase, SOutcome& out);
 

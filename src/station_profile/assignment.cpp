@@ -15,6 +15,16 @@ SProblem CheckValue(const SSettingInfo& setting, int64_t value)
     return {EProblem::kOutOfRange, 0, setting.name, std::to_string(value)};
 }
 
+const SAssignment* LastChangeOf(const std::vector<SAssignment>& changes, ESetting setting)
+{
+    const SAssignment* last = nullptr;
+    for (const SAssignment& change : changes) {
+        if (change.setting == &SettingInfo(setting))
+            last = &change;
+    }
+    return last;
+}
+
 SProblem ParseAssignment(std::string_view text, SAssignment* out)
 {
     const size_t equals = text.find('=');

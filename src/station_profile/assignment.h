@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace qlx::profile
 {
@@ -27,5 +28,9 @@ SProblem ParseAssignment(std::string_view text, SAssignment* out);
 
 // kOutOfRange for `setting` when `value` is none the page offers, else Ok.
 SProblem CheckValue(const SSettingInfo& setting, int64_t value);
+
+// The change of `changes` that sets `setting` and wins (the last one), or
+// null when none sets it.
+const SAssignment* LastChangeOf(const std::vector<SAssignment>& changes, ESetting setting);
 
 } // namespace qlx::profile

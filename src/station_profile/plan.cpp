@@ -4,6 +4,7 @@
 #include "station_profile/text_file.h"
 
 #include <cctype>
+#include <map>
 
 namespace qlx::profile
 {
@@ -133,6 +134,30 @@ std::string PlanLine(const SPlanRow& row)
     if (row.password)
         line += "," + std::to_string(*row.password);
     return line;
+}
+
+std::vector<SChannelClash> ChannelClashes(const std::vector<SPlanRow>& rows,
+                                          std::optional<int> emptyFieldChannel)
+{
+    std::vector<SChannelClash> found;
+    std::map<int, size_t> byChannel; // channel -> its entry in `found`
+    for (const SPlanRow& row : rows) {
+        const std::optional<int> channel = row.channel ? row.channel : emptyFieldChannel;
+        if (!channel)
+            continue;
+        auto [at, fresh] = byChannel.try_emplace(*channel, found.size());
+        if (fresh)
+            found.push_back({*channel, {}, false});
+        SChannelClash& clash = found[at->second];
+        clash.lines.push_back(row.line);
+        clash.fromEmptyField = clash.fromEmptyField || !row.channel;
+    }
+    std::vector<SChannelClash> clashes;
+    for (SChannelClash& clash : found) {
+        if (clash.lines.size() > 1)
+            clashes.push_back(std::move(clash));
+    }
+    return clashes;
 }
 
 } // namespace qlx::profile

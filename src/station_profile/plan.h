@@ -47,6 +47,21 @@ SProblem LoadPlanFile(const std::string& path, std::vector<SPlanRow>* rows);
 // The line a worker reads for one station: "5,888888", "5", ",888888", "".
 std::string PlanLine(const SPlanRow& row);
 
+// One channel that a plan gives to more than one station: two stations on
+// one channel talk over each other at the event.
+struct SChannelClash {
+    int channel = 0;
+    std::vector<int> lines;      // the rows that give it, in plan order
+    bool fromEmptyField = false; // one of those rows gives it by leaving its channel empty
+};
+
+// The channels `rows` give to more than one station. A row without a channel
+// gives `emptyFieldChannel`, what the profile (or NAME=VALUE) sets; when
+// nothing sets it such a station keeps its own channel, which no plan can
+// say it shares. In the order of each channel's first row.
+std::vector<SChannelClash> ChannelClashes(const std::vector<SPlanRow>& rows,
+                                          std::optional<int> emptyFieldChannel);
+
 // Used by the parsers of this folder: `text` without blanks, tabs and CRs
 // around it; a whole decimal number within [low, high] (nine digits at most,
 // so longer text is refused before it can overflow).

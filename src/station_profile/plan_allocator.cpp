@@ -24,16 +24,16 @@ std::optional<SPlanRow> CPlanAllocator::Take(const std::string& port)
     return row;
 }
 
-void CPlanAllocator::Finish(const std::string& port, bool green)
+void CPlanAllocator::Finish(const std::string& port, bool written)
 {
     const auto held = m_held.find(port);
     if (held == m_held.end())
         return;
-    if (green) {
+    if (written) {
         ++m_used;
     } else {
         // Given back in plan order, so that the channels stay consecutive
-        // on the stations that ended green.
+        // on the stations that were written.
         const auto before = std::find_if(m_free.begin(), m_free.end(), [&](const SPlanRow& row) {
             return held->second.line ? row.line > held->second.line
                                      : row.channel.value_or(0) > held->second.channel.value_or(0);

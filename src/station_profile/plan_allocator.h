@@ -1,7 +1,8 @@
 // Sharing a plan's rows out across the ports of a production run, so that
-// no channel is given twice and none is lost. A station that did not end
-// green never counts as done: its row goes back, to be given to the next
-// station that asks, on any port.
+// no channel is given twice and none is lost. A row whose channel may have
+// gone into a station is spent, whether the station ended green or not; a
+// station that failed before anything was written gives its row back, to
+// be given to the next station that asks, on any port.
 #pragma once
 
 #include "station_profile/plan.h"
@@ -16,10 +17,12 @@ namespace qlx::profile
 {
 
 // A port that wants a row gets the first free one and holds it while its
-// station is served; a station that ended green uses it up, any other end
-// gives it back, to be given first to whichever station asks next. With no
-// rows at all (no overrides) every station gets an empty row and nothing is
-// ever used up. One thread (the window's).
+// station is served. A station whose write-down began uses it up: green, or
+// red part-way (the channel is the write-down's first line, so a station
+// lost after "set 4 20" may hold 20). Any other end gives it back, to be
+// given first to whichever station asks next. With no rows at all (no
+// overrides) every station gets an empty row and nothing is ever used up.
+// One thread (the window's).
 class CPlanAllocator
 {
 public:
@@ -31,8 +34,9 @@ public:
     // UsedUp to tell "wait for a row to come back" from "nothing left").
     // A port asking again gets the row it already holds.
     std::optional<SPlanRow> Take(const std::string& port);
-    // The station on `port` ended; `green` uses its row up.
-    void Finish(const std::string& port, bool green);
+    // The station on `port` ended; `written` (its write-down began, always
+    // so when it ended green) uses its row up, otherwise it goes back.
+    void Finish(const std::string& port, bool written);
     // The row `port` holds, if any.
     std::optional<SPlanRow> Held(const std::string& port) const;
     // The row the next station that asks gets, if one is free.

@@ -122,7 +122,7 @@ struct SEvent {
     std::optional<SBsSettings> settings; // read, written (with family and version)
     bool ok = false;                     // verify, result
     std::vector<SVerifyDifference> differences; // verify; result (verify)
-    std::optional<int> channel;                 // result: the channel the plan gave
+    std::optional<int> channel;                 // result: the channel the station was given
     ECause cause = ECause::kNone;               // result, error
     std::string causeName;                      // as written (kUnknown: which one)
     bool partlyWritten = false;                 // result
@@ -140,6 +140,14 @@ struct SEvent {
     int failed = 0;                             // end
     std::string raw;                            // the line as read (kNotJson: what to show)
 };
+
+// Whether the station of a result may hold the channel it names: it ended
+// green, or red after its write-down began (the channel is the write-down's
+// first line). Such a channel is given to no other station of the run.
+inline bool ChannelWentIn(const SEvent& result)
+{
+    return result.ok || result.partlyWritten;
+}
 
 // One line without its line end: "event" first, "time" second, then the
 // kind's keys in a fixed order. Bytes that are not UTF-8 in a text (a

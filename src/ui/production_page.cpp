@@ -262,6 +262,8 @@ bool ProductionPage::start()
         return false;
     }
     SStartPlan& plan = *check.start;
+    if (plan.sharedChannels && ask(this, *plan.sharedChannels) != 0)
+        return false;
     if (plan.givenToday && ask(this, *plan.givenToday) != 0)
         return false;
     m_workerProgram = m_options.workerProgram.isEmpty() ? WorkerProgram() : m_options.workerProgram;

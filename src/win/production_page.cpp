@@ -321,6 +321,8 @@ void CProductionPage::Start()
         return;
     }
     ui::SStartPlan& plan = *check.start;
+    if (plan.sharedChannels && Ask(*plan.sharedChannels) != 0)
+        return;
     if (plan.givenToday && Ask(*plan.givenToday) != 0)
         return;
     m_workerProgram = m_options.workerProgram.empty() ? ui::ProductionPageModel::WorkerProgram()

@@ -6,6 +6,7 @@
 #include "station_profile/production_events.h"
 #include "ui/model/production_words.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -504,6 +505,36 @@ TEST_F(CliProductionTest, MalformedPlanIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(station->ReceivedBytes(), ""); // the port was never opened
 }
 
+// A plan file whose rows without a channel take the profile's, so that two
+// stations would share it: refused with the rows' lines before the port is
+// opened, unless the user says it is meant; the station then shows the
+// channel it was given.
+TEST_F(CliProductionTest, PlanGivingOneChannelTwiceIsRefusedUnlessAllowed)
+{
+    const std::string profile = WriteFile("shared.json", R"({"channel": 21, "sceneLevel": 3})");
+    const std::string plan = WriteFile("plan.csv", "channel,password\n,1111\n22\n,2222\n");
+    auto station = StartStation();
+    std::vector<std::string> args = {
+        "--log-dir", m_dir,   "--fast-link", "write",  "--port", station->DevicePath(),
+        "--profile", profile, "--events",    "--plan", plan};
+    SCliRun refused = RunCli(args, kFastRunTimeoutMs);
+    EXPECT_EQ(refused.exitCode, 2) << refused.err;
+    EXPECT_NE(refused.err.find("channel 21 on lines 2, 4"), std::string::npos) << refused.err;
+    EXPECT_NE(refused.err.find("--allow-shared-channels"), std::string::npos) << refused.err;
+    EXPECT_EQ(refused.out, "");
+    EXPECT_EQ(station->ReceivedBytes(), ""); // the port was never opened
+
+    args.push_back("--allow-shared-channels");
+    SCliRun run = RunCli(args, kFastRunTimeoutMs);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    std::vector<Json> results = OfKind(ParseEvents(run.out), "result");
+    ASSERT_EQ(results.size(), 1u) << run.out;
+    EXPECT_EQ(results[0]["ok"], true);
+    EXPECT_EQ(results[0]["channel"], 21) << "the channel the station was given";
+    EXPECT_EQ(station->Values().channel, 21);
+    EXPECT_EQ(station->Values().password, 1111);
+}
+
 TEST_F(CliProductionTest, PortThatCannotBeOpenedIsAnErrorEventInTheWindowsWords)
 {
     SCliRun run = RunCli(RunArgs("/dev/ttyQLXBS-absent", {"--repeat", "--channel-from", "5"}),
@@ -537,16 +568,17 @@ TEST_F(CliProductionTest, MalformedStdinRowFailsThatStationAndEndsWithStatus2)
     EXPECT_FALSE(HasSetLine(*station));
 }
 
-// A station that restarts mid write-down gives its row back: the restarted
-// station (the next one) gets the same row; the plan's one row used up by a
-// green station ends the run.
-TEST_F(CliProductionTest, FailedStationGivesItsRowBackAndAUsedUpPlanEndsTheRun)
+// A station that restarts mid write-down may hold its row's channel (it took
+// "set 4 5" before it restarted): its row is spent, and the restarted station
+// (the next one) gets the next row; the plan used up by a green station ends
+// the run.
+TEST_F(CliProductionTest, StationRestartedMidWriteSpendsItsRowAndAUsedUpPlanEndsTheRun)
 {
     sim::SimOptions options;
     options.restartAfterCommands = 14; // two set lines into the first write-down
     options.powerOnDelayMs = 100;
     auto station = StartStation(options);
-    const std::string plan = WriteFile("plan.csv", "5,1111\n");
+    const std::string plan = WriteFile("plan.csv", "5,1111\n6,2222\n");
     SCliRun run =
         RunCli(RunArgs(station->DevicePath(), {"--repeat", "--plan", plan}), kFastRunTimeoutMs);
     EXPECT_EQ(run.exitCode, 1) << run.err; // one station was red
@@ -556,16 +588,20 @@ TEST_F(CliProductionTest, FailedStationGivesItsRowBackAndAUsedUpPlanEndsTheRun)
     EXPECT_EQ(results[0]["ok"], false);
     EXPECT_EQ(results[0]["cause"], "restarted");
     EXPECT_EQ(results[0]["channel"], 5);
+    EXPECT_EQ(results[0]["partlyWritten"], true);
     EXPECT_EQ(results[1]["ok"], true);
     EXPECT_EQ(results[1]["station"], 2);
-    EXPECT_EQ(results[1]["channel"], 5);
+    EXPECT_EQ(results[1]["channel"], 6);
     EXPECT_EQ(events.back()["reason"], "plan-used-up");
     EXPECT_EQ(events.back()["served"], 2);
-    EXPECT_EQ(station->Values().password, 1111);
+    EXPECT_EQ(station->Values().channel, 6);
+    EXPECT_EQ(station->Values().password, 2222);
 }
 
 // The port goes away under --repeat (the adapter is pulled: the station hangs
-// up) and comes back as another pseudo-terminal behind the same name.
+// up) and comes back as another pseudo-terminal behind the same name. The
+// station lost in its read-back was never written: its channel goes to the
+// next one, which gets a number of its own in the events and the log.
 TEST_F(CliProductionTest, LostPortIsOpenedAgainAndTheRunGoesOn)
 {
     sim::SimOptions gone;
@@ -589,11 +625,29 @@ TEST_F(CliProductionTest, LostPortIsOpenedAgainAndTheRunGoesOn)
     std::vector<Json> results = OfKind(events, "result");
     ASSERT_EQ(results.size(), 2u) << run.out;
     EXPECT_EQ(results[0]["cause"], "port-lost");
+    EXPECT_EQ(results[0]["partlyWritten"], false);
     EXPECT_EQ(results[1]["ok"], true);
     EXPECT_EQ(results[1]["channel"], 5); // the lost station's channel went to the next one
     EXPECT_EQ(OfKind(events, "open").size(), 2u);
     EXPECT_EQ(events.back()["reason"], "stopped");
     EXPECT_EQ(second->Values().channel, 5);
+
+    std::vector<int> numbers;
+    for (const Json& event : events)
+        if (event.contains("station"))
+            numbers.push_back(event["station"]);
+    ASSERT_FALSE(numbers.empty());
+    EXPECT_EQ(numbers.front(), 1);
+    EXPECT_EQ(numbers.back(), 2) << run.out;
+    EXPECT_TRUE(std::is_sorted(numbers.begin(), numbers.end())) << run.out;
+    EXPECT_EQ(results[0]["station"], 1);
+    EXPECT_EQ(results[1]["station"], 2);
+    int logged = 0;
+    for (const std::string& line : LogLines()) {
+        logged += line.find("Station 1: FAILED (port-lost), channel 5") != std::string::npos;
+        logged += line.find("Station 2: ok, channel 5") != std::string::npos;
+    }
+    EXPECT_EQ(logged, 2);
 }
 
 // A production run without hardware: the simulated station powers on again

@@ -2,6 +2,7 @@
 // channel sequence, on valid and hostile text, as the command line says what
 // is wrong.
 #include "cli/messages.h"
+#include "station_profile/assignment.h"
 #include "station_profile/channels.h"
 #include "station_profile/plan.h"
 
@@ -108,6 +109,49 @@ TEST(StationPlan, PlanFilesTakeAHeaderBlankLinesAndSpreadsheetBytesAndNameTheBad
         EXPECT_NE(problem.find(says), std::string::npos) << problem;
     }
     EXPECT_NE(LoadSaid("/nonexistent/p.csv", &rows).find("cannot read"), std::string::npos);
+}
+
+// A plan that gives one channel to two stations: two rows naming it, or rows
+// left empty that take the profile's channel, or both. Each clash names its
+// rows' lines; the command line's message says where an empty row's channel
+// comes from and how to go on.
+TEST(StationPlan, RowsGivingOneChannelTwiceAreNamedByTheirLines)
+{
+    struct SCase {
+        const char* what;
+        std::string text;
+        std::optional<int> profileChannel;
+        std::vector<std::pair<int, std::vector<int>>> clashes; // channel, lines
+    } cases[] = {
+        {"each row its own channel", "21\n22,1\n,2\n", 23, {}},
+        {"empty rows, the profile sets no channel", ",1\n,2\n21\n", std::nullopt, {}},
+        {"two empty rows", "channel,password\n,1\n22\n,2\n", 21, {{21, {2, 4}}}},
+        {"an empty row and one naming the profile's", ",1\n\n21,2\n", 21, {{21, {1, 3}}}},
+        {"two rows naming one channel", "30\n31\n30\n", std::nullopt, {{30, {1, 3}}}},
+        {"two clashes, in the order of their first rows",
+         "30\n,1\n30\n,2\n",
+         21,
+         {{30, {1, 3}}, {21, {2, 4}}}},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<SPlanRow> rows;
+        ASSERT_TRUE(profile::ParsePlanText(c.text, &rows).Ok());
+        std::vector<std::pair<int, std::vector<int>>> found;
+        for (const profile::SChannelClash& clash : profile::ChannelClashes(rows, c.profileChannel))
+            found.push_back({clash.channel, clash.lines});
+        EXPECT_EQ(found, c.clashes);
+    }
+
+    std::vector<SPlanRow> rows;
+    ASSERT_TRUE(profile::ParsePlanText("30\n,1\n30\n,2\n", &rows).Ok());
+    profile::SAssignment profileChannel;
+    ASSERT_TRUE(profile::ParseAssignment("channel=21", &profileChannel).Ok());
+    profileChannel.origin = "profile 'p.json'";
+    EXPECT_EQ(ChannelClashMessage(profile::ChannelClashes(rows, 21), "hall/p.csv", &profileChannel),
+              "plan 'hall/p.csv' gives one channel to more than one station: channel 30 on lines "
+              "1, 3; channel 21 on lines 2, 4 (a row without a channel gets channel 21 from "
+              "profile 'p.json'); give --allow-shared-channels to write it all the same");
 }
 
 TEST(StationPlan, SkipListsAndTheChannelSequence)

@@ -162,8 +162,8 @@ TEST(ProductionWords, ChangesAndVerify)
     EXPECT_EQ(VerifyWords(true, {}), "通过");
 }
 
-// Two ports share the channels from 5; the green rows get 5 and 6, a failed
-// station's channel goes to the next one.
+// Two ports share the channels from 5 (6 skipped): A gets 5, B 7; B fails
+// part-way through its write-down and may hold 7, so A's next station gets 8.
 TEST(ProductionRunModel, ChannelsAcrossPortsAndRows)
 {
     ProductionRun run({"A", "B"}, channelsFrom(5, "6"), 1, ERunRows::kChannels);
@@ -204,9 +204,64 @@ TEST(ProductionRunModel, ChannelsAcrossPortsAndRows)
 
     feed(run, "A", {ev("\"waiting\"")});
     EXPECT_EQ(run.Port("A").status, "成功（频道 5），请换下一台");
-    EXPECT_EQ(feed(run, "A", stationUpToPlan(2))[0].line, "7") << "B's failure gave 7 back";
+    EXPECT_EQ(feed(run, "A", stationUpToPlan(2))[0].line, "8") << "B's station may hold 7";
     // Channels counted up are no plan: no rows left to count.
     EXPECT_EQ(run.Summary(), "已完成 2 台：成功 1 台，失败 1 台");
+}
+
+// A red station whose write-down began may hold its channel (the write-down's
+// first line): the channel is spent, counts for the field's move and is
+// found in the day's log. One that failed before anything was written gives
+// it back to the next station.
+TEST(ProductionRunModel, RedStationsKeepTheChannelThatWentIn)
+{
+    const std::string writeStep =
+        R"({"event":"step","dialogue":"write","step":1,"steps":12,"setting":"channel"})";
+    struct SCase {
+        const char* name;
+        std::vector<std::string> lines; // after the plan row was sent
+        std::string result;
+        bool written;
+        const char* next; // the next station's row
+    } cases[] = {
+        {"lost after its channel's set",
+         {writeStep},
+         resultLine(false, "40", "\"port-lost\"",
+                    R"(,"dialogue":"write","step":1,"steps":12,"setting":"channel")", true),
+         true,
+         "41"},
+        {"verify difference",
+         {writeStep},
+         resultLine(false, "40", "\"verify\"",
+                    R"(,"differences":[{"setting":"channel","written":40,"read":12}])", true),
+         true,
+         "41"},
+        {"refused before writing",
+         {},
+         resultLine(false, "40", "\"out-of-range\"",
+                    R"(,"outOfRange":[{"setting":"powerLevel","value":9}])"),
+         false,
+         "40"},
+        {"stopped before its write-down", {}, resultLine(false, "40", "\"stopped\""), false, "40"},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProductionRun run({"A"}, channelsFrom(40), 1, ERunRows::kChannels);
+        run.WorkerStarted("A");
+        ASSERT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "40");
+        feed(run, "A", c.lines);
+        const SReaction red = run.OnLine("A", c.result);
+        ASSERT_TRUE(red.finishedRow);
+        const SResultRow& row = run.Rows()[*red.finishedRow];
+        EXPECT_FALSE(row.ok);
+        EXPECT_EQ(row.channel, 40);
+        EXPECT_EQ(row.written, c.written);
+        EXPECT_EQ(run.HighestChannelGiven(), c.written ? std::optional<int>(40) : std::nullopt);
+        EXPECT_EQ(ChannelsGivenInLog("01/02/26 10:00:09 [WARNING ]: " + ResultLogLine(row)),
+                  c.written ? std::set<int>{40} : std::set<int>{})
+            << ResultLogLine(row);
+        EXPECT_EQ(feed(run, "A", stationUpToPlan(2))[0].line, c.next);
+    }
 }
 
 // When the last rows are held elsewhere a station waits for one to come
@@ -268,17 +323,20 @@ TEST(ProductionRunModel, CrashedWorker)
         std::vector<std::string> lines;
         bool row;
         const char* failure;
+        const char* next; // the row of the next station
     } cases[] = {
-        {"waiting: no row", {ev("\"open\"")}, false, ""},
+        {"waiting: no row", {ev("\"open\"")}, false, "", "40"},
         {"reading: nothing written",
          {ev("\"open\""), stationUpToPlan(1)[0], stationUpToPlan(1)[1]},
          true,
-         "工作进程意外退出，这台基站未写入，请重新配置"},
-        {"writing: partly written",
+         "工作进程意外退出，这台基站未写入，请重新配置",
+         "40"},
+        {"writing: partly written, its channel may be in",
          {ev("\"open\""), stationUpToPlan(1)[0], stationUpToPlan(1)[3],
           R"({"event":"step","dialogue":"write","step":1,"steps":12,"setting":"channel"})"},
          true,
-         "工作进程意外退出，基站可能只写入了一部分，请重新配置这台基站"},
+         "工作进程意外退出，基站可能只写入了一部分，请重新配置这台基站",
+         "41"},
     };
     for (const SCase& c : cases) {
         ProductionRun run({"A"}, channelsFrom(40));
@@ -297,7 +355,7 @@ TEST(ProductionRunModel, CrashedWorker)
         }
         EXPECT_TRUE(run.ShouldRestart("A")) << c.name;
         run.WorkerStarted("A");
-        EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "40") << c.name << ": row given back";
+        EXPECT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, c.next) << c.name;
     }
 
     ProductionRun run({"A"}, CPlanAllocator());
@@ -401,7 +459,7 @@ TEST(ProductionRunModel, SwappedAndPartlyWrittenStations)
     EXPECT_EQ(partly.verify, "未校验");
     EXPECT_NE(ResultLogLine(partly).find("；修改：频道 12→40、场景声等级 1→2；"),
               std::string::npos);
-    EXPECT_EQ(run.HighestGreenChannel(), std::nullopt);
+    EXPECT_EQ(run.HighestChannelGiven(), 40) << "it may hold 40";
 }
 
 // 完成后停止: every running worker gets the finish line, and a port that
@@ -429,11 +487,12 @@ TEST(ProductionRunModel, FinishThenStopSendsNoFurtherRow)
     EXPECT_FALSE(run.Port("B").planPending);
     EXPECT_TRUE(run.FinishThenStop().commands.empty()) << "told once";
     run.OnLine("A", resultLine(true, "50"));
-    EXPECT_EQ(run.HighestGreenChannel(), 50);
+    EXPECT_EQ(run.HighestChannelGiven(), 50);
 }
 
-// The day's log lines of green stations give their channels back to the
-// next 开始; nothing else in the log does.
+// The day's log lines of stations whose channel went in (green, or red after
+// their write-down began) give their channels back to the next 开始; a red
+// station never written and anything else in the log do not.
 TEST(ProductionLog, ChannelsGivenTodayAreFoundAgain)
 {
     SResultRow green;
@@ -448,8 +507,18 @@ TEST(ProductionLog, ChannelsGivenTodayAreFoundAgain)
               "批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功；修改：频道 12→21；校验：通过");
     SResultRow red = green;
     red.ok = false;
+    red.written = true;
     red.channel = 22;
     red.failure = "校验不符：频道 写入 22，读回 12";
+    SResultRow unwritten = red;
+    unwritten.written = false;
+    unwritten.channel = 23;
+    unwritten.changes.clear();
+    unwritten.verify.clear();
+    unwritten.failure = "基站报告的值超出可设范围（发射功率 9），未写入任何设置";
+    EXPECT_EQ(ResultLogLine(unwritten), "批量配置 ttyUSB0：QLX-BS 2334，频道 23（未写入），失败（"
+                                        "基站报告的值超出可设范围（发射功率 9），未写入任何设置）"
+                                        "；修改：-；校验：-");
     SResultRow path = green;
     path.port = "/dev/serial/by-id/usb-FTDI-if00";
     path.channel = 5;
@@ -458,13 +527,14 @@ TEST(ProductionLog, ChannelsGivenTodayAreFoundAgain)
     const std::string prefix = "12/15/26 13:01:13 [INFOR   ]: ";
     const std::string log =
         prefix + ResultLogLine(green) + "\r\n" +
-        "12/15/26 13:01:14 [WARNING ]: " + ResultLogLine(red) + "\n" + prefix +
+        "12/15/26 13:01:14 [WARNING ]: " + ResultLogLine(red) + "\n" +
+        "12/15/26 13:01:15 [WARNING ]: " + ResultLogLine(unwritten) + "\n" + prefix +
         ResultLogLine(path) + "\n" + prefix + ResultLogLine(none) + "\n" + prefix +
         "批量配置开始（第 1 批）：配置 p.json，端口 ttyUSB0，频道从 30 起，跳过 无\n" + prefix +
         "set 4 40\n" + prefix +
         "批量配置 ttyUSB1：QLX-BS 2334，频道 91，成功；修改：-；校验：通过\n" + prefix +
         "批量配置 ttyUSB1：QLX-BS 2334，频道 7";
-    EXPECT_EQ(ChannelsGivenInLog(log), (std::set<int>{5, 21}));
+    EXPECT_EQ(ChannelsGivenInLog(log), (std::set<int>{5, 21, 22}));
 
     EXPECT_EQ(ChannelListText({5, 7, 8, 20, 21, 22, 23, 90}), "5,7,8,20-23,90");
     EXPECT_EQ(ChannelListText({}), "");

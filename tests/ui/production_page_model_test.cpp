@@ -229,8 +229,7 @@ TEST(ProductionPageModel, ChannelsGivenTodayAreAskedAbout)
     SStartCheck check = model.CheckStart("");
     ASSERT_TRUE(check.start && check.start->givenToday);
     const SProductionQuestion& question = *check.start->givenToday;
-    EXPECT_NE(question.text.find("今天已有基站成功写入了这些频道：5（见日志文件）"),
-              std::string::npos)
+    EXPECT_NE(question.text.find("今天已有基站写入了这些频道：5（见日志文件）"), std::string::npos)
         << question.text;
     EXPECT_EQ(question.buttons, (std::vector<std::string>{"仍然开始", "不开始"}));
     EXPECT_FALSE(question.choice);
@@ -241,6 +240,84 @@ TEST(ProductionPageModel, ChannelsGivenTodayAreAskedAbout)
     EXPECT_FALSE(model.CheckStart("").start->givenToday);
     LogClose();
     LogSetFolder("");
+}
+
+// A red station lost part-way through its write-down on the run's highest
+// channel may hold it: the field moves past it, and going back asks, as the
+// day's log says that channel went in.
+TEST(ProductionPageModel, ARedStationsChannelThatWentInIsNotGivenAgain)
+{
+    TempFolder folder;
+    LogSetFolder(folder.Path());
+    ASSERT_EQ(LogInit("prodmodel-red"), 1);
+    ProductionPageModel model;
+    model.SetProfilePath(folder.Write("p.json", "{}\n"));
+    model.FillPorts({port("/tmp/a")}, {}, {});
+    model.CheckPort("/tmp/a", true);
+    model.SetOverride(EOverride::kChannels);
+    model.SetChannelStart(5);
+    model.StartRun(*model.CheckStart("").start);
+    model.WorkerStarted("a");
+    model.OnLine("a", resultLine(true, 5));
+    const SProductionReaction red = model.OnLine(
+        "a", R"({"event":"result","time":"10:00:19","station":2,"ok":false,"channel":6,)"
+             R"("cause":"port-lost","dialogue":"write","step":1,"steps":12,"setting":"channel",)"
+             R"("partlyWritten":true})");
+    ASSERT_TRUE(red.row);
+    model.StopNow();
+    model.OnWorkerEnded("a", 0, false, true, "", "10:00:20");
+    ASSERT_TRUE(model.RunEnded());
+    EXPECT_EQ(model.ChannelStart(), 7) << "past 6, which may be in the red station";
+
+    model.SetChannelStart(5);
+    const SStartCheck again = model.CheckStart("");
+    ASSERT_TRUE(again.start && again.start->givenToday);
+    EXPECT_NE(again.start->givenToday->text.find("这些频道：5,6（"), std::string::npos)
+        << again.start->givenToday->text;
+    LogClose();
+    LogSetFolder("");
+}
+
+// A plan row without a channel gives the profile's: with another such row, or
+// a row naming that channel, two stations share it. 开始 asks first, naming
+// the rows' lines, "不开始" the default. The rows carry the channel they give,
+// so the worker is sent it and the port and a crashed worker's row show it.
+TEST(ProductionPageModel, PlanRowsSharingAChannelAreAskedAbout)
+{
+    TempFolder folder;
+    ProductionPageModel model;
+    model.SetProfilePath(folder.Write("p.json", "{\"channel\": 21, \"sceneLevel\": 2}\n"));
+    model.FillPorts({port("/tmp/a")}, {}, {});
+    model.CheckPort("/tmp/a", true);
+    model.SetOverride(EOverride::kPlan);
+    model.SetPlanPath(folder.Write("plan.csv", "channel,password\n,111\n22\n21,333\n,444\n"));
+    SStartCheck check = model.CheckStart("");
+    ASSERT_FALSE(check.refusal);
+    ASSERT_TRUE(check.start && check.start->sharedChannels);
+    const SProductionQuestion& question = *check.start->sharedChannels;
+    for (const char* says : {"计划文件 plan.csv 会让多台基站使用同一频道", "频道 21：第 2、4、5 行",
+                             "频道一栏为空的行使用配置文件中的频道 21", "仍要开始吗？"})
+        EXPECT_NE(question.text.find(says), std::string::npos) << says << "\n" << question.text;
+    EXPECT_EQ(question.text.find("频道 22"), std::string::npos) << question.text;
+    EXPECT_EQ(question.buttons, (std::vector<std::string>{"仍然开始", "不开始"}));
+    EXPECT_EQ(question.defaultIndex, 1);
+
+    model.StartRun(std::move(*check.start));
+    model.WorkerStarted("a");
+    model.OnLine("a", R"({"event":"station","time":"10:00:00","station":1,"family":"QLX-BS",)"
+                      R"("version":2334})");
+    const SProductionReaction wanted =
+        model.OnLine("a", R"({"event":"plan-wanted","time":"10:00:02","station":1})");
+    ASSERT_EQ(wanted.commands.size(), 1u);
+    EXPECT_EQ(wanted.commands[0].line, "21,111");
+    EXPECT_EQ(model.Run()->Port("a").status, "正在写入，频道 21");
+    model.OnWorkerEnded("a", 134, false, false, "", "10:00:05");
+    ASSERT_EQ(model.Results().size(), 1u);
+    EXPECT_EQ(model.Results()[0].channel, 21);
+
+    // Without a channel in the profile a station keeps its own: nothing shared.
+    model.SetProfilePath(folder.Write("q.json", "{\"sceneLevel\": 2}\n"));
+    EXPECT_FALSE(model.CheckStart("").start->sharedChannels);
 }
 
 TEST(ProductionPageModel, WorkerCommandLine)

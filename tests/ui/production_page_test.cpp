@@ -262,7 +262,8 @@ private slots:
     }
 
     // A station that acknowledges sets but keeps its values turns red with the
-    // verify difference; its channel goes to the next station.
+    // verify difference. It acknowledged the channel's set too: its channel
+    // is not given to another station.
     void verifyDifferenceIsRed()
     {
         sim::SimOptions stubborn = QuickStation();
@@ -287,12 +288,11 @@ private slots:
                 QCOMPARE(rig.rowColour(k), QColor(0xf8, 0xc4, 0xc4));
         }
 
-        // The stubborn station's channel was given back: the next station,
-        // wherever it comes, gets the lowest one not yet used.
-        const int usedUp = *green[0].channel;
+        // 20 and 21 went into the two stations: the next station gets 22.
+        QCOMPARE(*red[0].channel + *green[0].channel, 20 + 21);
         rig.station(0)->Restart();
         QTRY_COMPARE_WITH_TIMEOUT(rig.rowCount(), 3, kStationWaitMs);
-        QCOMPARE(*rig.row(2).channel, usedUp == 20 ? 21 : 20);
+        QCOMPARE(*rig.row(2).channel, 22);
     }
 
     // A station that hangs up mid write-down turns red; the worker opens the
@@ -342,11 +342,11 @@ private slots:
                  rig.row(0).failure.c_str());
         QCOMPARE(rig.row(0).channel, std::optional<int>(30));
 
-        // Restarted: the port opens again, the station powers on anew and
-        // gets the channel its unfinished write-down gave back.
+        // Restarted: the port opens again and the station powers on anew.
+        // Its unfinished write-down may have left 30 in it: it gets 31.
         QTRY_COMPARE_WITH_TIMEOUT(rig.rowCount(), 2, kStationWaitMs);
         QVERIFY2(rig.row(1).ok, rig.row(1).failure.c_str());
-        QCOMPARE(rig.row(1).channel, std::optional<int>(30));
+        QCOMPARE(rig.row(1).channel, std::optional<int>(31));
         QVERIFY(rig.page()->workerProcessId(rig.path(0)) != pid);
     }
 

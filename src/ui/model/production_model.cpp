@@ -76,7 +76,7 @@ void ProductionRun::WorkerStarted(const std::string& name)
     run.writeBegun = false;
 }
 
-size_t ProductionRun::addRow(const std::string& portName, SPortRun& run, bool ok,
+size_t ProductionRun::addRow(const std::string& portName, SPortRun& run, bool ok, bool written,
                              std::optional<int> channel, const std::string& failure,
                              const std::string& time)
 {
@@ -88,6 +88,7 @@ size_t ProductionRun::addRow(const std::string& portName, SPortRun& run, bool ok
     row.family = run.family;
     row.version = run.version;
     row.channel = channel;
+    row.written = written;
     row.changes = run.changes;
     row.verify = run.verify;
     row.ok = ok;
@@ -230,8 +231,11 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
                 event.cause == ECause::kVerify ? "不一致" : (run.changes.empty() ? "" : "未校验");
         run.crashesInRow = 0;
         run.planPending = false;
-        reaction.finishedRow = addRow(name, run, event.ok, channel, failure, event.time);
-        m_plan.Finish(name, event.ok);
+        // Its own step events count too: a station the worker began to
+        // write may hold the channel, whatever its result says.
+        const bool written = profile::ChannelWentIn(event) || run.writeBegun;
+        reaction.finishedRow = addRow(name, run, event.ok, written, channel, failure, event.time);
+        m_plan.Finish(name, written);
         run.status = run.lastResult;
         answerWaitingPorts(&reaction);
         break;
@@ -267,6 +271,8 @@ SReaction ProductionRun::OnWorkerEnded(const std::string& name, bool stopping,
     SReaction reaction;
     SPortRun& run = port(name);
     run.planPending = false;
+    // A station the worker had begun to write may hold its channel.
+    const bool written = run.inStation && run.writeBegun;
     if (!run.sawEnd) {
         // The worker never said how its station ended: whatever it was doing
         // may have stopped in the middle of the write-down.
@@ -275,7 +281,7 @@ SReaction ProductionRun::OnWorkerEnded(const std::string& name, bool stopping,
             if (const std::optional<profile::SPlanRow> held = m_plan.Held(name))
                 channel = held->channel;
             reaction.finishedRow =
-                addRow(name, run, false, channel, CrashWords(run.writeBegun, stopping), time);
+                addRow(name, run, false, written, channel, CrashWords(written, stopping), time);
         }
         ++run.crashesInRow;
         if (stopping) {
@@ -292,7 +298,7 @@ SReaction ProductionRun::OnWorkerEnded(const std::string& name, bool stopping,
     } else {
         run.state = EPortRun::kEnded;
     }
-    m_plan.Finish(name, false);
+    m_plan.Finish(name, written);
     run.inStation = false;
     answerWaitingPorts(&reaction);
     return reaction;
@@ -332,11 +338,11 @@ SReaction ProductionRun::FinishThenStop()
     return reaction;
 }
 
-std::optional<int> ProductionRun::HighestGreenChannel() const
+std::optional<int> ProductionRun::HighestChannelGiven() const
 {
     std::optional<int> highest;
     for (const SResultRow& row : m_rows) {
-        if (row.ok && row.channel && (!highest || *row.channel > *highest))
+        if ((row.ok || row.written) && row.channel && (!highest || *row.channel > *highest))
             highest = row.channel;
     }
     return highest;

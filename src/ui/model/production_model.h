@@ -6,10 +6,13 @@
 // (worded in production_words.h). The Qt page starts the processes and maps
 // the model onto widgets; tests drive the model by tables.
 //
-// The rule it guards: a station that did not end green is never counted as
-// done. Its channel (or plan row) goes back to be given to the next station,
-// and a worker that ended without saying how the station ended leaves a red
-// row saying the station may be partly written.
+// The rules it guards: a station that did not end green is never counted as
+// done, and a channel that may be in a station is given to no other. A red
+// station whose write-down began may hold its channel (the write-down's
+// first line): its channel (or plan row) is spent. One that failed before
+// anything was written gives it back, to be given to the next station. A
+// worker that ended without saying how the station ended leaves a red row
+// saying the station may be partly written.
 #pragma once
 
 #include "station_profile/plan_allocator.h"
@@ -114,15 +117,16 @@ public:
     const SPortRun& Port(const std::string& port) const;
     const profile::CPlanAllocator& Plan() const { return m_plan; }
     int RunNumber() const { return m_runNumber; }
-    // The highest channel a station of this run ended green with.
-    std::optional<int> HighestGreenChannel() const;
+    // The highest channel that went into a station of this run: green, or
+    // red after its write-down began.
+    std::optional<int> HighestChannelGiven() const;
     // The one line the page shows under the results.
     std::string Summary() const;
 
 private:
     SPortRun& port(const std::string& name);
-    size_t addRow(const std::string& portName, SPortRun& run, bool ok, std::optional<int> channel,
-                  const std::string& failure, const std::string& time);
+    size_t addRow(const std::string& portName, SPortRun& run, bool ok, bool written,
+                  std::optional<int> channel, const std::string& failure, const std::string& time);
     void answerPlan(const std::string& portName, SReaction* reaction);
     void answerWaitingPorts(SReaction* reaction);
 

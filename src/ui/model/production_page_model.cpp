@@ -271,10 +271,10 @@ bool ProductionPageModel::RunEnded()
     m_stopping = false;
     m_finishing = false;
     if (m_runByChannels) {
-        // Past the highest channel given, not to the lowest one left: a
-        // channel given back below it stays unused rather than risk a
-        // channel twice.
-        if (const std::optional<int> highest = m_run->HighestGreenChannel()) {
+        // Past the highest channel that went in (a red station's too, once
+        // its write-down began), not to the lowest one left: a channel given
+        // back below it stays unused rather than risk a channel twice.
+        if (const std::optional<int> highest = m_run->HighestChannelGiven()) {
             const std::optional<int> next = profile::NextChannel(*highest + 1, m_runSkip);
             m_channelStart = next ? *next : kLastChannel;
         }

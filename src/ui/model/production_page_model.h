@@ -73,6 +73,10 @@ struct SStartPlan {
     std::vector<std::string> names; // the run's names of the ports
     std::vector<std::string> paths; // their device paths, in the same order
     profile::CPlanAllocator plan;
+    // Rows of the plan file that give one channel to more than one station,
+    // and the question that asks whether to start all the same ("仍然开始"
+    // is the first button). Asked first: it is about the file.
+    std::optional<SProductionQuestion> sharedChannels;
     // Channels today's log says were given already, and the question that
     // asks whether to start all the same ("仍然开始" is the first button).
     std::optional<SProductionQuestion> givenToday;
@@ -213,7 +217,12 @@ public:
     static constexpr int kLastChannel = 90;
 
 private:
-    std::optional<SProductionMessage> BuildPlan(profile::CPlanAllocator* plan) const;
+    // The run's rows; `profileChannel`: the channel the profile sets, which
+    // a plan row without a channel gives. `clashes`: the plan file's rows
+    // that give one channel to more than one station.
+    std::optional<SProductionMessage> BuildPlan(std::optional<int> profileChannel,
+                                                profile::CPlanAllocator* plan,
+                                                std::vector<profile::SChannelClash>* clashes) const;
     SProductionReaction Take(const SReaction& reaction);
     std::string NextChannelWords(bool busy) const;
 

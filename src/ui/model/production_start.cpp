@@ -112,6 +112,43 @@ std::optional<SProductionMessage> ReadPlan(const std::string& path, const std::s
     return std::nullopt;
 }
 
+// "频道 21：第 3、6 行"; past `kLinesShown` lines "第 2、3、…、9 等 40 行".
+std::string ClashWords(const profile::SChannelClash& clash)
+{
+    constexpr size_t kLinesShown = 8;
+    std::string words = "频道 " + std::to_string(clash.channel) + "：第 ";
+    for (size_t k = 0; k < clash.lines.size() && k < kLinesShown; ++k)
+        words += (k == 0 ? "" : "、") + std::to_string(clash.lines[k]);
+    if (clash.lines.size() > kLinesShown)
+        return words + " 等 " + std::to_string(clash.lines.size()) + " 行";
+    return words + " 行";
+}
+
+// The question about a plan that gives one channel to more than one
+// station; a long list is cut so that the box fits on the screen.
+SProductionQuestion SharedChannelsQuestion(const std::string& file,
+                                           const std::vector<profile::SChannelClash>& clashes,
+                                           std::optional<int> profileChannel)
+{
+    constexpr size_t kClashesShown = 6;
+    SProductionQuestion question;
+    question.text = "计划文件 " + file + " 会让多台基站使用同一频道：\n";
+    bool fromEmptyField = false;
+    for (size_t k = 0; k < clashes.size(); ++k) {
+        fromEmptyField = fromEmptyField || clashes[k].fromEmptyField;
+        if (k < kClashesShown)
+            question.text += "\n" + ClashWords(clashes[k]);
+    }
+    if (clashes.size() > kClashesShown)
+        question.text += "\n另有 " + std::to_string(clashes.size() - kClashesShown) + " 个频道";
+    if (fromEmptyField && profileChannel)
+        question.text +=
+            "\n\n频道一栏为空的行使用配置文件中的频道 " + std::to_string(*profileChannel) + "。";
+    question.text += "\n\n两台基站用同一频道会互相干扰。可改好计划文件后再开始。仍要开始吗？";
+    question.buttons = {"仍然开始", "不开始"};
+    return question;
+}
+
 } // namespace
 
 std::optional<SProductionMessage> ProductionPageModel::PlanChosen(const std::string& path)
@@ -122,7 +159,8 @@ std::optional<SProductionMessage> ProductionPageModel::PlanChosen(const std::str
 }
 
 std::optional<SProductionMessage>
-ProductionPageModel::BuildPlan(profile::CPlanAllocator* plan) const
+ProductionPageModel::BuildPlan(std::optional<int> profileChannel, profile::CPlanAllocator* plan,
+                               std::vector<profile::SChannelClash>* clashes) const
 {
     if (m_override == EOverride::kChannels) {
         std::set<int> skip;
@@ -146,6 +184,14 @@ ProductionPageModel::BuildPlan(profile::CPlanAllocator* plan) const
         std::vector<profile::SPlanRow> rows;
         if (std::optional<SProductionMessage> problem = ReadPlan(path, "，未开始", &rows))
             return problem;
+        *clashes = profile::ChannelClashes(rows, profileChannel);
+        // A row without a channel gives the profile's: written into the row,
+        // so that the port's status, a crashed worker's row and the checks
+        // below know the station's channel. The worker writes the same.
+        for (profile::SPlanRow& row : rows) {
+            if (!row.channel)
+                row.channel = profileChannel;
+        }
         *plan = profile::CPlanAllocator(std::move(rows));
         return std::nullopt;
     }
@@ -193,14 +239,26 @@ SStartCheck ProductionPageModel::CheckStart(const std::string& heldPath) const
         check.refusal = Warning("请至少勾选一个端口。");
         return check;
     }
-    if (std::optional<SProductionMessage> refusal = BuildPlan(&start.plan)) {
+    const profile::SAssignment* channelSet =
+        profile::LastChangeOf(loaded.assignments, ESetting::kChannel);
+    const std::optional<int> profileChannel =
+        channelSet != nullptr ? std::optional<int>(channelSet->value) : std::nullopt;
+    std::vector<profile::SChannelClash> clashes;
+    if (std::optional<SProductionMessage> refusal =
+            BuildPlan(profileChannel, &start.plan, &clashes)) {
         check.refusal = std::move(refusal);
         return check;
     }
+    // Asked, not refused: a plan may mean it (stations for two sites), and
+    // the default does not start.
+    if (!clashes.empty())
+        start.sharedChannels =
+            SharedChannelsQuestion(FileName(Trimmed(m_planPath)), clashes, profileChannel);
 
     // Two stations on one channel talk over each other at the event: the
-    // channels given green earlier today are asked about, and the default
-    // does not start.
+    // channels that went into stations earlier today (green, or red after
+    // their write-down began) are asked about, and the default does not
+    // start.
     const std::set<int> channels = start.plan.Channels();
     if (!channels.empty()) {
         const std::set<int> given = ChannelsGivenInLog(LogFileText());
@@ -211,7 +269,7 @@ SStartCheck ProductionPageModel::CheckStart(const std::string& heldPath) const
         }
         if (!again.empty()) {
             SProductionQuestion question;
-            question.text = "今天已有基站成功写入了这些频道：" + ChannelListText(again) +
+            question.text = "今天已有基站写入了这些频道：" + ChannelListText(again) +
                             "（见日志文件）。本次批量配置可能再次分配它们，两台基站会用同一频道。"
                             "\n\n可把它们填入“跳过”，或改变起始频道。仍要开始吗？";
             question.buttons = {"仍然开始", "不开始"};

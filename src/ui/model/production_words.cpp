@@ -211,7 +211,8 @@ std::string ResultLogLine(const SResultRow& row)
                        (row.family.empty() ? std::string("型号未知") : row.family) + " " +
                        (row.version > 0 ? std::to_string(row.version) : std::string("-")) +
                        "，频道 " + (row.channel ? std::to_string(*row.channel) : std::string("-")) +
-                       "，" + (row.ok ? std::string("成功") : "失败（" + row.failure + "）");
+                       (row.channel && !row.ok && !row.written ? "（未写入）" : "") + "，" +
+                       (row.ok ? std::string("成功") : "失败（" + row.failure + "）");
     line += "；修改：" + (row.changes.empty() ? std::string("-") : row.changes);
     line += "；校验：" + (row.verify.empty() ? std::string("-") : row.verify);
     return line;
@@ -219,10 +220,13 @@ std::string ResultLogLine(const SResultRow& row)
 
 std::set<int> ChannelsGivenInLog(std::string_view logText)
 {
-    // Only the shape ResultLogLine writes counts: "]: 批量配置 PORT：…，频道 N，成功；".
+    // Only the shapes ResultLogLine writes count: "]: 批量配置 PORT：…，频道 N，成功；"
+    // and "…，频道 N，失败（"; a red station that was never written says
+    // "频道 N（未写入），" and is left out.
     static constexpr std::string_view kStart = "]: 批量配置 ";
     static constexpr std::string_view kChannel = "，频道 ";
     static constexpr std::string_view kGreen = "，成功；";
+    static constexpr std::string_view kRed = "，失败（";
     std::set<int> channels;
     for (std::string_view line : splitLines(logText)) {
         const size_t start = line.find(kStart);
@@ -239,7 +243,7 @@ std::set<int> ChannelsGivenInLog(std::string_view logText)
             ++end;
         long long channel = 0;
         if (!parseWhole(line.substr(at + kChannel.size(), end - at - kChannel.size()), &channel) ||
-            line.substr(end, kGreen.size()) != kGreen)
+            (line.substr(end, kGreen.size()) != kGreen && line.substr(end, kRed.size()) != kRed))
             continue;
         if (channel >= profile::kPlanChannelMin && channel <= profile::kPlanChannelMax)
             channels.insert(static_cast<int>(channel));

@@ -23,7 +23,10 @@ struct SResultRow {
     std::string port;
     std::string family; // "QLX-BS"; "" when no banner was seen
     int version = 0;    // 0: unknown
+    // The channel the station was given; with `written` false (a red
+    // station that failed before its write-down) it never went in.
     std::optional<int> channel;
+    bool written = false; // its write-down began (a green station's did, whatever this says)
     // "频道 12→5、通信密码 123456→888888": what the station took, also when it
     // ended red part-way through the write-down; "" when nothing was sent.
     std::string changes;
@@ -65,11 +68,13 @@ std::string ResultsCsv(const std::vector<SResultRow>& rows);
 
 // The line the day's log gets for a station:
 //   批量配置 ttyUSB0：QLX-BS 2334，频道 21，成功；修改：频道 12→21；校验：通过
+// A red station says "频道 21（未写入）" when its write-down never began.
 // The next 开始 finds the channels given today in these lines again.
 std::string ResultLogLine(const SResultRow& row);
-// The channels of the green stations in a log file's text (lines written by
-// ResultLogLine), so that a run does not hand out a channel given earlier
-// the same day without asking.
+// The channels that went into stations in a log file's text (lines written
+// by ResultLogLine): the green ones', and the red ones' whose write-down
+// began, so that a run does not hand out a channel given earlier the same
+// day without asking.
 std::set<int> ChannelsGivenInLog(std::string_view logText);
 // "5,7,20-25": channels in the skip list's own form.
 std::string ChannelListText(const std::set<int>& channels);

@@ -118,6 +118,7 @@ struct SReplayCount {
     int failed = 0;
     int badLine = 0; // where a malformed line stopped the replay
     bool stopped = false;
+    bool portLost = false;
 };
 
 // A line of the import's report, to the pages and to the day's log: the log
@@ -133,6 +134,8 @@ void PostSummary(CStationLink& link, const SReplayCount& count)
     std::string text;
     if (count.stopped)
         text = "导入已停止：";
+    else if (count.portLost)
+        text = "导入中止：端口已断开；";
     else if (count.badLine > 0)
         text = "导入中止：第 " + std::to_string(count.badLine) + " 行格式错误；";
     else
@@ -237,6 +240,7 @@ int ImportScript(CStationLink& link, const char* path)
         // output holds, and says why; the pairs after it go on as usual.
         const bool answered = SerialRead(channel, reply, kReplyCapacity) == 0;
         const bool restarted = restart.Restarted("script import");
+        const bool lost = !answered && guard.ReadFailureCause() == kCausePortLost;
         const bool passed =
             answered && !restarted && std::strstr(reply, pair.expected.c_str()) != nullptr;
         ++(passed ? count.passed : count.failed);
@@ -250,6 +254,7 @@ int ImportScript(CStationLink& link, const char* path)
         outcome.cause = passed      ? kCauseNone
                         : restarted ? kCauseRestarted
                         : answered  ? kCauseUnexpectedAnswer
+                        : lost      ? kCausePortLost
                                     : kCauseNoAnswer;
         outcome.expected = pair.expected;
         outcome.reply = reply;
@@ -257,6 +262,14 @@ int ImportScript(CStationLink& link, const char* path)
         if (restarted)
             ImportLog(link, std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n",
                       kLogWarning);
+        // The lines after a lost port would go nowhere: the replay ends here,
+        // saying why and how far it came.
+        if (lost) {
+            guard.Fail(kCausePortLost);
+            count.portLost = true;
+            PostSummary(link, count);
+            return 0;
+        }
     }
     if (script.unansweredCommand) {
         if (!guard.Progress(count.sent + 1, lines, script.unansweredCommand->c_str())) {

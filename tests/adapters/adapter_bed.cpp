@@ -4,14 +4,57 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <linux/serial.h>
+#include <string_view>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
+
+// umockdev 0.17's preload maps a path under /dev or /sys into the test bed
+// for realpath, then cuts the bed's folder off the front of the answer,
+// whatever the answer is. A node that is a link to a pseudo-terminal resolves
+// outside the bed (/dev/pts/3), and the cut runs past the end of the answer
+// into the heap (the window asks for the real path of every port it opens).
+// This realpath, found in the program before the preload's, maps the path
+// itself and cuts only a prefix that is there.
+extern "C" char* realpath(const char* path, char* resolved) noexcept
+{
+    using RealPath = char* (*)(const char*, char*);
+    static const RealPath libc = [] {
+        void* library = dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        return reinterpret_cast<RealPath>(library != nullptr ? dlsym(library, "realpath")
+                                                             : nullptr);
+    }();
+    if (libc == nullptr) {
+        errno = ENOSYS;
+        return nullptr;
+    }
+    const char* root = std::getenv("UMOCKDEV_DIR");
+    std::string inBed;
+    if (root != nullptr && path != nullptr) {
+        const std::string_view asked(path);
+        struct stat info {
+        };
+        if ((asked.starts_with("/dev/") || asked.starts_with("/sys/") || asked == "/dev" ||
+             asked == "/sys") &&
+            lstat((std::string(root) + path).c_str(), &info) == 0)
+            inBed = std::string(root) + path;
+    }
+    char* answer = libc(inBed.empty() ? path : inBed.c_str(), resolved);
+    if (answer != nullptr && !inBed.empty()) {
+        const std::size_t cut = std::strlen(root);
+        if (std::strncmp(answer, root, cut) == 0 && (answer[cut] == '/' || answer[cut] == '\0'))
+            std::memmove(answer, answer + cut, std::strlen(answer + cut) + 1);
+    }
+    return answer;
+}
 
 namespace qlx::test
 {

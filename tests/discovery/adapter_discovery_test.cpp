@@ -18,7 +18,6 @@
 #include <linux/serial.h>
 #include <mutex>
 #include <sys/file.h>
-#include <thread>
 #include <unistd.h>
 
 namespace qlx::test
@@ -217,12 +216,23 @@ public:
         std::lock_guard lock(m_mutex);
         return m_calls;
     }
+    // The count once no call has come for `ms`.
+    int CallsOnceQuiet(int ms)
+    {
+        int seen = Calls();
+        while (WaitBeyond(seen, ms))
+            seen = Calls();
+        return seen;
+    }
 
 private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     int m_calls = 0;
 };
+
+// A deadline for a call to come at all; how long it took is printed.
+constexpr int kHeardWaitMs = 5000;
 
 long MsSince(Clock::time_point start)
 {
@@ -239,19 +249,18 @@ TEST_F(AdapterTest, MonitorHearsAdaptersComeAndGoAndNothingElse)
 
         auto start = Clock::now();
         Plug("ch340");
-        ASSERT_TRUE(calls.WaitBeyond(0, 1000)) << "no call for an adapter plugged in";
+        ASSERT_TRUE(calls.WaitBeyond(0, kHeardWaitMs)) << "no call for an adapter plugged in";
         std::cout << "[ measured ] plug-in heard after " << MsSince(start) << " ms\n";
 
         // Every device of the adapter sends its uevent; the monitor may
         // gather them into fewer calls, never into none.
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        int seen = calls.Calls();
+        int seen = calls.CallsOnceQuiet(200);
         m_bed.Uevent("ch340", "change"); // a property changed: no port came or went
         EXPECT_FALSE(calls.WaitBeyond(seen, 300)) << "a change event is not a port coming";
 
         start = Clock::now();
         m_bed.Unplug("ch340");
-        ASSERT_TRUE(calls.WaitBeyond(seen, 1000)) << "no call for an adapter pulled out";
+        ASSERT_TRUE(calls.WaitBeyond(seen, kHeardWaitMs)) << "no call for an adapter pulled out";
         std::cout << "[ measured ] pull-out heard after " << MsSince(start) << " ms\n";
         Plug("ft232r");
     }

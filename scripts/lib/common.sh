@@ -9,6 +9,7 @@ qlxbs_packages=(
   qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev
   libudev-dev libgtest-dev libgmock-dev
   libcli11-dev nlohmann-json3-dev
+  umockdev libumockdev-dev
   fonts-wqy-microhei qt6-translations-l10n
 )
 

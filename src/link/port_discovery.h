@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace qlx {
+namespace qlx
+{
 
 // One serial port found on the machine.
 struct SSerInfo {
@@ -18,14 +19,17 @@ struct SSerInfo {
 };
 
 // A failed system step of discovery; what() carries the text.
-class PortDiscoveryError : public std::runtime_error {
+class PortDiscoveryError : public std::runtime_error
+{
 public:
     using std::runtime_error::runtime_error;
 };
 
 // Empties `ports` and fills it with the serial ports (tty devices with a
-// hardware parent) that can be opened exclusively at this moment, in the order
-// found, with their names completed by CompletePortNames. Throws
+// hardware parent) that can be opened exclusively at this moment, with their
+// names completed by CompletePortNames. On Linux the names and the order are
+// port_names.h's; on Windows the system's friendly names, in the order found.
+// Throws
 // PortDiscoveryError when a system step fails (records found before the
 // failure stay, untested and not completed). User-interface thread.
 void ListComPorts(std::vector<SSerInfo>& ports);
@@ -52,7 +56,8 @@ bool PortDevicePresent(const std::string& name);
 // that thread after ports came or went. The callback must return quickly and
 // must not destroy the monitor; a window hands it on to its own thread.
 // Destroying the monitor ends its thread; no call comes after that.
-class PortMonitor {
+class PortMonitor
+{
 public:
     explicit PortMonitor(std::function<void()> onChange);
     ~PortMonitor();

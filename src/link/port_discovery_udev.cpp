@@ -2,7 +2,9 @@
 // ones (consoles, pseudo-terminals), which have no hardware behind them.
 
 #include "link/port_discovery.h"
+#include "link/port_names.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -11,15 +13,16 @@
 #include <libudev.h>
 #include <linux/serial.h>
 #include <memory>
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
-#include <poll.h>
-#include <sys/eventfd.h>
 #include <system_error>
 #include <termios.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace qlx
 {
@@ -68,53 +71,84 @@ std::string DecodeUdevEscapes(const std::string& text)
             out += text[i];
         }
     }
-    while (!out.empty() && out.back() == ' ') {
-        out.pop_back();
-    }
     return out;
 }
 
-// The name under which the device presents itself: udev's hardware database
-// first, then what the device reports, then the vendor; without a running
-// udev daemon the sysfs attribute of a USB parent is all there is.
-std::string ModelText(udev_device* device)
+// Device strings are padded with blanks (and, read from sysfs, end in a line
+// feed).
+std::string Trimmed(std::string text)
 {
-    std::string model = Property(device, "ID_MODEL_FROM_DATABASE");
-    if (model.empty()) {
-        model = DecodeUdevEscapes(Property(device, "ID_MODEL_ENC"));
+    const char* blanks = " \t\r\n";
+    const std::size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos) {
+        return {};
     }
-    if (model.empty()) {
-        model = Property(device, "ID_MODEL");
-    }
-    if (model.empty()) {
-        model = Property(device, "ID_VENDOR_FROM_DATABASE");
-    }
-    if (model.empty()) {
-        udev_device* usb =
-            udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
-        const char* product =
-            usb != nullptr ? udev_device_get_sysattr_value(usb, "product") : nullptr;
-        if (product != nullptr) {
-            model = product;
-        }
-    }
-    return model;
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
 }
 
-SSerInfo RecordOf(udev_device* device)
+std::string Attribute(udev_device* device, const char* name)
 {
-    SSerInfo port;
+    const char* value = device != nullptr ? udev_device_get_sysattr_value(device, name) : nullptr;
+    return value != nullptr ? Trimmed(value) : std::string();
+}
+
+// A UART of the machine itself hangs off the platform bus (most boards), a
+// PNP device (a PC's COM1) or the AMBA bus (ARM boards). Kernels from 6.5 put
+// serial-base controller and port devices between the UART and its tty.
+bool OnBoard(udev_device* device)
+{
+    for (udev_device* up = udev_device_get_parent(device); up != nullptr;
+         up = udev_device_get_parent(up)) {
+        const char* subsystem = udev_device_get_subsystem(up);
+        if (subsystem == nullptr || std::strcmp(subsystem, "serial-base") == 0) {
+            continue;
+        }
+        return std::strcmp(subsystem, "platform") == 0 || std::strcmp(subsystem, "pnp") == 0 ||
+               std::strcmp(subsystem, "amba") == 0;
+    }
+    return false;
+}
+
+// What udev says of the port: the properties its rules (usb_id, the hardware
+// database) gave the tty device. Where no udev daemon has seen the device
+// (a container, a system without udevd) there are none, and the USB device's
+// own sysfs attributes stand in for them.
+SPortFacts FactsOf(udev_device* device, std::string* adapter)
+{
+    SPortFacts facts;
     const char* node = udev_device_get_devnode(device);
     const char* sysname = udev_device_get_sysname(device);
-    port.path = node != nullptr ? node : "";
-    port.comName = sysname != nullptr ? sysname : "";
-    port.deviceText = ModelText(device);
-    if (!port.deviceText.empty()) {
-        port.displayName = port.deviceText + " (" + port.comName + ")";
+    facts.devicePath = node != nullptr ? node : "";
+    facts.kernelName = sysname != nullptr ? sysname : "";
+
+    udev_device* usb = udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device");
+    udev_device* usbInterface =
+        udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_interface");
+    facts.isUsb = Property(device, "ID_BUS") == "usb" || usb != nullptr;
+    facts.onBoard = !facts.isUsb && OnBoard(device);
+    facts.databaseModel = Trimmed(Property(device, "ID_MODEL_FROM_DATABASE"));
+    facts.productString = Trimmed(DecodeUdevEscapes(Property(device, "ID_MODEL_ENC")));
+    if (facts.productString.empty()) {
+        facts.productString = Trimmed(Property(device, "ID_MODEL"));
     }
-    port.isUsb = Property(device, "ID_BUS") == "usb" ||
-                 udev_device_get_parent_with_subsystem_devtype(device, "usb", nullptr) != nullptr;
-    return port;
+    if (facts.productString.empty()) {
+        facts.productString = Attribute(usb, "product");
+    }
+    facts.vendorId = Property(device, "ID_VENDOR_ID");
+    if (facts.vendorId.empty()) {
+        facts.vendorId = Attribute(usb, "idVendor");
+    }
+    facts.modelId = Property(device, "ID_MODEL_ID");
+    if (facts.modelId.empty()) {
+        facts.modelId = Attribute(usb, "idProduct");
+    }
+    facts.interfaceNumber = Property(device, "ID_USB_INTERFACE_NUM");
+    if (facts.interfaceNumber.empty()) {
+        facts.interfaceNumber = Attribute(usbInterface, "bInterfaceNumber");
+    }
+    const char* usbPath = usb != nullptr ? udev_device_get_syspath(usb) : nullptr;
+    *adapter = usbPath != nullptr ? usbPath : "";
+    return facts;
 }
 
 } // namespace
@@ -140,6 +174,11 @@ void ListComPorts(std::vector<SSerInfo>& ports)
     if (rc < 0) {
         Fail("udev_enumerate_scan_devices", -rc);
     }
+    // The facts of every port first: whether two ports share an adapter is
+    // known only once all are found, and it must not depend on whether the
+    // other port is free at the moment.
+    std::vector<SPortFacts> found;
+    std::vector<std::string> adapters;
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
     {
@@ -150,15 +189,26 @@ void ListComPorts(std::vector<SSerInfo>& ports)
             udev_device_get_devnode(device.get()) == nullptr) {
             continue;
         }
-        ports.push_back(RecordOf(device.get()));
+        adapters.emplace_back();
+        found.push_back(FactsOf(device.get(), &adapters.back()));
+    }
+    for (std::size_t k = 0; k < found.size(); ++k) {
+        for (std::size_t other = 0; other < found.size(); ++other) {
+            if (other != k && !adapters[k].empty() && adapters[other] == adapters[k]) {
+                found[k].sharesAdapter = true;
+            }
+        }
+        ports.push_back(PortRecordOf(found[k]));
     }
     CompletePortNames(ports, PortCanOpen);
+    std::stable_sort(ports.begin(), ports.end(), PortListedBefore);
 }
 
 bool PortDevicePresent(const std::string& name)
 {
     const std::string device = name.rfind('/', 0) == 0 ? name : "/dev/" + name;
-    struct stat info{};
+    struct stat info {
+    };
     return !name.empty() && stat(device.c_str(), &info) == 0;
 }
 

@@ -91,12 +91,15 @@ ECycleEnd ReadCycle(SSerialState& s, detail::ISerialPort& port, char* buf, int& 
 void ReportLost(SSerialState& s, SPortFailure failure)
 {
     s.lost.store(true);
-    detail::RxSetLive(s.rx, false);
     failure.cause = EPortFailure::kLost;
     SetFailure(s, failure);
     LogPrint(kLogWarning, "Serial port lost: %s", failure.systemText.c_str());
     if (s.lostHook)
         s.lostHook(failure.systemText.c_str());
+    // Only now is a waiting take let go: the dialogue in it then finds the
+    // loss counted and says the port was lost, not that the station did not
+    // answer.
+    detail::RxSetLive(s.rx, false);
 }
 
 // After a loss the device answers every wait at once (hang-up); reading on

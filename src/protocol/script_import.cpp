@@ -117,6 +117,7 @@ struct SReplayCount {
     int failed = 0;
     int badLine = 0; // where a malformed line stopped the replay
     bool stopped = false;
+    bool portLost = false;
 };
 
 // A line of the import's report, to the pages and to the day's log: the log
@@ -132,6 +133,8 @@ void PostSummary(IStationIo& link, const SReplayCount& count)
     std::string text;
     if (count.stopped)
         text = "导入已停止：";
+    else if (count.portLost)
+        text = "导入中止：端口已断开；";
     else if (count.badLine > 0)
         text = "导入中止：第 " + std::to_string(count.badLine) + " 行格式错误；";
     else
@@ -236,6 +239,7 @@ int ImportScript(IStationIo& io, const char* path)
         // output holds, and says why; the pairs after it go on as usual.
         const bool answered = link.Take(reply, kReplyCapacity) == 0;
         const bool restarted = restart.Restarted("script import");
+        const bool lost = !answered && guard.ReadFailureCause() == kCausePortLost;
         const bool passed =
             answered && !restarted && std::strstr(reply, pair.expected.c_str()) != nullptr;
         ++(passed ? count.passed : count.failed);
@@ -249,6 +253,7 @@ int ImportScript(IStationIo& io, const char* path)
         outcome.cause = passed      ? kCauseNone
                         : restarted ? kCauseRestarted
                         : answered  ? kCauseUnexpectedAnswer
+                        : lost      ? kCausePortLost
                                     : kCauseNoAnswer;
         outcome.expected = pair.expected;
         outcome.reply = reply;
@@ -256,6 +261,14 @@ int ImportScript(IStationIo& io, const char* path)
         if (restarted)
             ImportLog(link, std::string(CauseWords(kCauseRestarted)) + "：上面这一对未完成\r\n",
                       kLogWarning);
+        // The lines after a lost port would go nowhere: the replay ends here,
+        // saying why and how far it came.
+        if (lost) {
+            guard.Fail(kCausePortLost);
+            count.portLost = true;
+            PostSummary(link, count);
+            return 0;
+        }
         // The answer of a failed pair may still come, cut or late: it must
         // not pass the next pair.
         if (!passed)

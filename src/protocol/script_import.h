@@ -43,8 +43,9 @@ inline constexpr int kScriptPathMax = 999;
 // CStationLink). Runs on a
 // worker or on the front end's own thread, holding the link's dialogue lock;
 // reports each pair's outcome with WM_IMP_APPENDLOG to the link's sink.
-// Returns 0 when the whole file was replayed (pairs may have failed), -1 when
-// the file could not be opened or is malformed.
+// Returns 0 when the file was replayed (pairs may have failed; a port lost
+// under it ends it at that pair), -1 when the file could not be opened or is
+// malformed.
 int ImportScript(IStationIo& link, const char* path);
 
 } // namespace qlx

@@ -42,6 +42,13 @@ public:
 // none or making one fails.
 std::unique_ptr<ISimLine> OpenPtyLine(std::string* error);
 
+// A line on a pseudo-terminal master made by someone else, whose far side
+// programs open as `portName`; the line uses a duplicate of `master`, so the
+// caller keeps and closes its own. nullptr with a reason in *error where there
+// are no pseudo-terminals or the duplicate fails.
+std::unique_ptr<ISimLine> OpenPtyLineOn(int master, const std::string& portName,
+                                        std::string* error);
+
 // An in-process line (never fails).
 std::unique_ptr<ISimLine> OpenInProcessLine();
 

@@ -12,6 +12,13 @@ std::unique_ptr<ISimLine> OpenPtyLine(std::string* error)
     return nullptr;
 }
 
+std::unique_ptr<ISimLine> OpenPtyLineOn(int, const std::string&, std::string* error)
+{
+    if (error != nullptr)
+        *error = "this system has no pseudo-terminals";
+    return nullptr;
+}
+
 bool SimPtyAvailable()
 {
     return false;

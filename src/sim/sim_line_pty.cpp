@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstring>
+#include <fcntl.h>
 #include <mutex>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -150,6 +152,29 @@ std::unique_ptr<ISimLine> OpenPtyLine(std::string* error)
         return nullptr;
     }
     return std::make_unique<CPtySimLine>(master, wake, path);
+}
+
+std::unique_ptr<ISimLine> OpenPtyLineOn(int master, const std::string& portName, std::string* error)
+{
+    // The owner's master is left as it is but for the flag it shares with the
+    // duplicate: the station's waits must never block.
+    const int own = fcntl(master, F_DUPFD_CLOEXEC, 0);
+    const int flags = own >= 0 ? fcntl(own, F_GETFL) : -1;
+    if (flags < 0 || fcntl(own, F_SETFL, flags | O_NONBLOCK) != 0) {
+        if (error != nullptr)
+            *error = std::string("duplicating the pseudo-terminal: ") + std::strerror(errno);
+        if (own >= 0)
+            close(own);
+        return nullptr;
+    }
+    const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        if (error != nullptr)
+            *error = "eventfd failed";
+        close(own);
+        return nullptr;
+    }
+    return std::make_unique<CPtySimLine>(own, wake, portName);
 }
 
 bool SimPtyAvailable()

@@ -321,8 +321,13 @@ bool SimStation::Start(std::string* error)
             *error = "the station is already started";
         return false;
     }
-    std::unique_ptr<ISimLine> line =
-        s.options.inProcess ? OpenInProcessLine() : OpenPtyLine(error);
+    std::unique_ptr<ISimLine> line;
+    if (s.options.inProcess)
+        line = OpenInProcessLine();
+    else if (s.options.ptyMaster >= 0)
+        line = OpenPtyLineOn(s.options.ptyMaster, s.options.ptyPortName, error);
+    else
+        line = OpenPtyLine(error);
     if (!line)
         return false;
     {

@@ -71,6 +71,13 @@ struct SimOptions {
     // pseudo-terminal: the port is then opened by its name in this process
     // only. Where there are no pseudo-terminals it is the only line.
     bool inProcess = !SimPtyAvailable();
+    // >=0: sit on this pseudo-terminal master, which someone else made and
+    // keeps (a device test bed whose emulated adapters are pseudo-terminals),
+    // in place of a pseudo-terminal of the station's own; programs open its
+    // far side as `ptyPortName`. The station works on a duplicate of the
+    // descriptor: the port hangs up once the owner has closed its own too.
+    int ptyMaster = -1;
+    std::string ptyPortName;
 };
 
 // One line the station received, with the time it ended.

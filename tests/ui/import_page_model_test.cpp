@@ -268,6 +268,7 @@ TEST(ImportPageModel, PairOutcomeWords)
     const std::string longReply(100, 'x');
     const Case cases[] = {
         {{false, kCauseNoAnswer, "OK", ""}, "期望“OK”，基站无应答"},
+        {{false, kCausePortLost, "OK", ""}, "期望“OK”，端口已断开"},
         {{false, kCauseUnexpectedAnswer, "OK", "\r\n \r\n"}, "期望“OK”，基站无应答"},
         {{false, kCauseUnexpectedAnswer, "OK", "ERR 4\r\n"}, "期望“OK”，收到“ERR 4”"},
         {{false, kCauseRestarted, "OK", longReply},

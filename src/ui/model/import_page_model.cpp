@@ -160,6 +160,8 @@ SImportReaction ImportPageModel::ImportPressed(bool haveLink)
 std::string PairOutcomeWords(const SImportPairOutcome& pair)
 {
     const std::string expected = "期望“" + pair.expected + "”，";
+    if (pair.cause == kCausePortLost)
+        return expected + CauseWords(kCausePortLost);
     if (pair.cause == kCauseNoAnswer && pair.reply.empty())
         return expected + "基站无应答";
     // Line ends, tabs and runs of spaces of the reply read as one space.

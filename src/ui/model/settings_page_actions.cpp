@@ -109,10 +109,14 @@ std::string SettingsPageModel::OpenPortPath() const
 
 void SettingsPageModel::RefillPorts(bool logLines, bool keepSelection, SSettingsReaction& r)
 {
+    // Besides a chosen entry, the box may hold a path no entry showed: typed,
+    // or the port closed or lost here, which the listing missed while the
+    // link still held it or the adapter was out. That path stays in the box
+    // until an entry has it.
+    const bool chosen = m_portIndex >= 0 && m_portIndex < static_cast<int>(m_ports.size());
+    const std::string typedPath = keepSelection && !chosen ? Trimmed(m_portText) : std::string();
     const std::string selectedPath =
-        keepSelection && m_portIndex >= 0 && m_portIndex < static_cast<int>(m_ports.size())
-            ? m_ports[m_portIndex].path
-            : std::string();
+        keepSelection && chosen ? m_ports[m_portIndex].path : typedPath;
 
     std::vector<SSerInfo> found;
     std::string failure;
@@ -133,7 +137,7 @@ void SettingsPageModel::RefillPorts(bool logLines, bool keepSelection, SSettings
     }
 
     // The port chosen before stays chosen while it is listed; else the first.
-    int select = m_ports.empty() ? -1 : 0;
+    int select = m_ports.empty() || !typedPath.empty() ? -1 : 0;
     for (size_t k = 0; k < m_ports.size(); ++k) {
         const SSerInfo& port = m_ports[k];
         if (logLines)
@@ -141,7 +145,8 @@ void SettingsPageModel::RefillPorts(bool logLines, bool keepSelection, SSettings
         if (!selectedPath.empty() && port.path == selectedPath)
             select = static_cast<int>(k);
     }
-    SelectPort(select);
+    if (select >= 0 || typedPath.empty())
+        SelectPort(select);
 
     if (!failure.empty()) {
         LogPrint(kLogDebug, "%s", failure.c_str());
@@ -263,6 +268,11 @@ void SettingsPageModel::ClosePort(SSettingsReaction& r)
     r.closePort = true;
     RefillPorts(false, false, r);
     RememberPort(m_openPath);
+    // This listing runs before the front end lets the link go of the port,
+    // so it misses that port (held), and adapters that came or went while
+    // the port was open went unheard: the ports are listed again once the
+    // link is closed.
+    r.settlePorts = true;
     PortClosed();
     m_verify = EVerify::kNone;
     ClearValues();

@@ -164,6 +164,44 @@ TEST_F(SettingsPage, PortListFixedFirstNoneTwiceAndTheChoiceKept)
     EXPECT_EQ(m.View().portSelected, 0);
 }
 
+TEST_F(SettingsPage, APortClosedOrLostHereIsListedAgainAndStaysChosen)
+{
+    // The listing made when the port closes runs while the link still holds
+    // it (or the adapter is out), so it misses the port: the page lists again
+    // once the link has let go, and the port's path waits in the box for an
+    // entry, whatever else comes and goes meanwhile.
+    SettingsPageModel& m = Make({Port("/dev/ttyUSB0", "ttyUSB0"), Port("/dev/ttyUSB1", "ttyUSB1")});
+    m.SelectPort(2);
+    ASSERT_TRUE(m.ClickOpen().openPort);
+    m.OpenSucceeded();
+    listed = {Port("/dev/ttyUSB0", "ttyUSB0")}; // held by the link
+    const SSettingsReaction close = m.ClickOpen();
+    EXPECT_TRUE(close.closePort);
+    EXPECT_TRUE(close.settlePorts);
+    EXPECT_EQ(m.View().portSelected, -1);
+    EXPECT_EQ(m.View().portText, "/dev/ttyUSB1");
+
+    listed = {Port("/dev/ttyACM0", "ttyACM0"), Port("/dev/ttyUSB0", "ttyUSB0")};
+    m.PortsSettled(); // another adapter, and still not this one
+    EXPECT_EQ(m.View().portSelected, -1);
+    EXPECT_EQ(m.View().portText, "/dev/ttyUSB1");
+    listed.push_back(Port("/dev/ttyUSB1", "ttyUSB1"));
+    m.PortsSettled();
+    EXPECT_EQ(m.View().portSelected, 3);
+    EXPECT_EQ(m.View().portText, "ttyUSB1 (test)");
+
+    // A lost port the same way.
+    ASSERT_TRUE(m.ClickOpen().openPort);
+    m.OpenSucceeded();
+    listed = {Port("/dev/ttyACM0", "ttyACM0")};
+    EXPECT_TRUE(m.OnNotification(Note(WM_LINK_LOST, 0, 0, 0, "Input/output error")).settlePorts);
+    m.PortsSettled();
+    EXPECT_EQ(m.View().portText, "/dev/ttyUSB1");
+    listed.push_back(Port("/dev/ttyUSB1", "ttyUSB1"));
+    m.PortsSettled();
+    EXPECT_EQ(m.View().portText, "ttyUSB1 (test)");
+}
+
 TEST_F(SettingsPage, AFailedListingIsLoggedAndTheFixedEntriesStay)
 {
     SSettingsPageOptions options;

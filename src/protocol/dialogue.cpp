@@ -101,7 +101,9 @@ bool DialogueGuard::SendLine(const char* line)
             m_step = 0;
             m_what.clear();
         }
-        Fail(m_io.LineOpen() ? kCauseRestarted : kCausePortLost);
+        // The port lost (or closed) under it is said as such; otherwise the
+        // connection changed with a banner: the station restarted.
+        Fail(ReadFailureCause() == kCausePortLost ? kCausePortLost : kCauseRestarted);
         return false;
     case ESendResult::kFailed:
         break;

@@ -114,6 +114,12 @@ void SerialDiscardReceived(CSerialChannel& channel);
 // SerialClose). Any thread.
 bool SerialIsOpen(const CSerialChannel& channel);
 
+// True while the channel is open and can still carry a line: false from the
+// moment a SerialClose begins, and after the device was lost. A take that
+// fails then failed because the port went, not because the station was
+// silent. Any thread.
+bool SerialIsUsable(const CSerialChannel& channel);
+
 // Sends `text` one byte at a time with bytePauseMs after each byte. Returns 0
 // when every byte was written (or the text is empty), -2 when a byte could not
 // be written within byteWriteTimeoutMs or the channel is closed or lost.

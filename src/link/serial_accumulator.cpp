@@ -114,9 +114,11 @@ int SerialRead(CSerialChannel& channel, char* dest, int capacity)
     if (dest == nullptr || capacity < 0)
         return -2;
     detail::SRxHandOver& rx = channel.Inner().rx;
-    const bool pulsed = WaitForPulse(rx, SerialTimings(channel).takeWaitMs);
+    WaitForPulse(rx, SerialTimings(channel).takeWaitMs);
     std::lock_guard<std::mutex> lock(rx.accMutex);
-    if (!pulsed && rx.accLen == 0)
+    // Nothing stored: nothing came, or what came was emptied before this take
+    // could copy it (a new connection began). Nothing answers this take.
+    if (rx.accLen == 0)
         return -2;
     const int n = std::min(rx.accLen, capacity);
     std::memset(dest, 0, static_cast<size_t>(capacity));

@@ -320,6 +320,12 @@ bool SerialIsOpen(const CSerialChannel& channel)
     return channel.Inner().open.load();
 }
 
+bool SerialIsUsable(const CSerialChannel& channel)
+{
+    const detail::SSerialState& s = channel.Inner();
+    return s.open.load() && !s.stop.load() && !s.lost.load();
+}
+
 int SerialWrite(CSerialChannel& channel, const char* text)
 {
     if (text == nullptr)

@@ -48,8 +48,9 @@ SConnectionEffects CConnection::LineChanged(bool /*open*/)
 
 SConnectionEffects CConnection::Lost(const char* why)
 {
+    // The connection ends with the close that follows; what the station said
+    // before its cable went (the answer to the line in flight) still counts.
     SConnectionEffects effects;
-    Begin(effects);
     ++m_losses;
     SNotification note;
     note.code = WM_LINK_LOST;

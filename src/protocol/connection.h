@@ -1,8 +1,8 @@
 // A station's connection: what the tool knows of the station on one line, and
 // the one place that decides when that knowledge ends.
 //
-// A connection begins with every open of the port, every close (or loss) and
-// every start-up banner, and each has a number of its own that only grows.
+// A connection begins with every open of the port, every close and every
+// start-up banner, and each has a number of its own that only grows.
 // Whatever the tool learnt in one connection (the station's answers, a
 // read-back's record, the values a page shows) carries that number, and a
 // write-down whose values carry another number than the current one sends
@@ -47,8 +47,8 @@ public:
     // The port was opened (true) or closed (false): a new connection.
     SConnectionEffects LineChanged(bool open);
 
-    // The open port went away (adapter pulled out): a new connection, and
-    // WM_LINK_LOST with `why`.
+    // The open port went away (adapter pulled out): WM_LINK_LOST with `why`.
+    // The connection ends when the port is closed.
     SConnectionEffects Lost(const char* why);
 
     // One chunk the receive thread accepted, before it is stored. A chunk with

@@ -35,7 +35,8 @@ public:
 
     // The link state now (family, version, banners, the connection's number).
     virtual SLinkState State() const = 0;
-    // Whether the port is open (also after a loss, until it is closed).
+    // Whether the port is open and can carry a line: false as soon as it is
+    // being closed, and once it was lost.
     virtual bool LineOpen() const = 0;
     // Times the open port went away since the link was made.
     virtual unsigned Losses() const = 0;

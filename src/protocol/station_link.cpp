@@ -96,7 +96,7 @@ SLinkState CStationLink::State() const
 
 bool CStationLink::LineOpen() const
 {
-    return SerialIsOpen(m_state->channel);
+    return SerialIsUsable(m_state->channel);
 }
 
 unsigned CStationLink::Losses() const

@@ -303,11 +303,9 @@ int CVirtualLine::Take(char* dest, int capacity)
         m_takes.push_back(waiter);
         m_world.Wait(waiter, m_world.Now() + m_timings.takeWaitMs);
         m_takes.erase(std::remove(m_takes.begin(), m_takes.end(), waiter), m_takes.end());
-        if (waiter->why != kChunk && m_received.empty())
-            return -2;
-    } else if (m_received.empty()) {
-        return -2;
     }
+    if (m_received.empty())
+        return -2;
     const size_t n = std::min(m_received.size(), static_cast<size_t>(capacity));
     std::memset(dest, 0, static_cast<size_t>(capacity));
     std::memcpy(dest, m_received.data(), n);

@@ -8,6 +8,7 @@
 #include "platform/win_text.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <windows.h>
 
@@ -72,6 +73,11 @@ public:
             const EPortWait result = ReadOnce(buf, cap, got, failure);
             if (result != EPortWait::kTimeout)
                 return result;
+            // Seen between two reads, each a few milliseconds long: a nudge
+            // cancels no read in progress, which not every driver and
+            // emulation handles alike.
+            if (m_nudged.exchange(false))
+                return EPortWait::kNudged;
             if (GetTickCount() - begun >= static_cast<DWORD>(waitMs))
                 return EPortWait::kTimeout;
         }
@@ -106,6 +112,8 @@ public:
     }
 
     void Wake() override { SetEvent(m_wakeEvent); }
+
+    void Nudge() override { m_nudged.store(true); }
 
     void Close() override
     {
@@ -181,6 +189,7 @@ private:
     HANDLE m_readEvent;
     HANDLE m_writeEvent;
     HANDLE m_wakeEvent;
+    std::atomic<bool> m_nudged{false};
 };
 
 SPortOpen FailOpen(int result, const SPortFailure& failure, HANDLE port)

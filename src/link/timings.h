@@ -15,9 +15,17 @@ struct SLinkTimings {
     int readCycleMs = 1200;       // a read cycle ends this long after it began...
     int interByteGapMs = 500;     // ...or this long after the last byte once one arrived
     int takeWaitMs = 1500;        // SerialRead waits this long for a chunk
-    int closeJoinMs = 2000; // SerialClose waits this long before it warns about a stuck thread
+    int closeJoinMs = 2000;     // SerialClose waits this long before it warns about a stuck thread
     int writeDownPauseMs = 100; // the write-down waits this long after its last reply: the
                                 // station applies the last setting before the page reads
+    // A take that knows its answer (SerialRead with a test) returns once the
+    // answer is in and the line has been quiet this long. A USB-serial
+    // adapter hands a burst over in frames up to its latency timer apart
+    // (16 ms by default on the common chips), and the computer's scheduling
+    // adds its own delay to each: no quiet time this long was ever seen
+    // inside one answer (bench_link_frame_gaps), so it means the station has
+    // finished, not that the adapter is between two frames.
+    int answerSettleMs = 40;
 };
 
 // The link shortened for simulated stations only: test rigs (qlxbs-cli

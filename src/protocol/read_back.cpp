@@ -2,6 +2,7 @@
 // offer, one "get" line at a time, and fills the page's settings record.
 #include "diag/log.h"
 #include "link/serial.h"
+#include "protocol/answer_complete.h"
 #include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
@@ -192,7 +193,8 @@ int GetAllSettings(CStationLink& link, SBsSettings& settings)
         std::snprintf(line, sizeof line, "get %d\n", setting.param);
         SerialWrite(channel, line);
         LogPrint(kLogInfo, "%s", line);
-        if (SerialRead(channel, reply, detail::kReplyCapacity) != 0) {
+        if (SerialRead(channel, reply, detail::kReplyCapacity,
+                       GetStepAnswer(step.check, step.key)) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();
             if (cause == kCauseNoAnswer &&

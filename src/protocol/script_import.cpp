@@ -8,6 +8,7 @@
 #include "diag/log.h"
 #include "link/serial.h"
 #include "platform/platform.h"
+#include "protocol/answer_complete.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/notify.h"
@@ -235,7 +236,8 @@ int ImportScript(CStationLink& link, const char* path)
         char reply[kReplyCapacity + 1] = {};
         // A pair the station restarted in has failed, whatever its start-up
         // output holds, and says why; the pairs after it go on as usual.
-        const bool answered = SerialRead(channel, reply, kReplyCapacity) == 0;
+        const bool answered = SerialRead(channel, reply, kReplyCapacity,
+                                         ScriptPairAnswer(pair.command, pair.expected)) == 0;
         const bool restarted = restart.Restarted("script import");
         const bool passed =
             answered && !restarted && std::strstr(reply, pair.expected.c_str()) != nullptr;

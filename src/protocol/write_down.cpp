@@ -2,6 +2,7 @@
 // line per setting its family and firmware offer, in the read-back's order.
 #include "diag/log.h"
 #include "link/serial.h"
+#include "protocol/answer_complete.h"
 #include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
@@ -107,7 +108,8 @@ int SetAllSettings(CStationLink& link, const SBsSettings& settings)
         }
         SerialWrite(channel, line);
         LogPrint(kLogInfo, "%s", line);
-        if (SerialRead(channel, reply, detail::kReplyCapacity) != 0) {
+        if (SerialRead(channel, reply, detail::kReplyCapacity,
+                       SetStepAnswer(step.check, step.guard)) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();
             if (cause == kCauseNoAnswer &&

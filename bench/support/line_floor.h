@@ -3,7 +3,8 @@
 // its bytes paced at the link's standard pause (the station's command
 // interpreter needs them no faster), and the station's time from the line
 // feed to the last byte of its answer. The benchmarks print their wall time
-// against it.
+// against it. The answer comes while the pause after the line's last byte
+// runs, so a dialogue can end a little under its floor.
 #pragma once
 
 #include "link/timings.h"

@@ -21,10 +21,12 @@ struct SLinkTimings {
     // A take that knows its answer (SerialRead with a test) returns once the
     // answer is in and the line has been quiet this long. A USB-serial
     // adapter hands a burst over in frames up to its latency timer apart
-    // (16 ms by default on the common chips), and the computer's scheduling
-    // adds its own delay to each: no quiet time this long was ever seen
-    // inside one answer (bench_link_frame_gaps), so it means the station has
-    // finished, not that the adapter is between two frames.
+    // (16 ms by default on the common chips), and a busy computer delivers
+    // each frame a little late: the longest quiet time inside one answer
+    // measured on the loaded 2-core build machine was 29 ms
+    // (bench_link_frame_gaps). A frame later still cannot shorten an answer:
+    // a take's test needs the answer's line end, so such a frame holds only
+    // what follows that line, and the next take gets it.
     int answerSettleMs = 40;
 };
 

@@ -1,15 +1,17 @@
-// How close a full read-back and a full write-down come to the time the link
-// itself needs for the same lines and replies.
+// How close a full read-back, a full write-down and a write-down with its
+// verify (the read-back that follows it) come to the line's own floor
+// (support/line_floor.h: the paced bytes and the station's answer time, and
+// the write-down's 100 ms pause), at the link's standard timings. Two
+// stations: one that answers in one burst, and one behind a USB-serial
+// adapter whose answers reach the port in frames 1 to 16 ms apart.
+// Targets: a read-back and a write-down at most 1.15 x their floor, with
+// either station.
 //
-// For every line the station received during the dialogue the model counts:
-//   bytes x 50 ms    the pacing after every byte written (the write itself ~0)
-//   replyDelayMs     the station's own time from the line feed to its answer
-//   500 ms           the inter-byte gap after the answer's last byte that ends
-//                    the read cycle and hands the answer to the take
-// and, for the write-down, the 100 ms pause before its success result. The
-// ratio wall / model should stay at or below 1.05.
+// Beside each figure: the same figure before a take knew the answer it waits
+// for, when every answer waited out the read cycle's 500 ms gap (measured on
+// the 2-core build machine with this program, 3 runs).
 //
-// Usage: bench_protocol_dialogues [replyDelayMs]   (default 20)
+// Usage: bench_protocol_dialogues [runs] [replyDelayMs]   (default 3 runs, 20 ms)
 #include "diag/log.h"
 #include "link/serial.h"
 #include "protocol/notify.h"
@@ -17,77 +19,132 @@
 #include "protocol/station_link.h"
 #include "sim/sim_station.h"
 #include "support/connected_sink.h"
+#include "support/line_floor.h"
 
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
+#include <functional>
 #include <string>
-#include <vector>
 
 namespace
 {
 
 using Clock = std::chrono::steady_clock;
+using qlx::bench::SLineFloor;
 
 constexpr int kConnectWaitMs = 15000;
-const int kWriteDownPauseMs = qlx::SLinkTimings{}.writeDownPauseMs;
+constexpr double kTarget = 1.15;
+constexpr int kAdapterSeed = 1;
 
-using qlx::bench::ConnectedSink;
+enum EDialogue { kReadBack, kWriteDown, kVerified, kDialogues };
+const char* const kNames[kDialogues] = {"read-back", "write-down", "write-down with verify"};
 
-struct SModel {
-    int lines = 0;
-    long bytes = 0;
-    double pacingMs = 0;
-    double replyMs = 0;
-    double gapMs = 0;
-    double pauseMs = 0;
-    double Total() const { return pacingMs + replyMs + gapMs + pauseMs; }
+// Before: mean wall time (ms) and mean ratio to the floor, per station and
+// dialogue.
+struct SBefore {
+    double wallMs;
+    double ratio;
+};
+const SBefore kBefore[2][kDialogues] = {
+    {{9841, 2.24}, {11610, 1.87}, {21406, 2.02}},  // one burst
+    {{10232, 2.14}, {11878, 1.82}, {22120, 1.96}}, // USB adapter
 };
 
-SModel ModelOf(const std::vector<qlx::sim::SimLine>& lines, std::size_t from, int replyDelayMs,
-               int pauseMs)
-{
-    const qlx::SLinkTimings t;
-    SModel m;
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        ++m.lines;
-        m.bytes += static_cast<long>(lines[i].text.size());
-        m.pacingMs += static_cast<double>(lines[i].text.size()) * t.bytePauseMs;
-        m.replyMs += replyDelayMs;
-        m.gapMs += t.interByteGapMs;
-    }
-    m.pauseMs = pauseMs;
-    return m;
-}
-
-void Print(const char* name, double wallMs, const SModel& m, int result)
-{
-    std::printf("%s: result %d, %d lines, %ld bytes\n", name, result, m.lines, m.bytes);
-    std::printf("  model: pacing %.0f ms + station replies %.0f ms + end of read cycle %.0f ms"
-                " + pause %.0f ms = %.0f ms\n",
-                m.pacingMs, m.replyMs, m.gapMs, m.pauseMs, m.Total());
-    std::printf("  wall %.0f ms, ratio wall/model %.3f (target <= 1.05)\n", wallMs,
-                wallMs / m.Total());
-    // The 50 ms pause after a line's last byte runs while the station already
-    // answers, so the link needs one pause less per line than the model counts.
-    const double overlapped = m.Total() - static_cast<double>(m.lines) * 50.0;
-    std::printf("  with the last pause of each line overlapping the answer: %.0f ms, ratio %.3f\n",
-                overlapped, wallMs / overlapped);
-}
+struct SFigure {
+    double wallMs = 0;
+    double floorMs = 0;
+    double worstRatio = 0;
+    int failures = 0;
+};
 
 double MsSince(Clock::time_point start)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
 
+// Runs `dialogue` and adds its wall time and the floor of the lines it sent.
+void Measure(qlx::sim::SimStation& station, SFigure& figure, double extraMs,
+             const std::function<bool()>& dialogue)
+{
+    const std::size_t from = station.ReceivedLines().size();
+    const Clock::time_point start = Clock::now();
+    const bool ok = dialogue();
+    const double wall = MsSince(start);
+    SLineFloor floor = qlx::bench::FloorOf(station.ReceivedLines(), from);
+    floor.extraMs = extraMs;
+    figure.wallMs += wall;
+    figure.floorMs += floor.Total();
+    figure.worstRatio = std::max(figure.worstRatio, wall / floor.Total());
+    figure.failures += ok ? 0 : 1;
+}
+
+bool RunStation(bool adapter, int runs, int replyDelayMs)
+{
+    qlx::bench::ConnectedSink sink;
+    qlx::CStationLink link(&sink); // the standard link timings
+    qlx::sim::SimOptions options;  // family 2, version 2334: every gate open, 12 lines
+    options.replyDelayMs = replyDelayMs;
+    if (adapter)
+        options.usbAdapterSeed = kAdapterSeed;
+    qlx::sim::SimStation station(options);
+    std::string error;
+    if (!station.Start(&error)) {
+        std::fprintf(stderr, "station: %s\n", error.c_str());
+        return false;
+    }
+    if (qlx::SerialOpen(link.Channel(), station.DevicePath().c_str()) != 0 ||
+        !sink.Wait(kConnectWaitMs)) {
+        std::fprintf(stderr, "the station did not log in\n");
+        return false;
+    }
+    const double pauseMs = qlx::SLinkTimings{}.writeDownPauseMs;
+    SFigure figures[kDialogues];
+    for (int run = 0; run < runs; ++run) {
+        qlx::SBsSettings read;
+        Measure(station, figures[kReadBack], 0,
+                [&] { return qlx::GetAllSettings(link, read) == 0; });
+        qlx::SBsSettings written = read;
+        written.channel = 10 + run % 2;
+        written.password = 123456789 - run;
+        Measure(station, figures[kWriteDown], pauseMs,
+                [&] { return qlx::SetAllSettings(link, written) == 0; });
+        written.channel = 20 + run % 2;
+        Measure(station, figures[kVerified], pauseMs, [&] {
+            qlx::SBsSettings back;
+            return qlx::SetAllSettings(link, written) == 0 &&
+                   qlx::GetAllSettings(link, back) == 0 && back.channel == written.channel &&
+                   back.password == written.password;
+        });
+    }
+    qlx::SerialClose(link.Channel());
+    station.Stop();
+    link.SetSink(nullptr);
+
+    std::printf("%s\n", adapter ? "station behind a USB-serial adapter (frames 1 to 16 ms apart)"
+                                : "station answering in one burst");
+    for (int d = 0; d < kDialogues; ++d) {
+        const SFigure& f = figures[d];
+        const SBefore& before = kBefore[adapter ? 1 : 0][d];
+        std::printf("  %-24s wall %6.0f ms  floor %6.0f ms  ratio %.3f (worst %.3f)%s"
+                    "   before: %6.0f ms, ratio %.2f\n",
+                    kNames[d], f.wallMs / runs, f.floorMs / runs, f.wallMs / f.floorMs,
+                    f.worstRatio, f.failures != 0 ? "  FAILED" : "", before.wallMs, before.ratio);
+    }
+    bool ok = true;
+    for (const SFigure& f : figures)
+        ok = ok && f.failures == 0;
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int replyDelayMs = argc > 1 ? std::atoi(argv[1]) : 20;
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int replyDelayMs = argc > 2 ? std::atoi(argv[2]) : 20;
 
     const std::filesystem::path logFolder =
         std::filesystem::temp_directory_path() / "qlxbs-dialogue-bench";
@@ -95,44 +152,14 @@ int main(int argc, char** argv)
     qlx::LogSetFolder(logFolder.string());
     qlx::LogInit("bench");
 
-    ConnectedSink sink;
-    qlx::CStationLink link(&sink); // the standard link timings
+    std::printf("standard link timings, station reply delay %d ms, %d runs; wall and floor are "
+                "means\n",
+                replyDelayMs, runs);
+    const bool burst = RunStation(false, runs, replyDelayMs);
+    const bool adapter = RunStation(true, runs, replyDelayMs);
+    std::printf("target: read-back and write-down at most %.2f x their floor\n", kTarget);
 
-    qlx::sim::SimOptions options; // family 2, version 2334: every gate open, 12 lines
-    options.replyDelayMs = replyDelayMs;
-    qlx::sim::SimStation station(options);
-    std::string error;
-    if (!station.Start(&error)) {
-        std::fprintf(stderr, "station: %s\n", error.c_str());
-        return 1;
-    }
-    if (qlx::SerialOpen(link.Channel(), station.DevicePath().c_str()) != 0 ||
-        !sink.Wait(kConnectWaitMs)) {
-        std::fprintf(stderr, "the station did not log in\n");
-        return 1;
-    }
-    std::printf("standard link timings, station reply delay %d ms\n", replyDelayMs);
-
-    qlx::SBsSettings settings;
-    std::size_t from = station.ReceivedLines().size();
-    Clock::time_point start = Clock::now();
-    int result = qlx::GetAllSettings(link, settings);
-    double wall = MsSince(start);
-    Print("read-back", wall, ModelOf(station.ReceivedLines(), from, replyDelayMs, 0), result);
-
-    settings.channel = 88;
-    settings.password = 123456789;
-    from = station.ReceivedLines().size();
-    start = Clock::now();
-    result = qlx::SetAllSettings(link, settings);
-    wall = MsSince(start);
-    Print("write-down", wall,
-          ModelOf(station.ReceivedLines(), from, replyDelayMs, kWriteDownPauseMs), result);
-
-    qlx::SerialClose(link.Channel());
-    station.Stop();
-    link.SetSink(nullptr);
     qlx::LogClose();
     std::filesystem::remove_all(logFolder);
-    return 0;
+    return burst && adapter ? 0 : 1;
 }

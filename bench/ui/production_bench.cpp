@@ -5,6 +5,14 @@
 //     (target: at most 1.2)
 //   longest stall of the user-interface thread during the eight-port round,
 //     seen by a 5 ms timer (target: under 50 ms)
+//   the single station's wall time against the line's own floor
+//     (support/line_floor.h: its start-up to the banner, the paced bytes of
+//     the login and of the read-back, write-down and verify, the station's
+//     answer times and the write-down's 100 ms pause); target: at most 18 s
+//     at the standard timings
+// Beside them the figures from before a take knew the answer it waits for,
+// when every answer waited out the read cycle's 500 ms gap (the 2-core build
+// machine, standard timings).
 //
 // Usage: QT_QPA_PLATFORM=offscreen bench_ui_production [--fast]
 #include "ui/main_window.h"
@@ -13,6 +21,7 @@
 
 #include "diag/log.h"
 #include "sim/sim_station.h"
+#include "support/line_floor.h"
 
 #include <QApplication>
 #include <QDir>
@@ -40,6 +49,12 @@ constexpr int kTickMs = 5;
 constexpr int kRoundWaitMs = 180000;
 constexpr int kPorts = 8;
 
+// Before: one station's wall time, its ratio to the floor, and eight ports'
+// round over one station's.
+constexpr double kBeforeSingleMs = 33869;
+constexpr double kBeforeSingleRatio = 2.08;
+constexpr double kBeforeEightOverOne = 1.02;
+
 double msSince(Clock::time_point from)
 {
     return std::chrono::duration<double, std::milli>(Clock::now() - from).count();
@@ -52,6 +67,7 @@ struct SRound {
     double longestStallAtMs = 0; // when it ended, from 开始
     int stallsOver50Ms = 0;
     int green = 0;
+    qlx::bench::SLineFloor floor; // the first port's station
 };
 
 // Serves one station on each of `ports` stations' ports, from 开始 until
@@ -84,6 +100,8 @@ SRound round(const std::vector<std::unique_ptr<qlx::sim::SimStation>>& stations,
     QApplication::processEvents();
 
     SRound result;
+    const std::size_t linesBefore = stations[0]->ReceivedLines().size();
+    const double startUpBefore = stations[0]->StartUpMs();
     Clock::time_point start = Clock::now();
     Clock::time_point lastTick = Clock::now();
     QTimer tick;
@@ -111,6 +129,10 @@ SRound round(const std::vector<std::unique_ptr<qlx::sim::SimStation>>& stations,
     result.wallMs = msSince(start);
     tick.stop();
     result.done = static_cast<int>(page->run()->Rows().size()) >= ports;
+    result.floor = qlx::bench::FloorOf(stations[0]->ReceivedLines(), linesBefore);
+    result.floor.extraMs =
+        stations[0]->StartUpMs() - startUpBefore +
+        (fast ? qlx::ShortenedLinkTimings() : qlx::SLinkTimings{}).writeDownPauseMs;
     for (const qlx::ui::SResultRow& row : page->run()->Rows())
         result.green += row.ok ? 1 : 0;
     page->stop();
@@ -157,12 +179,19 @@ int main(int argc, char** argv)
     const SRound eight = round(stations, kPorts, profile, fast);
 
     std::printf("timings                             %s\n", fast ? "short (--fast)" : "standard");
-    std::printf("one station, one port               %s in %.0f ms (%d green)\n",
-                single.done ? "done" : "NOT DONE", single.wallMs, single.green);
+    std::printf("one station, one port               %s in %.0f ms (%d green); before: %.0f ms\n",
+                single.done ? "done" : "NOT DONE", single.wallMs, single.green, kBeforeSingleMs);
+    const qlx::bench::SLineFloor& f = single.floor;
+    std::printf("  its floor                         %.0f ms (paced bytes %.0f ms in %d lines,"
+                " answers %.0f ms, start-up and pause %.0f ms)\n",
+                f.Total(), f.pacingMs, f.lines, f.answerMs, f.extraMs);
+    std::printf("  wall / floor                      %.3f; before: %.2f%s\n",
+                single.wallMs / f.Total(), kBeforeSingleRatio,
+                fast ? " (the floor counts the standard pacing)" : "");
     std::printf("eight stations, eight ports         %s in %.0f ms (%d green)\n",
                 eight.done ? "done" : "NOT DONE", eight.wallMs, eight.green);
-    std::printf("round of eight / single station     %.2f (target <= 1.2)\n",
-                single.wallMs > 0 ? eight.wallMs / single.wallMs : 0.0);
+    std::printf("round of eight / single station     %.2f (target <= 1.2); before: %.2f\n",
+                single.wallMs > 0 ? eight.wallMs / single.wallMs : 0.0, kBeforeEightOverOne);
     std::printf("longest UI stall, eight ports       %.1f ms (5 ms timer; target < 50 ms), "
                 "ended %.0f ms after the start; %d stalls of 50 ms or more\n",
                 eight.longestStallMs, eight.longestStallAtMs, eight.stallsOver50Ms);

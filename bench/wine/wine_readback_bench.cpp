@@ -1,25 +1,33 @@
 // A full read-back by a Windows program under Wine, through a COM port, at
-// the link's standard timings, against the time the link implies: the same
-// model as the dialogue benchmark (for every line the station received,
-// bytes x 50 ms of pacing, the station's reply delay and the 500 ms gap that
-// ends the read cycle). Target: wall / model <= 1.10.
+// the link's standard timings, against the line's own floor
+// (support/line_floor.h: the paced bytes and the station's answer times).
+// Target: wall / floor <= 1.20. Beside it the figures from before a take
+// knew the answer it waits for, when every answer waited out the read
+// cycle's 500 ms gap (the 2-core build machine).
 //
 // The simulated station runs here on a pseudo-terminal, linked into the Wine
 // prefix ($WINEPREFIX, else ~/.wine) as COM5; the Windows half
 // (bench_readback_timer.exe) opens COM5, times the read-back and prints it.
 //
-// Usage: bench_wine_readback PATH/bench_readback_timer.exe [replyDelayMs]
-#include "link/timings.h"
+// Usage: bench_wine_readback PATH/bench_readback_timer.exe [replyDelayMs] [--usb-adapter]
 #include "sim/sim_station.h"
+#include "support/line_floor.h"
 
 #include <array>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 namespace
 {
+
+// Before: wall time (ms) and its ratio to the floor, with the station
+// answering in one burst and behind a USB-serial adapter.
+constexpr double kBeforeWallMs[2] = {11082, 11932};
+constexpr double kBeforeRatio[2] = {2.52, 2.48};
+constexpr double kTarget = 1.20;
 
 std::string Prefix()
 {
@@ -34,15 +42,26 @@ std::string Prefix()
 int main(int argc, char** argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PATH/bench_readback_timer.exe [replyDelayMs]\n", argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s PATH/bench_readback_timer.exe [replyDelayMs] [--usb-adapter]\n",
+                     argv[0]);
         return 2;
     }
     const std::string timer = argv[1];
-    const int replyDelayMs = argc > 2 ? std::atoi(argv[2]) : 20;
+    int replyDelayMs = 20;
+    bool adapter = false;
+    for (int i = 2; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--usb-adapter") == 0)
+            adapter = true;
+        else
+            replyDelayMs = std::atoi(argv[i]);
+    }
 
     qlx::sim::SimOptions options; // family 2, version 2334: every gate open
     options.inProcess = false;
     options.replyDelayMs = replyDelayMs;
+    if (adapter)
+        options.usbAdapterSeed = 1;
     qlx::sim::SimStation station(options);
     std::string error;
     if (!station.Start(&error)) {
@@ -81,22 +100,14 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < lines.size(); ++i)
         if (lines[i].text.find(" admin ") != std::string::npos)
             from = i + 1;
-    const qlx::SLinkTimings t;
-    long bytes = 0;
-    double pacing = 0, replies = 0, gaps = 0;
-    for (std::size_t i = from; i < lines.size(); ++i) {
-        bytes += static_cast<long>(lines[i].text.size());
-        pacing += static_cast<double>(lines[i].text.size()) * t.bytePauseMs;
-        replies += replyDelayMs;
-        gaps += t.interByteGapMs;
-    }
-    const double model = pacing + replies + gaps;
-    const auto count = lines.size() - from;
-    std::printf("read-back under Wine through COM5: result %d, %zu lines, %ld bytes\n", result,
-                count, bytes);
-    std::printf("  model: pacing %.0f ms + station replies %.0f ms + end of read cycle %.0f ms"
-                " = %.0f ms\n",
-                pacing, replies, gaps, model);
-    std::printf("  wall %.0f ms, ratio wall/model %.3f (target <= 1.10)\n", wallMs, wallMs / model);
+    const qlx::bench::SLineFloor floor = qlx::bench::FloorOf(lines, from);
+    std::printf("read-back under Wine through COM5%s: result %d, %d lines, %ld bytes\n",
+                adapter ? ", station behind a USB-serial adapter" : "", result, floor.lines,
+                floor.bytes);
+    std::printf("  floor: paced bytes %.0f ms + station answers %.0f ms = %.0f ms\n",
+                floor.pacingMs, floor.answerMs, floor.Total());
+    std::printf("  wall %.0f ms, ratio wall/floor %.3f (target <= %.2f); before: %.0f ms, %.2f\n",
+                wallMs, wallMs / floor.Total(), kTarget, kBeforeWallMs[adapter ? 1 : 0],
+                kBeforeRatio[adapter ? 1 : 0]);
     return result == 0 ? 0 : 1;
 }

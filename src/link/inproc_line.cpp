@@ -31,6 +31,7 @@ struct CInProcessLine::State {
     bool held = false;      // the port end is open
     bool hungUp = false;    // the far end is gone for good
     bool portWoken = false; // the port end's waits end at once until its close
+    bool nudged = false;    // the port end's next read ends at once
     bool farEvent = false;  // something the far end's wait should see happened
 };
 
@@ -78,8 +79,9 @@ public:
         got = 0;
         auto& s = *m_state;
         std::unique_lock<std::mutex> lock(s.mutex);
-        s.changed.wait_for(lock, milliseconds(waitMs),
-                           [&] { return s.portWoken || !s.toPort.empty() || s.hungUp; });
+        s.changed.wait_for(lock, milliseconds(waitMs), [&] {
+            return s.portWoken || !s.toPort.empty() || s.hungUp || s.nudged;
+        });
         if (s.portWoken)
             return detail::EPortWait::kWoken;
         if (!s.toPort.empty()) {
@@ -93,6 +95,10 @@ public:
         if (s.hungUp) {
             failure = Failure(EPortFailure::kLost, "the line was hung up");
             return detail::EPortWait::kLost;
+        }
+        if (s.nudged) {
+            s.nudged = false;
+            return detail::EPortWait::kNudged;
         }
         return detail::EPortWait::kTimeout;
     }
@@ -128,6 +134,16 @@ public:
         s.changed.notify_all();
     }
 
+    void Nudge() override
+    {
+        auto& s = *m_state;
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            s.nudged = true;
+        }
+        s.changed.notify_all();
+    }
+
     void Close() override
     {
         if (!m_state)
@@ -139,6 +155,7 @@ public:
             s.toFar.clear();
             s.held = false;
             s.portWoken = false;
+            s.nudged = false;
             s.farEvent = true;
         }
         s.changed.notify_all();
@@ -268,6 +285,7 @@ SPortOpen OpenInProcessPort(const std::string& name)
         }
         state->held = true;
         state->portWoken = false;
+        state->nudged = false;
         state->farEvent = true;
     }
     state->changed.notify_all();

@@ -6,7 +6,9 @@
 // (handshake, DTR and RTS, XON/XOFF) stays as the port's driver has it.
 // A receive thread reads the line in cycles (see SLinkTimings): a cycle ends
 // readCycleMs after it began, interByteGapMs after the last byte once one has
-// arrived, or when 2048 bytes arrived. A cycle of 0 or 2048 bytes is dropped
+// arrived, or when 2048 bytes arrived; and, while a take waits that knows its
+// answer (SerialRead with a test), as soon as the answer is in and the line
+// has been quiet for answerSettleMs. A cycle of 0 or 2048 bytes is dropped
 // whole; otherwise the chunk, cut at its first zero byte, is shown to the chunk
 // hook (outside any lock) and then appended to the receive accumulator (at
 // most 2047 characters; a chunk that does not fit is dropped) and the data
@@ -32,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 namespace qlx
 {
@@ -133,6 +136,21 @@ int SerialWrite(CSerialChannel& channel, const char* text);
 // nothing arrived and the accumulator is empty (dest untouched). On a closed
 // channel it does not wait.
 int SerialRead(CSerialChannel& channel, char* dest, int capacity);
+
+// Whether the answer a take waits for is in. `received` is what the take
+// would hand out now: the accumulator's text and the bytes of the read cycle
+// in progress, cut as the store and the take cut them (at a zero byte, at
+// the take's capacity). Called on the receive thread while the take waits,
+// under the channel's locks: it must be quick and touch nothing shared.
+using SAnswerTest = std::function<bool(std::string_view received)>;
+
+// A take that knows the answer it waits for: as above, but once the text
+// passes `complete` and no byte has come for answerSettleMs, the receive
+// thread ends its read cycle and the take returns at once, also when the
+// answer came whole before the take began. Text that does not pass is taken
+// by the rules above (the gap, the cycle, the wait). An empty test is the
+// take above.
+int SerialRead(CSerialChannel& channel, char* dest, int capacity, const SAnswerTest& complete);
 
 // Replaces the channel's link timings (tests, and testing aids against
 // simulated stations; call while the channel is closed). Negative numbers

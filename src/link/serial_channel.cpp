@@ -52,29 +52,47 @@ SLinkTimings TimingsOf(const SSerialState& s)
     return s.timings;
 }
 
-enum class ECycleEnd { kTime, kFull, kStop, kLost };
+enum class ECycleEnd { kTime, kFull, kStop, kLost, kAnswered };
 
 // One read cycle into `buf`: it ends readCycleMs after it began,
 // interByteGapMs after the last byte once one has arrived, or when the buffer
 // is full. These are the read time-outs the station's replies are timed to: a
 // reply ends, as the tool sees it, half a second after its last byte.
+//
+// A take that knows its answer need not wait that half second. Whenever bytes
+// came or a take began to wait (a nudge), the cycle looks again once the line
+// has been quiet for answerSettleMs since `lastByte` (the last byte of any
+// cycle), and ends (kAnswered) when a waiting take's answer is in.
 ECycleEnd ReadCycle(SSerialState& s, detail::ISerialPort& port, char* buf, int& n,
-                    SPortFailure& failure)
+                    SPortFailure& failure, Clock::time_point& lastByte)
 {
     const SLinkTimings t = TimingsOf(s);
     const auto cycleEnd = Clock::now() + milliseconds(t.readCycleMs);
     auto deadline = cycleEnd;
+    bool look = true;
     n = 0;
     while (n < kSerialBufferSize) {
-        const int waitMs = MsUntil(deadline);
-        if (waitMs == 0)
+        const auto now = Clock::now();
+        const auto settled = lastByte + milliseconds(t.answerSettleMs);
+        if (look && now >= settled) {
+            look = false;
+            if (detail::RxAnswerIn(s.rx, buf, n))
+                return ECycleEnd::kAnswered;
+        }
+        if (now >= deadline)
             return ECycleEnd::kTime;
+        const int waitMs = MsUntil(look ? std::min(deadline, settled) : deadline);
         ++s.waits;
         int got = 0;
         switch (port.Read(buf + n, kSerialBufferSize - n, waitMs, got, failure)) {
         case detail::EPortWait::kBytes:
             n += got;
-            deadline = std::min(cycleEnd, Clock::now() + milliseconds(t.interByteGapMs));
+            lastByte = Clock::now();
+            deadline = std::min(cycleEnd, lastByte + milliseconds(t.interByteGapMs));
+            look = true;
+            break;
+        case detail::EPortWait::kNudged:
+            look = true;
             break;
         case detail::EPortWait::kTimeout:
             break;
@@ -117,14 +135,19 @@ void SerialRxThread(SSerialState* state, detail::ISerialPort* port)
 {
     SSerialState& s = *state;
     char chunk[kSerialBufferSize + 1];
+    Clock::time_point lastByte; // long ago: the line is quiet
     while (!s.stop.load()) {
         detail::RxResetPulse(s.rx);
         ++s.cycles;
         int n = 0;
         SPortFailure failure;
-        const ECycleEnd end = ReadCycle(s, *port, chunk, n, failure);
+        const ECycleEnd end = ReadCycle(s, *port, chunk, n, failure, lastByte);
         if (end == ECycleEnd::kStop)
             break;
+        // An answer that came whole before its take began waits in the
+        // accumulator: no chunk will release the take, so the cycle does.
+        if (end == ECycleEnd::kAnswered && n == 0)
+            detail::RxReleaseAnswer(s.rx);
         // A cycle that filled all 2048 bytes is a burst that overflowed the
         // read: where it began and ended is unknown, so it cannot be trusted
         // as a reply and is dropped whole, hook included. A cycle without a
@@ -240,9 +263,11 @@ int SerialOpen(CSerialChannel& channel, const char* portName)
     if (s.lineHook)
         s.lineHook(true);
     detail::RxSetLive(s.rx, true);
+    detail::RxSetNudgePort(s.rx, port);
     try {
         s.rxThread = std::thread(SerialRxThread, &s, port);
     } catch (const std::system_error& e) {
+        detail::RxSetNudgePort(s.rx, nullptr);
         detail::RxSetLive(s.rx, false);
         s.open.store(false);
         std::unique_ptr<detail::ISerialPort> failed;
@@ -298,6 +323,7 @@ int SerialClose(CSerialChannel& channel)
     // can still read from it.
     s.rxThread.join();
 
+    detail::RxSetNudgePort(s.rx, nullptr);
     {
         // Waits for a write in progress, which gives up at the wake-up.
         // Unsent bytes are dropped, so the close does not wait for a line
@@ -358,6 +384,7 @@ void SerialSetTimings(CSerialChannel& channel, const SLinkTimings& timings)
     t.readCycleMs = std::max(timings.readCycleMs, 1);
     t.interByteGapMs = atLeast0(timings.interByteGapMs);
     t.takeWaitMs = atLeast0(timings.takeWaitMs);
+    t.answerSettleMs = atLeast0(timings.answerSettleMs);
     t.closeJoinMs = atLeast0(timings.closeJoinMs);
     t.writeDownPauseMs = atLeast0(timings.writeDownPauseMs);
     SSerialState& s = channel.Inner();

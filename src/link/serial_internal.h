@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace qlx::detail
 {
@@ -37,6 +38,21 @@ struct SRxHandOver {
     int waitingTakes = 0;
     int grants = 0;
     bool live = false;
+
+    // The tests of the takes that wait now knowing their answer, each with
+    // the capacity it hands out. Guarded by pulseMutex: the receive thread
+    // runs the tests under it, so a take never leaves while its test runs.
+    struct SWaitingAnswer {
+        const SAnswerTest* complete;
+        int capacity;
+    };
+    std::vector<SWaitingAnswer> answers;
+
+    // The port whose wait a take cuts short when it begins to wait for its
+    // answer; set while the channel is open. A lock of its own: a take must
+    // not wait for an open, a close or a write to reach it.
+    std::mutex nudgeMutex;
+    ISerialPort* nudgePort = nullptr; // guarded by nudgeMutex
 };
 
 struct SSerialState {
@@ -101,5 +117,17 @@ void RxDiscard(SRxHandOver& rx);
 // Whether a take may still expect a chunk. False while the channel is closed
 // or after the device was lost: a waiting take then ends at once.
 void RxSetLive(SRxHandOver& rx, bool live);
+
+// Whether the answer a waiting take knows is in: the accumulator's text and
+// the `n` bytes `cycle` of the read cycle in progress, as the store and the
+// take would cut them, pass its test. Receive thread only.
+bool RxAnswerIn(SRxHandOver& rx, const char* cycle, int n);
+
+// Releases a waiting take whose answer is already whole in the accumulator
+// (the cycle that ends has no byte to deliver). Receive thread only.
+void RxReleaseAnswer(SRxHandOver& rx);
+
+// The port a waiting take nudges (nullptr once the channel closes).
+void RxSetNudgePort(SRxHandOver& rx, ISerialPort* port);
 
 } // namespace qlx::detail

@@ -18,6 +18,7 @@ enum class EPortWait {
     kTimeout, // the wait ran out with nothing read
     kWoken,   // Wake() was called
     kLost,    // the device hung up or failed; see the failure
+    kNudged,  // Nudge() was called; nothing read
 };
 
 class ISerialPort
@@ -39,6 +40,11 @@ public:
     // Ends every wait of Read, WriteByte and Pause at once, now and until
     // Close. Any thread.
     virtual void Wake() = 0;
+
+    // Ends the current wait of Read, or the next one, once (kNudged): a take
+    // has begun to wait for an answer that may already be in, and the
+    // receive thread should look. Any thread, until Close.
+    virtual void Nudge() = 0;
 
     // Drops bytes not yet sent and releases the port. Called once, after the
     // receive thread has ended and while no write runs.

@@ -1,5 +1,6 @@
 // The serial port on POSIX: termios for the line, poll for reads and writes,
-// and an eventfd that wakes every wait at once when the channel closes.
+// an eventfd that wakes every wait at once when the channel closes, and one
+// that ends a single read's wait when a take begins to wait for its answer.
 #include "link/serial_port.h"
 
 #include <cerrno>
@@ -65,7 +66,7 @@ EPortFailure OpenCause(int err)
 class CPosixPort final : public ISerialPort
 {
 public:
-    CPosixPort(int fd, int wakeFd) : m_fd(fd), m_wakeFd(wakeFd) {}
+    CPosixPort(int fd, int wakeFd, int nudgeFd) : m_fd(fd), m_wakeFd(wakeFd), m_nudgeFd(nudgeFd) {}
     ~CPosixPort() override { Close(); }
 
     EPortWait Read(char* buf, int cap, int waitMs, int& got, SPortFailure& failure) override
@@ -73,8 +74,8 @@ public:
         got = 0;
         const auto deadline = Clock::now() + milliseconds(waitMs);
         for (;;) {
-            pollfd fds[2] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}};
-            const int r = poll(fds, 2, MsUntil(deadline));
+            pollfd fds[3] = {{m_fd, POLLIN, 0}, {m_wakeFd, POLLIN, 0}, {m_nudgeFd, POLLIN, 0}};
+            const int r = poll(fds, 3, MsUntil(deadline));
             if (r < 0) {
                 if (errno == EINTR)
                     continue;
@@ -101,6 +102,11 @@ public:
             if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
                 failure = FailureOf(EIO, EPortFailure::kLost);
                 return EPortWait::kLost;
+            }
+            if (fds[2].revents != 0) {
+                uint64_t count = 0;
+                [[maybe_unused]] const ssize_t n = read(m_nudgeFd, &count, sizeof count);
+                return EPortWait::kNudged;
             }
         }
     }
@@ -150,6 +156,13 @@ public:
         [[maybe_unused]] const ssize_t n = write(m_wakeFd, &one, sizeof one);
     }
 
+    void Nudge() override
+    {
+        // Drained by the read it ends; nudges meanwhile add up to one.
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = write(m_nudgeFd, &one, sizeof one);
+    }
+
     void Close() override
     {
         if (m_fd < 0)
@@ -160,13 +173,16 @@ public:
         ioctl(m_fd, TIOCNXCL);
         close(m_fd); // also releases the flock
         close(m_wakeFd);
+        close(m_nudgeFd);
         m_fd = -1;
         m_wakeFd = -1;
+        m_nudgeFd = -1;
     }
 
 private:
     int m_fd;
     int m_wakeFd;
+    int m_nudgeFd;
 };
 
 SPortOpen FailOpen(int result, const SPortFailure& failure, int fd)
@@ -239,8 +255,14 @@ SPortOpen OpenDevicePort(const std::string& name)
     const int wakeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     if (wakeFd < 0)
         return FailOpen(-6, FailureOf(errno, EPortFailure::kOther), fd);
+    const int nudgeFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (nudgeFd < 0) {
+        const int err = errno;
+        close(wakeFd);
+        return FailOpen(-6, FailureOf(err, EPortFailure::kOther), fd);
+    }
     SPortOpen out;
-    out.port = std::make_unique<CPosixPort>(fd, wakeFd);
+    out.port = std::make_unique<CPosixPort>(fd, wakeFd, nudgeFd);
     return out;
 }
 

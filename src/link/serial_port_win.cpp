@@ -8,6 +8,7 @@
 #include "platform/win_text.h"
 
 #include <algorithm>
+#include <atomic>
 
 #include <windows.h>
 
@@ -17,12 +18,18 @@ namespace qlx::detail
 namespace
 {
 
-// A read completes with the first bytes, or empty after this long; the
+// A read ends this long after it began, with what came or empty; the
 // receive thread then reads again until its own deadline. Short, because
 // overlapped waits for the first byte (WaitCommEvent, a read that ends at its
 // first byte and not before its whole time-out) are not kept by every driver
 // and emulation; a read of a few milliseconds is.
 constexpr DWORD kReadIdleMs = 10;
+// ...and this long after bytes came once no more follow, so that the tool
+// sees an answer as it arrives, not only when the read's time is up. The
+// Windows reading that "MAXDWORD, MAXDWORD, n" ends a read at its first byte
+// is not kept by every emulation: under Wine such a read lasts until it is
+// cancelled. An interval is kept by both.
+constexpr DWORD kReadIntervalMs = 1;
 // A read that has not ended this long after its time-out is cancelled.
 constexpr DWORD kReadGraceMs = 100;
 
@@ -72,6 +79,11 @@ public:
             const EPortWait result = ReadOnce(buf, cap, got, failure);
             if (result != EPortWait::kTimeout)
                 return result;
+            // Seen between two reads, each a few milliseconds long: a nudge
+            // cancels no read in progress, which not every driver and
+            // emulation handles alike.
+            if (m_nudged.exchange(false))
+                return EPortWait::kNudged;
             if (GetTickCount() - begun >= static_cast<DWORD>(waitMs))
                 return EPortWait::kTimeout;
         }
@@ -107,6 +119,8 @@ public:
 
     void Wake() override { SetEvent(m_wakeEvent); }
 
+    void Nudge() override { m_nudged.store(true); }
+
     void Close() override
     {
         if (m_port == INVALID_HANDLE_VALUE)
@@ -122,7 +136,7 @@ public:
     }
 
 private:
-    // One read: bytes as soon as the driver has them, or empty after
+    // One read: bytes a moment after the driver has them, or empty after
     // kReadIdleMs.
     EPortWait ReadOnce(char* buf, int cap, int& got, SPortFailure& failure)
     {
@@ -145,7 +159,7 @@ private:
         DWORD n = 0;
         if (!ReadFile(m_port, buf, static_cast<DWORD>(cap), &n, &ov)) {
             const DWORD error = GetLastError();
-            if (error != ERROR_IO_PENDING) {
+            if (error != ERROR_IO_PENDING && error != ERROR_TIMEOUT) {
                 failure = WinFailure(error, EPortFailure::kLost);
                 return EPortWait::kLost;
             }
@@ -161,9 +175,14 @@ private:
                     return EPortWait::kWoken;
                 return got > 0 ? EPortWait::kBytes : EPortWait::kTimeout;
             }
+            // A read whose time is up ends with the bytes that came:
+            // Windows calls it a success, Wine ERROR_TIMEOUT.
             if (!GetOverlappedResult(m_port, &ov, &n, FALSE)) {
-                failure = WinFailure(GetLastError(), EPortFailure::kLost);
-                return EPortWait::kLost;
+                const DWORD error = GetLastError();
+                if (error != ERROR_TIMEOUT) {
+                    failure = WinFailure(error, EPortFailure::kLost);
+                    return EPortWait::kLost;
+                }
             }
         }
         got = static_cast<int>(n);
@@ -181,6 +200,7 @@ private:
     HANDLE m_readEvent;
     HANDLE m_writeEvent;
     HANDLE m_wakeEvent;
+    std::atomic<bool> m_nudged{false};
 };
 
 SPortOpen FailOpen(int result, const SPortFailure& failure, HANDLE port)
@@ -230,13 +250,13 @@ SPortOpen OpenDevicePort(const std::string& name)
     if (!SetCommState(port, &dcb))
         return FailOpen(-3, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);
 
-    // A read completes with the first bytes, or empty after kReadIdleMs; a
-    // byte's write may take 100 ms plus 500 ms.
+    // A read ends kReadIntervalMs after its bytes stop, or after kReadIdleMs;
+    // a byte's write may take 100 ms plus 500 ms.
     COMMTIMEOUTS timeouts{};
     if (!GetCommTimeouts(port, &timeouts))
         return FailOpen(-4, WinFailure(GetLastError(), EPortFailure::kLineSettings), port);
-    timeouts.ReadIntervalTimeout = MAXDWORD;
-    timeouts.ReadTotalTimeoutMultiplier = MAXDWORD;
+    timeouts.ReadIntervalTimeout = kReadIntervalMs;
+    timeouts.ReadTotalTimeoutMultiplier = 0;
     timeouts.ReadTotalTimeoutConstant = kReadIdleMs;
     timeouts.WriteTotalTimeoutMultiplier = 100;
     timeouts.WriteTotalTimeoutConstant = 500;

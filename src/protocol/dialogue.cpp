@@ -9,6 +9,7 @@
 
 #include "diag/log.h"
 #include "protocol/dialogue_words.h"
+#include "protocol/settings_steps.h"
 #include "protocol/station_link.h"
 #include "protocol/station_link_inner.h"
 
@@ -42,6 +43,11 @@ DialogueGuard::~DialogueGuard()
         const std::string words = FailureWords(m_kind, m_step, m_steps, m_what, m_cause);
         LogPrint(kLogWarning, "%s", words.c_str());
     }
+    // A dialogue that gave up on an answer leaves the line only once it is
+    // quiet: the answer may still come, late, and must not be taken by the
+    // next dialogue's first line as its own.
+    if (m_cause == kCauseNoAnswer || m_cause == kCauseUnexpectedAnswer)
+        detail::AwaitQuietLine(m_io);
     // Posted while the lock is still held, so that the pages never see the
     // next dialogue start before this one has ended.
     SNotification note;

@@ -115,7 +115,10 @@ private:
     {
         return m_io.Send(line, connection);
     }
-    int Take(char* dest, int capacity) override { return m_io.Take(dest, capacity); }
+    int Take(char* dest, int capacity, const SAnswerTest& complete) override
+    {
+        return m_io.Take(dest, capacity, complete);
+    }
     bool AwaitBanner(uint32_t banners, int ms) override { return m_io.AwaitBanner(banners, ms); }
     void Pause(int ms) override { m_io.Pause(ms); }
     void Post(SNotification note) override;

@@ -1,6 +1,7 @@
 // The read-back: asks the station for every setting its family and firmware
 // offer, one "get" line at a time, and fills the page's settings record.
 #include "diag/log.h"
+#include "protocol/answer_complete.h"
 #include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
@@ -158,13 +159,14 @@ EReplyVerdict JudgeReadBackReply(IStationIo& link, int index, const char* reply,
 
 int GetAllSettings(IStationIo& io, SBsSettings& settings)
 {
-    // Whatever the record holds from an earlier read-back (another station's,
-    // or this one's before a restart) is unread until a step of this one
-    // stores it.
-    for (EReadMark& mark : settings.marks)
-        mark = EReadMark::kUnread;
     DialogueGuard guard(io, kDialogueReadBack);
     IStationIo& link = guard.Io();
+    // Whatever the record holds from an earlier read-back (another station's,
+    // or this one's before a restart) is unread until a step of this one
+    // stores it. Only once this read-back holds the line: one queued behind
+    // another on the same record must not unmark what that one reads.
+    for (EReadMark& mark : settings.marks)
+        mark = EReadMark::kUnread;
     // What this read-back learns belongs to the connection it runs in.
     settings.connection = guard.Connection();
 
@@ -206,7 +208,7 @@ int GetAllSettings(IStationIo& io, SBsSettings& settings)
             return -1;
         }
         LogPrint(kLogInfo, "%s", line);
-        if (link.Take(reply, detail::kReplyCapacity) != 0) {
+        if (link.Take(reply, detail::kReplyCapacity, GetStepAnswer(step.check, step.key)) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();
             if (cause == kCauseNoAnswer && restart.RestartedSoon("read-back", takeWaitMs))

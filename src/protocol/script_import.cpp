@@ -7,6 +7,7 @@
 
 #include "diag/log.h"
 #include "platform/platform.h"
+#include "protocol/answer_complete.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/notify.h"
@@ -237,7 +238,8 @@ int ImportScript(IStationIo& io, const char* path)
         char reply[kReplyCapacity + 1] = {};
         // A pair the station restarted in has failed, whatever its start-up
         // output holds, and says why; the pairs after it go on as usual.
-        const bool answered = link.Take(reply, kReplyCapacity) == 0;
+        const bool answered =
+            link.Take(reply, kReplyCapacity, ScriptPairAnswer(pair.command, pair.expected)) == 0;
         const bool restarted = restart.Restarted("script import");
         const bool lost = !answered && guard.ReadFailureCause() == kCausePortLost;
         const bool passed =

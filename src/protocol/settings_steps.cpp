@@ -53,10 +53,22 @@ bool LineEndsAfter(const char* text, const char* word)
 
 bool AwaitQuietLine(IStationIo& io)
 {
+    // Any text at all ends the read cycle once the line settles, so that a
+    // piece on its way is seen within the take, not half a second after it.
+    const SAnswerTest anything = [](std::string_view text) { return !text.empty(); };
     char dropped[kReplyBufferSize];
-    for (int k = 0; k < kQuietTakes; ++k) {
-        if (io.Take(dropped, kReplyCapacity) != 0 || !io.LineOpen())
+    int silent = 0;
+    for (int k = 0; k < kQuietTakes + kQuietSilentTakes; ++k) {
+        if (!io.LineOpen())
             return true;
+        if (io.Take(dropped, kReplyCapacity, anything) != 0) {
+            // Two silent takes in a row: a piece sent just as the first one
+            // gave up has been seen by the second.
+            if (++silent == kQuietSilentTakes)
+                return true;
+            continue;
+        }
+        silent = 0;
         LogPrint(kLogDebug, "Dropped, not an answer to the next line: %s", dropped);
     }
     return false;

@@ -58,13 +58,14 @@ bool Contains(const char* text, const char* word);
 // answer's line is whole, not cut before its end.
 bool LineEndsAfter(const char* text, const char* word);
 
-// Takes and drops whatever the station sends until one whole take's wait
-// passes in silence, or the port is closed: the rest of an answer cut in two,
-// or an answer that came late, must not be taken as the next line's answer.
-// At most kQuietTakes takes; false when the station never fell quiet (it
+// Takes and drops whatever the station sends until two whole take waits pass
+// in silence, or the port is closed: the rest of an answer cut in two, or an
+// answer that came late, must not be taken as the next line's answer. False
+// when the station did not fall quiet within kQuietTakes takes with text (it
 // floods the line).
 bool AwaitQuietLine(IStationIo& io);
 inline constexpr int kQuietTakes = 4;
+inline constexpr int kQuietSilentTakes = 2;
 
 // A report goes to the log file at level 1 and to the settings page's pane.
 void Report(IStationIo& io, const std::string& text);

@@ -12,6 +12,7 @@
 // thread.
 #pragma once
 
+#include "link/serial.h"
 #include "link/timings.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
@@ -60,9 +61,10 @@ public:
     virtual ESendResult Send(const char* line, uint32_t connection) = 0;
 
     // A take (the serial channel's SerialRead): everything received since the
-    // last take, once a chunk arrives or the take's wait is over. 0 when a
-    // text was taken, -2 when nothing came.
-    virtual int Take(char* dest, int capacity) = 0;
+    // last take, once the answer `complete` waits for is in (an empty test:
+    // once a chunk arrives), or the take's wait is over. 0 when a text was
+    // taken, -2 when nothing came.
+    virtual int Take(char* dest, int capacity, const SAnswerTest& complete) = 0;
 
     // Waits up to `ms` for the banner count to pass `banners` (a station that
     // restarts goes quiet first); ends at once when the port closes or a stop

@@ -139,9 +139,9 @@ ESendResult CStationLink::Send(const char* line, uint32_t connection)
     return SerialWrite(m_state->channel, line) == 0 ? ESendResult::kSent : ESendResult::kFailed;
 }
 
-int CStationLink::Take(char* dest, int capacity)
+int CStationLink::Take(char* dest, int capacity, const SAnswerTest& complete)
 {
-    return SerialRead(m_state->channel, dest, capacity);
+    return SerialRead(m_state->channel, dest, capacity, complete);
 }
 
 bool CStationLink::AwaitBanner(uint32_t banners, int ms)

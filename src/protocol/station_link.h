@@ -68,7 +68,7 @@ public:
     void BeginDialogue() override;
     void EndDialogue() override;
     ESendResult Send(const char* line, uint32_t connection) override;
-    int Take(char* dest, int capacity) override;
+    int Take(char* dest, int capacity, const SAnswerTest& complete) override;
     bool AwaitBanner(uint32_t banners, int ms) override;
     void Pause(int ms) override;
     void Post(SNotification note) override;

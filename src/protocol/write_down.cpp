@@ -1,6 +1,7 @@
 // The write-down: sends the page's settings record to the station, one "set"
 // line per setting its family and firmware offer, in the read-back's order.
 #include "diag/log.h"
+#include "protocol/answer_complete.h"
 #include "protocol/dialogue.h"
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
@@ -111,7 +112,7 @@ int SetAllSettings(IStationIo& io, const SBsSettings& settings)
             return -1;
         }
         LogPrint(kLogInfo, "%s", line);
-        if (link.Take(reply, detail::kReplyCapacity) != 0) {
+        if (link.Take(reply, detail::kReplyCapacity, SetStepAnswer(step.check, step.guard)) != 0) {
             LogPrint(kLogDebug, "SerialRead failed.");
             EStepCause cause = guard.ReadFailureCause();
             if (cause == kCauseNoAnswer && restart.RestartedSoon("write-down", takeWaitMs))

@@ -93,6 +93,8 @@ const char* SimArgsHelp()
            "                      or by parameter number (4=12,1=123456)\n"
            "  --echo              echo every received byte, as a terminal does\n"
            "  --split-ms N        send each answer in two halves N ms apart\n"
+           "  --usb-adapter SEED  answer through a USB-serial adapter: in frames 1 to 16 ms\n"
+           "                      apart, cut at any byte as SEED (0 or more) chooses\n"
            "  --silent P,...      give no answer to these parameters (e.g. 31,32)\n"
            "  --noise             line noise with zero bytes before the start-up output\n"
            "  --hang-up-after N   close the line when command N+1 arrives\n"
@@ -118,7 +120,7 @@ EArgs ParseSimArgs(int argc, char** argv, SimOptions* options, std::string* erro
         }
         static const char* const kWithValue[] = {
             "--family",        "--version",       "--values",      "--split-ms", "--silent",
-            "--hang-up-after", "--restart-after", "--power-on-ms", "--reply-ms",
+            "--hang-up-after", "--restart-after", "--power-on-ms", "--reply-ms", "--usb-adapter",
         };
         bool known = false;
         for (const char* name : kWithValue)
@@ -150,6 +152,8 @@ EArgs ParseSimArgs(int argc, char** argv, SimOptions* options, std::string* erro
             ok = ParseNumber(value, &options->hangUpAfterCommands);
         else if (arg == "--restart-after")
             ok = ParseNumber(value, &options->restartAfterCommands);
+        else if (arg == "--usb-adapter")
+            ok = ParseNumber(value, &options->usbAdapterSeed) && options->usbAdapterSeed >= 0;
         else if (arg == "--power-on-ms")
             ok = ParseNumber(value, &options->powerOnDelayMs) && options->powerOnDelayMs >= 0;
         else // --reply-ms

@@ -4,8 +4,10 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <random>
 #include <thread>
 
+#include "sim/sim_frames.h"
 #include "sim/sim_line.h"
 #include "sim/sim_replies.h"
 
@@ -65,6 +67,8 @@ struct SimStation::Impl {
     std::vector<SimLine> lines;
     std::string bytes;
     std::atomic<bool> loggedIn{false};
+    size_t forgottenLines = 0; // lines dropped by ForgetReceived, for the answers' times
+    double startUpMs = 0;
 
     // The line; set by Start before the thread runs, dropped by Stop after
     // it ended.
@@ -77,9 +81,12 @@ struct SimStation::Impl {
     EPower power = EPower::Off;
     bool portHeld = false;
     std::string partialLine;
+    size_t lineNumber = 0; // of the line being answered, counted from Start
     std::vector<SAction> queue;
     int commands = 0;
     bool restartDone = false;
+    std::mt19937 frameRng{static_cast<std::mt19937::result_type>(
+        options.usbAdapterSeed >= 0 ? options.usbAdapterSeed : 0)};
 
     void Run();
     void Wake()
@@ -103,7 +110,8 @@ struct SimStation::Impl {
     void HangUp();
     void OnBytes(const char* data, size_t n);
     void OnLine(const std::string& line);
-    void Answer(const std::string& text);
+    Clock::time_point Answer(const std::string& text);
+    Clock::time_point SendBurst(Clock::time_point at, const std::string& bytes, bool endsAnswer);
 };
 
 void SimStation::Impl::RunDueActions()
@@ -146,7 +154,8 @@ void SimStation::Impl::PowerOff()
 
 void SimStation::Impl::PowerOnAt(Clock::time_point when)
 {
-    At(when, [this] {
+    const auto began = Clock::now();
+    At(when, [this, began] {
         power = EPower::Booting;
         auto now = Clock::now();
         auto chatterAt = now;
@@ -154,11 +163,16 @@ void SimStation::Impl::PowerOnAt(Clock::time_point when)
             Write(std::string(kNoise, sizeof kNoise - 1));
             chatterAt += Ms(kNoiseQuietMs);
         }
-        At(chatterAt, [this] {
+        At(chatterAt, [this, began] {
             Write(kChatter);
-            At(Clock::now() + Ms(kBannerAfterChatterMs), [this] {
+            At(Clock::now() + Ms(kBannerAfterChatterMs), [this, began] {
                 Write(SimBanner(options.family) + options.version);
                 power = EPower::AwaitLogin;
+                {
+                    std::lock_guard lock(dataLock);
+                    startUpMs +=
+                        std::chrono::duration<double, std::milli>(Clock::now() - began).count();
+                }
                 At(Clock::now() + Ms(kBannerTailPauseMs), [this] { Write(kBannerTail); });
             });
         });
@@ -172,23 +186,51 @@ void SimStation::Impl::HangUp()
     line->HangUp();
 }
 
-void SimStation::Impl::Answer(const std::string& text)
+// Answers the line being handled. Returns when the answer's last byte is due.
+Clock::time_point SimStation::Impl::Answer(const std::string& text)
 {
-    auto at = Clock::now() + Ms(options.replyDelayMs);
+    const auto at = Clock::now() + Ms(options.replyDelayMs);
     if (options.splitReplyPauseMs > 0 && text.size() > 1) {
         size_t half = text.size() / 2;
-        std::string first = text.substr(0, half), second = text.substr(half);
-        At(at, [this, first] { Write(first); });
-        At(at + Ms(options.splitReplyPauseMs), [this, second] { Write(second); });
-    } else {
-        At(at, [this, text] { Write(text); });
+        SendBurst(at, text.substr(0, half), false);
+        return SendBurst(at + Ms(options.splitReplyPauseMs), text.substr(half), true);
     }
+    return SendBurst(at, text, true);
+}
+
+// Writes `bytes` at `at`, or in an adapter's frames from then on. When the
+// burst ends the answer, its last byte gives the line its answer time.
+// Returns when the last byte is due.
+Clock::time_point SimStation::Impl::SendBurst(Clock::time_point at, const std::string& bytes,
+                                              bool endsAnswer)
+{
+    std::vector<SimFrame> frames;
+    if (options.usbAdapterSeed >= 0)
+        frames = SimUsbFrames(bytes, frameRng);
+    else
+        frames.push_back({0, bytes});
+    for (size_t i = 0; i < frames.size(); ++i) {
+        at += Ms(frames[i].afterMs);
+        const bool last = endsAnswer && i + 1 == frames.size();
+        At(at, [this, piece = std::move(frames[i].bytes), last, number = lineNumber] {
+            Write(piece);
+            if (last) {
+                std::lock_guard lock(dataLock);
+                if (number >= forgottenLines && number - forgottenLines < lines.size()) {
+                    SimLine& line = lines[number - forgottenLines];
+                    line.answerMs =
+                        std::chrono::duration<double, std::milli>(Clock::now() - line.at).count();
+                }
+            }
+        });
+    }
+    return at;
 }
 
 void SimStation::Impl::OnBytes(const char* data, size_t n)
 {
     auto now = Clock::now();
-    std::vector<std::string> complete;
+    std::vector<std::pair<size_t, std::string>> complete; // with their numbers
     {
         std::lock_guard lock(dataLock);
         bytes.append(data, n);
@@ -196,16 +238,17 @@ void SimStation::Impl::OnBytes(const char* data, size_t n)
             partialLine.push_back(data[i]);
             if (data[i] == '\n') {
                 lines.push_back({now, partialLine});
-                complete.push_back(std::move(partialLine));
+                complete.emplace_back(forgottenLines + lines.size() - 1, std::move(partialLine));
                 partialLine.clear();
             }
         }
     }
     if (options.echo && power != EPower::Off)
         Write(std::string(data, n));
-    for (const std::string& line : complete) {
+    for (const auto& [number, line] : complete) {
         if (power == EPower::HungUp)
             return;
+        lineNumber = number;
         OnLine(line);
     }
 }
@@ -246,16 +289,16 @@ void SimStation::Impl::OnLine(const std::string& line)
         std::lock_guard lock(dataLock);
         answer = SimAnswer(command, values, keep);
     }
+    auto answered = Clock::now() + Ms(options.replyDelayMs + options.splitReplyPauseMs);
     if (custom != options.customReplies.end())
-        Answer(custom->second);
+        answered = Answer(custom->second);
     else if (!param || options.silentParams.count(*param) == 0)
-        Answer(answer);
+        answered = Answer(answer);
 
     if (options.restartAfterCommands >= 0 && !restartDone &&
         commands >= options.restartAfterCommands) {
         restartDone = true;
-        int after = options.replyDelayMs + options.splitReplyPauseMs + kRestartPauseMs;
-        At(Clock::now() + Ms(after), [this] {
+        At(answered + Ms(kRestartPauseMs), [this] {
             PowerOff();
             PowerOnAt(Clock::now() + Ms(options.powerOnDelayMs));
         });
@@ -379,6 +422,7 @@ std::string SimStation::ReceivedBytes() const
 void SimStation::ForgetReceived()
 {
     std::lock_guard lock(m_impl->dataLock);
+    m_impl->forgottenLines += m_impl->lines.size();
     m_impl->lines = {};
     m_impl->bytes = {};
 }
@@ -387,6 +431,12 @@ SimValues SimStation::Values() const
 {
     std::lock_guard lock(m_impl->dataLock);
     return m_impl->values;
+}
+
+double SimStation::StartUpMs() const
+{
+    std::lock_guard lock(m_impl->dataLock);
+    return m_impl->startUpMs;
 }
 
 void SimStation::SendRaw(const std::string& bytes)

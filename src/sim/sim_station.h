@@ -67,6 +67,10 @@ struct SimOptions {
     // its line feed ("get 4", "set 12 3"), value the exact bytes sent back. A
     // set with a custom answer still stores its value.
     std::map<std::string, std::string> customReplies;
+    // >=0: sit behind a USB-serial adapter: every answer reaches the port in
+    // the adapter's frames (sim_frames.h), cut and timed by this seed, so
+    // that a run can be repeated.
+    int usbAdapterSeed = -1;
     // Sit on an in-process line (CInProcessLine) in place of a
     // pseudo-terminal: the port is then opened by its name in this process
     // only. Where there are no pseudo-terminals it is the only line.
@@ -84,6 +88,11 @@ struct SimOptions {
 struct SimLine {
     std::chrono::steady_clock::time_point at;
     std::string text; // bytes as received, line feed included
+    // From the line feed to the last byte of the station's answer on the line
+    // (its reply delay, a split's pause, an adapter's frames); 0 while the
+    // line has no answer. The benchmarks' floor counts it beside the paced
+    // bytes.
+    double answerMs = 0;
 };
 
 class SimStation
@@ -116,6 +125,10 @@ public:
     // must show the tool's use alone, not the station's transcript).
     void ForgetReceived();
     SimValues Values() const;
+    // The time the station took to start up since Start, summed over its
+    // power-ons and restarts: from the port's open (or the restart) to its
+    // banner.
+    double StartUpMs() const;
 
     // Writes raw bytes to the line now, from the calling thread (tests:
     // bursts, noise, split replies). Gives up after 200 ms on a full line.

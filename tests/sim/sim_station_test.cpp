@@ -1,9 +1,11 @@
 // The simulated station on a real pseudo-terminal, seen from the port.
 #include <gtest/gtest.h>
+#include <random>
 #include <string>
 #include <thread>
 
 #include "port_client.h"
+#include "sim/sim_frames.h"
 #include "sim/sim_station.h"
 
 namespace qlx::sim
@@ -139,6 +141,32 @@ TEST_F(SimStationTest, SplitAnswerComesInTwoHalves)
     ASSERT_TRUE(m_port.WaitFor("password i", kWaitMs));
     EXPECT_EQ(m_port.TakeRest(), "");
     ASSERT_TRUE(m_port.WaitFor("s 123456\r\n", kWaitMs));
+}
+
+// Behind a USB adapter each answer comes in the seed's frames, whole and in
+// order; each line's answer time holds its frames' intervals.
+TEST_F(SimStationTest, UsbAdapterAnswersInTheFramesOfItsSeed)
+{
+    SimOptions o = Quick();
+    o.usbAdapterSeed = 7;
+    Begin(o);
+    LogIn();
+    m_port.Write("get 4\n");
+    ASSERT_TRUE(m_port.WaitFor("channel is 12\r\n", kWaitMs));
+    m_port.Write("get 110\n");
+    ASSERT_TRUE(m_port.WaitFor("power level is 2\r\n", kWaitMs));
+    EXPECT_TRUE(m_port.Quiet(kQuietMs)) << m_port.TakeRest();
+
+    std::mt19937 rng(7);
+    const std::vector<SimLine> lines = m_station->ReceivedLines();
+    const char* answers[] = {"Enter system mode\r\n", "channel is 12\r\n", "power level is 2\r\n"};
+    ASSERT_EQ(lines.size(), std::size(answers));
+    for (size_t i = 0; i < lines.size(); ++i) {
+        int framesMs = 0;
+        for (const SimFrame& frame : SimUsbFrames(answers[i], rng))
+            framesMs += frame.afterMs;
+        EXPECT_GE(lines[i].answerMs, o.replyDelayMs + framesMs) << lines[i].text;
+    }
 }
 
 TEST_F(SimStationTest, SilentParametersGetNoAnswer)

@@ -348,8 +348,12 @@ void CRun::OnPaneLine(const std::string& line)
         return;
     }
     const STruth& held = truth->second;
+    // With suppression off its level means nothing: the page shows both as
+    // one choice, "0----不使用背景声抑制功能".
+    const bool bothOff = held.values.bgSuppressOn == 0 && m_lastWritten->bgSuppressOn == 0;
     for (const SSettingInfo& setting : SettingTable())
         if (SettingOffered(setting, held.family, held.version) &&
+            !(bothOff && setting.id == ESetting::kBgSuppressLevel) &&
             held.values.*setting.field != (*m_lastWritten).*setting.field)
             Fail(std::string("校验通过 while the station holds ") + setting.name + " " +
                  std::to_string(held.values.*setting.field) + ", written " +

@@ -3,6 +3,7 @@
 #include "sim/sim_replies.h"
 
 #include <cstdlib>
+#include <cstring>
 
 namespace qlx::simtest
 {
@@ -93,13 +94,19 @@ const SStationUnit& CScriptedStation::UnitOfStartup(int startup) const
 
 std::string CScriptedStation::Garble(const std::string& answer)
 {
-    // Line noise over the words, never over the digits: the protocol has no
-    // check sum, so a digit turned into another would be read as a value by
-    // any tool. Broken words make the step's test fail instead.
+    // Line noise over the words, never over what carries the value (the
+    // digits, "enable" and "disable"): the protocol has no check sum, so
+    // noise that turns a value into another one would be read as that value
+    // by any tool. Broken key words make the step's test fail instead.
     std::string broken = answer;
-    for (char& c : broken)
-        if ((c >= 'a' && c <= 'z') && m_world.Chance(0.5))
-            c = static_cast<char>('#' + m_world.Uniform(0, 5));
+    std::vector<bool> keep(broken.size(), false);
+    for (const char* word : {"enable", "disable"})
+        for (size_t at = answer.find(word); at != std::string::npos; at = answer.find(word, at + 1))
+            for (size_t k = 0; k < std::strlen(word); ++k)
+                keep[at + k] = true;
+    for (size_t k = 0; k < broken.size(); ++k)
+        if (!keep[k] && broken[k] >= 'a' && broken[k] <= 'z' && m_world.Chance(0.5))
+            broken[k] = static_cast<char>('#' + m_world.Uniform(0, 5));
     return broken;
 }
 

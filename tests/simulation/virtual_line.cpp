@@ -24,6 +24,24 @@ enum EWhy : int {
 
 constexpr SimTime kForever = std::numeric_limits<SimTime>::max() / 4;
 
+// A text for the trace, its control characters escaped.
+std::string Shown(const std::string& text)
+{
+    std::string shown = "\"";
+    for (unsigned char c : text) {
+        if (c == '\r')
+            shown += "\\r";
+        else if (c == '\n')
+            shown += "\\n";
+        else if (c < 0x20 || c >= 0x7f)
+            shown += "\\x" + std::string(1, "0123456789abcdef"[c >> 4]) +
+                     std::string(1, "0123456789abcdef"[c & 15]);
+        else
+            shown += static_cast<char>(c);
+    }
+    return shown + "\"";
+}
+
 } // namespace
 
 CVirtualLine::CVirtualLine(CSimWorld& world, SLinkTimings timings)
@@ -113,7 +131,20 @@ void CVirtualLine::Deliver(const std::string& bytes, int startup)
         EndCycleAt(m_world.Now());
         return;
     }
-    EndCycleAt(std::min(m_cycleEnd, m_gapEnd));
+    SimTime end = std::min(m_cycleEnd, m_gapEnd);
+    if (AnswerIn())
+        end = std::min(end, m_world.Now() + m_timings.answerSettleMs);
+    EndCycleAt(end);
+}
+
+bool CVirtualLine::AnswerIn() const
+{
+    const std::string text = m_received + m_cycleBytes.substr(0, m_cycleBytes.find('\0'));
+    for (const STakeWait& take : m_takes)
+        if (take.waiter->pending && take.complete != nullptr && *take.complete &&
+            (*take.complete)(std::string_view(text).substr(0, static_cast<size_t>(take.capacity))))
+            return true;
+    return false;
 }
 
 void CVirtualLine::EndCycleAt(SimTime at)
@@ -166,9 +197,9 @@ void CVirtualLine::ProcessChunks()
                 m_receivedFrom.insert(from.begin(), from.end());
             }
             // One waiting take is released per chunk.
-            for (const Waiter& w : m_takes)
-                if (w->pending) {
-                    m_world.Wake(w, kChunk);
+            for (const STakeWait& take : m_takes)
+                if (take.waiter->pending) {
+                    m_world.Wake(take.waiter, kChunk);
                     break;
                 }
         });
@@ -232,6 +263,10 @@ void CVirtualLine::StartNextSend()
         m_world.After(takes, [this, send = std::move(send), epoch = m_wireEpoch] {
             m_wireBusy = false;
             const bool cut = epoch != m_wireEpoch;
+            m_world.Trace("  line " + Shown(send.line) + (cut ? " cut" : " sent") +
+                          (send.waiter != nullptr
+                               ? " by dialogue " + std::to_string(send.tag.actorId)
+                               : std::string(" (login)")));
             if (!cut && m_station != nullptr)
                 m_station->LineArrived(send.line, send.tag);
             if (send.waiter != nullptr)
@@ -245,8 +280,8 @@ void CVirtualLine::StartNextSend()
 
 void CVirtualLine::WakeTakes(int why)
 {
-    for (const Waiter& w : m_takes)
-        m_world.Wake(w, why);
+    for (const STakeWait& take : m_takes)
+        m_world.Wake(take.waiter, why);
 }
 
 void CVirtualLine::BeginDialogue()
@@ -294,15 +329,23 @@ ESendResult CVirtualLine::Send(const char* line, uint32_t connection)
     }
 }
 
-int CVirtualLine::Take(char* dest, int capacity)
+int CVirtualLine::Take(char* dest, int capacity, const SAnswerTest& complete)
 {
     if (dest == nullptr || capacity < 0)
         return -2;
-    if (m_open && !m_lost) {
+    // An answer already whole in the received text is taken at once.
+    const bool answered =
+        complete && complete(std::string_view(m_received).substr(0, static_cast<size_t>(capacity)));
+    if (m_open && !m_lost && !answered) {
         Waiter waiter = m_world.NewWaiter();
-        m_takes.push_back(waiter);
+        m_takes.push_back(STakeWait{waiter, &complete, capacity});
+        // The receive side looks again as the take begins waiting.
+        if (!m_cycleBytes.empty() && AnswerIn())
+            EndCycleAt(std::min({m_cycleEnd, m_gapEnd, m_world.Now() + m_timings.answerSettleMs}));
         m_world.Wait(waiter, m_world.Now() + m_timings.takeWaitMs);
-        m_takes.erase(std::remove(m_takes.begin(), m_takes.end(), waiter), m_takes.end());
+        m_takes.erase(std::remove_if(m_takes.begin(), m_takes.end(),
+                                     [&](const STakeWait& t) { return t.waiter == waiter; }),
+                      m_takes.end());
     }
     if (m_received.empty())
         return -2;
@@ -312,6 +355,7 @@ int CVirtualLine::Take(char* dest, int capacity)
     dest[n] = '\0';
     std::set<int>& taken = m_takenFrom[ActorId()];
     taken.insert(m_receivedFrom.begin(), m_receivedFrom.end());
+    m_world.Trace("  dialogue " + std::to_string(ActorId()) + " takes " + Shown(m_received));
     m_received.clear();
     m_receivedFrom.clear();
     return 0;

@@ -77,7 +77,7 @@ public:
     void BeginDialogue() override;
     void EndDialogue() override;
     ESendResult Send(const char* line, uint32_t connection) override;
-    int Take(char* dest, int capacity) override;
+    int Take(char* dest, int capacity, const SAnswerTest& complete) override;
     bool AwaitBanner(uint32_t banners, int ms) override;
     void Pause(int ms) override;
     void Post(SNotification note) override;
@@ -98,6 +98,9 @@ private:
     void StartNextSend();
     void ProcessChunks();
     void EndCycleAt(SimTime at);
+    // A waiting take's answer is in the received text and the cycle so far:
+    // the cycle ends once the line has settled.
+    bool AnswerIn() const;
     void WakeTakes(int why);
     int ActorId() const;
 
@@ -114,7 +117,12 @@ private:
     std::string m_received;
     std::set<int> m_receivedFrom;
     std::map<int, std::set<int>> m_takenFrom;
-    std::vector<Waiter> m_takes;
+    struct STakeWait {
+        Waiter waiter;
+        const SAnswerTest* complete; // the take's own, alive while it waits
+        int capacity;
+    };
+    std::vector<STakeWait> m_takes;
     std::vector<Waiter> m_bannerWaits;
     // The read cycle in progress: bytes since it began, whose start-ups,
     // when it ends at the latest and when its gap runs out.

@@ -28,7 +28,8 @@ int RunImport(const SImportOptions& options)
     }
     // Only asked, not opened: a script given through a pipe (<(...) or a
     // named pipe) must still hold its lines when the replay reads it.
-    struct stat info {};
+    struct stat info {
+    };
     if (stat(path.c_str(), &info) != 0 || access(path.c_str(), R_OK) != 0) {
         ConsoleMessage("文件无法打开: cannot open the script '" + path +
                        "': " + std::strerror(errno));

@@ -244,6 +244,13 @@ int RunWrite(const SWriteOptions& options, const SWritePlan& plan)
         if (!session.ReadBack(&check)) {
             ConsoleMessage("verify: reading the settings back failed.");
             result = kExitFailed;
+        } else if (check.connection != record.connection) {
+            // What it read belongs to a station that started up after the
+            // write: the same one restarted, or another one swapped in.
+            // Either way it does not tell what the written one holds.
+            ConsoleMessage("verify: the station restarted after the write; what was read back "
+                           "does not tell what it holds.");
+            result = kExitFailed;
         } else if (int differences = ReportDifferences(session.Link().State(), record, check);
                    differences > 0) {
             ConsoleMessage("verify: " + std::to_string(differences) +

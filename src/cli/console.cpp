@@ -17,6 +17,7 @@ std::mutex g_consoleLock;
 bool g_stderrIsTerminal = false;
 bool g_progressShown = false; // a progress line waits to be cleared
 bool g_stderrMidLine = false; // the last system text did not end its line
+bool g_silent = false;
 
 // Under g_consoleLock: makes room for a new stderr line.
 void ClearProgressLocked()
@@ -61,10 +62,18 @@ std::string NormaliseLineEnds(const std::string& text)
     return out;
 }
 
+void ConsoleSetSilent(bool silent)
+{
+    std::lock_guard lock(g_consoleLock);
+    g_silent = silent;
+}
+
 void ConsoleSystemText(const std::string& text)
 {
     std::string shown = NormaliseLineEnds(text);
     std::lock_guard lock(g_consoleLock);
+    if (g_silent)
+        return;
     ClearProgressLocked();
     std::string line = ConsoleTimeOfDay() + " " + shown;
     std::fputs(line.c_str(), stderr);
@@ -75,6 +84,8 @@ void ConsoleSystemText(const std::string& text)
 void ConsoleMessage(const std::string& line)
 {
     std::lock_guard lock(g_consoleLock);
+    if (g_silent)
+        return;
     ClearProgressLocked();
     if (g_stderrMidLine) {
         std::fputc('\n', stderr);
@@ -88,6 +99,8 @@ void ConsoleMessage(const std::string& line)
 void ConsoleResult(const std::string& text)
 {
     std::lock_guard lock(g_consoleLock);
+    if (g_silent)
+        return;
     ClearProgressLocked();
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
@@ -96,7 +109,7 @@ void ConsoleResult(const std::string& text)
 void ConsoleProgress(int step, int steps)
 {
     std::lock_guard lock(g_consoleLock);
-    if (!g_stderrIsTerminal)
+    if (!g_stderrIsTerminal || g_silent)
         return;
     if (g_stderrMidLine) {
         std::fputc('\n', stderr);

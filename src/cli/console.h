@@ -12,6 +12,11 @@ namespace qlx::cli
 // Notes whether stderr is a terminal: progress is shown only there.
 void ConsoleInit();
 
+// Nothing reaches stdout or stderr from here on (true), or again (false):
+// for a program that runs the worker's own code thousands of times, the
+// connection simulation. Process-wide, like the two streams themselves.
+void ConsoleSetSilent(bool silent);
+
 // A text of the system (banner, login, read-back and write-down reports, the
 // pages' result lines) on stderr, led by the time of day as the log pane shows
 // it ("09:05:30 "). Line ends are made Unix ones (see NormaliseLineEnds).

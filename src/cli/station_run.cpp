@@ -69,7 +69,7 @@ SOutcome CStationRun::Serve(int station)
     // The core counts a banner as soon as it sees it (the sink hears of
     // it only after the login line went): a later count means the
     // station restarted under this station's dialogues.
-    const SLinkState atLogin = m_session.Link().State();
+    const SLinkState atLogin = m_session.State();
     m_banners = atLogin.banners;
     SOutcome out;
     SEvent& result = out.result;
@@ -121,7 +121,7 @@ SOutcome CStationRun::Serve(int station)
     // gone: its result says it was not written and gives no channel (a
     // window takes the row back); the main loop then serves the new
     // station from its own banner, login and read-back.
-    if (m_session.Link().State().banners != m_banners) {
+    if (m_session.State().connection != record.connection) {
         result.channel.reset();
         result.cause = ECause::kSwapped;
         return out;
@@ -137,7 +137,7 @@ SOutcome CStationRun::Serve(int station)
         stationPlan.changes.push_back({&SettingInfo(ESetting::kPassword), *row.password, origin});
 
     const SBsSettings before = record;
-    const SLinkState now = m_session.Link().State();
+    const SLinkState now = m_session.State();
     ApplyChanges(now, stationPlan, &record);
     if (std::vector<std::string> unread; RefuseUnchosenUnread(now, record, &unread) > 0) {
         result.cause = ECause::kUnread;
@@ -165,7 +165,7 @@ SOutcome CStationRun::Serve(int station)
         return out;
     }
     std::vector<std::string> offered;
-    const SLinkState writtenTo = m_session.Link().State();
+    const SLinkState writtenTo = m_session.State();
     for (const SSettingInfo& setting : SettingTable())
         if (SettingOffered(setting, writtenTo.family, writtenTo.version))
             offered.push_back(setting.name);
@@ -186,8 +186,16 @@ SOutcome CStationRun::Serve(int station)
             result.partlyWritten = true;
             return out;
         }
+        // A check of a station that started up after the write (restarted,
+        // or swapped meanwhile) says nothing of the written one.
+        if (check.connection != record.connection) {
+            result.dialogue = EPhase::kVerify;
+            result.cause = ECause::kRestarted;
+            result.partlyWritten = true;
+            return out;
+        }
         std::vector<SDifference> found;
-        ReportDifferences(m_session.Link().State(), record, check, &found);
+        ReportDifferences(m_session.State(), record, check, &found);
         SEvent verify = StationEvent(EEvent::kVerify, station);
         verify.ok = found.empty();
         for (const SDifference& difference : found)
@@ -215,7 +223,7 @@ SOutcome& CStationRun::DialogueFailed(EPhase phase, SOutcome& out)
     // waits a take for a late banner).
     if (failure && failure->cause == kCauseRestarted) {
         result.cause = ECause::kRestarted;
-    } else if (m_session.Link().State().banners != m_banners) {
+    } else if (m_session.State().banners != m_banners) {
         // A restart the core did not name: no step to tell.
         result.cause = ECause::kRestarted;
         return out;

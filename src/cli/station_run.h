@@ -83,7 +83,7 @@ std::string ChangesText(const std::vector<profile::SSettingChange>& changes);
 class CStationRun
 {
 public:
-    CStationRun(CStationSession& session, CProductionSink& sink, CEvents& events,
+    CStationRun(IStationDialogues& session, CProductionSink& sink, CEvents& events,
                 const SWriteOptions& options, const SWritePlan& plan, CRows& rows)
         : m_session(session), m_sink(sink), m_events(events), m_options(options), m_plan(plan),
           m_rows(rows)
@@ -101,7 +101,7 @@ private:
     // Why the dialogue of `phase` failed: its cause and step.
     SOutcome& DialogueFailed(profile::EPhase phase, SOutcome& out);
 
-    CStationSession& m_session;
+    IStationDialogues& m_session;
     CProductionSink& m_sink;
     CEvents& m_events;
     const SWriteOptions& m_options;

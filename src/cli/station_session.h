@@ -11,8 +11,8 @@
 #pragma once
 
 #include "cli/console_sink.h"
-#include "link/timings.h"
 #include "link/port_failure.h"
+#include "link/timings.h"
 #include "protocol/settings.h"
 #include "protocol/station_link.h"
 
@@ -26,6 +26,20 @@ class SimStation;
 
 namespace qlx::cli
 {
+
+// What serving one station needs of the run's session: the station's link
+// state, and the read-back and the write-down on its link (the session's, or
+// a simulated line's in the connection simulation).
+class IStationDialogues
+{
+public:
+    virtual ~IStationDialogues() = default;
+    virtual SLinkState State() const = 0;
+    // True when the dialogue reached its end (the write-down: and every
+    // step succeeded).
+    virtual bool ReadBack(SBsSettings* record) = 0;
+    virtual bool WriteDown(SBsSettings* record) = 0;
+};
 
 inline constexpr double kDefaultWaitSeconds = 60.0;
 // Longest wait accepted for the station to log in.
@@ -61,13 +75,13 @@ struct SOpenProblem {
     SPortFailure failure;
 };
 
-class CStationSession
+class CStationSession : public IStationDialogues
 {
 public:
     // `sink` (kept by the caller, outliving the session) replaces the
     // session's own: a production run reports more than the console does.
     explicit CStationSession(CConsoleSink* sink = nullptr);
-    ~CStationSession(); // Close()
+    ~CStationSession() override; // Close()
     CStationSession(const CStationSession&) = delete;
     CStationSession& operator=(const CStationSession&) = delete;
 
@@ -93,10 +107,11 @@ public:
     // gone on past failed steps, whose members it leaves marked unread
     // (SBsSettings::marks), which the front end must not print or write back
     // as if they were the station's.
-    bool ReadBack(SBsSettings* record);
+    bool ReadBack(SBsSettings* record) override;
 
     // The write-down of `record`. True on success.
-    bool WriteDown(SBsSettings* record);
+    bool WriteDown(SBsSettings* record) override;
+    SLinkState State() const override { return m_link.State(); }
 
     // The script replay. Returns 0 when every pair passed, 1 when a pair
     // failed, -1 when the script could not be opened or is malformed.

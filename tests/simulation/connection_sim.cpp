@@ -1,10 +1,12 @@
 #include "connection_sim.h"
 
 #include "scripted_station.h"
+#include "sim_production.h"
 #include "sim_window.h"
 #include "sim_world.h"
 #include "virtual_line.h"
 
+#include "cli/console.h"
 #include "protocol/settings.h"
 #include "protocol/settings_table.h"
 #include "sim/sim_replies.h"
@@ -47,6 +49,11 @@ std::string SettingName(int param)
     return setting != nullptr ? setting->name : "param " + std::to_string(param);
 }
 
+// A dialogue run the checks know of: the window's (its kind) or a station
+// the production worker served.
+constexpr int kProductionRun = 10;
+constexpr int kFirstProductionRun = 1000000;
+
 class CRun
 {
 public:
@@ -55,6 +62,13 @@ public:
           m_station(m_world, m_line), m_window(m_world, m_line, Hooks())
     {
         m_line.SetStation(&m_station);
+        // The program on the line: the window, or for a while the worker.
+        m_line.SetSink([this](SNotification note) {
+            if (m_production)
+                m_production->Post(note);
+            else
+                m_window.Post(std::move(note));
+        });
         m_folder = test::MakeTempFolder("qlxbs-connsim-");
         WriteFiles();
     }
@@ -68,6 +82,10 @@ public:
     SSimResult Go();
 
 private:
+    void ProductionEpisode();
+    CSimProduction::SHooks ProductionHooks();
+    void OnServed(int runId, const cli::SOutcome& outcome);
+    int KindOf(int runId) const;
     CSimWindow::SHooks Hooks();
     void WriteFiles();
     SStationUnit RandomUnit();
@@ -106,6 +124,12 @@ private:
     std::map<int, STruth> m_truthAtRead;
     int m_handling = 0;        // the run whose notification the pages handle now
     bool m_windowGone = false; // Escape closed the window: the episode winds down
+    // The production worker while it has the line, the records its
+    // read-backs fill, and the channels that went into its stations.
+    std::unique_ptr<CSimProduction> m_production;
+    int m_productionEpisodes = 0;
+    std::map<int, const SBsSettings*> m_reading;
+    std::map<int, int> m_channelsWentIn; // channel -> the run that wrote it
 };
 
 CSimWindow::SHooks CRun::Hooks()
@@ -247,16 +271,24 @@ void CRun::Fail(const std::string& why)
     }
 }
 
+int CRun::KindOf(int runId) const
+{
+    if (runId >= kFirstProductionRun)
+        return kProductionRun;
+    const SDialogueRun* run = m_window.Run(runId);
+    return run != nullptr ? run->kind : -1;
+}
+
 void CRun::OnPosted(const SNotification& note, int actorId)
 {
-    const SDialogueRun* run = m_window.Run(actorId);
+    const int kind = KindOf(actorId);
     if (note.code == WM_LINK_BANNER)
         m_world.Trace("banner: connection " + std::to_string(note.connection));
     if (note.code == WM_DLG_FAILED)
         m_world.Trace("dialogue " + std::to_string(actorId) + " failed at " +
                       std::to_string(note.step) + "/" + std::to_string(note.steps) + " cause " +
                       std::to_string(note.cause));
-    if (run == nullptr)
+    if (kind < 0)
         return;
     if (note.code == WM_CFG_GETRESULT && note.flag == 1) {
         // Success: every value the read-back says it read is what the
@@ -272,7 +304,8 @@ void CRun::OnPosted(const SNotification& note, int actorId)
         }
         const int startup = *from.begin();
         const SStationUnit& unit = m_station.UnitOfStartup(startup);
-        const SBsSettings& record = m_window.Settings().Record();
+        const SBsSettings& record =
+            kind == kProductionRun ? *m_reading.at(actorId) : m_window.Settings().Record();
         sim::SimValues truth = unit.values;
         for (const SSettingInfo& setting : SettingTable()) {
             if (ReadMarkOf(record, setting.field) != EReadMark::kRead)
@@ -288,6 +321,13 @@ void CRun::OnPosted(const SNotification& note, int actorId)
         allowed.clear();
         for (const SSettingInfo& setting : SettingTable())
             allowed[setting.param].insert(record.*setting.field);
+        // The worker writes its profile and the station's channel.
+        if (kind == kProductionRun && m_production) {
+            for (const profile::SAssignment& change : m_production->Plan().changes)
+                allowed[change.setting->param].insert(change.value);
+            for (int channel = *m_production->Plan().channelFrom; channel <= 90; ++channel)
+                allowed[SettingInfo(ESetting::kChannel).param].insert(channel);
+        }
         STruth held{record, unit.family, std::atoi(unit.version.c_str())};
         for (const SSettingInfo& setting : SettingTable())
             held.values.*setting.field = *sim::SimValueSlot(truth, setting.id);
@@ -303,14 +343,12 @@ void CRun::OnPosted(const SNotification& note, int actorId)
         Count("write-downs that succeeded");
         CheckExecuted();
         std::set<int> startups;
-        std::map<int, int> sent;
-        bool kept = false;
+        std::map<int, SExecuted> sent;
         for (const SExecuted& e : m_station.Executed()) {
             if (e.tag.actorId != actorId)
                 continue;
             startups.insert(e.startup);
-            sent[e.param] = e.value;
-            kept = kept || e.kept;
+            sent[e.param] = e;
         }
         if (startups.size() != 1) {
             Fail("write-down " + std::to_string(actorId) + " says it succeeded; the station took " +
@@ -321,17 +359,18 @@ void CRun::OnPosted(const SNotification& note, int actorId)
         for (const SSettingInfo& setting : SettingTable()) {
             if (!SettingOffered(setting, unit.family, std::atoi(unit.version.c_str())))
                 continue;
-            if (sent.count(setting.param) == 0) {
+            const auto line = sent.find(setting.param);
+            if (line == sent.end()) {
                 Fail("write-down " + std::to_string(actorId) + " says it succeeded without " +
                      setting.name);
                 return;
             }
             sim::SimValues values = unit.values;
             const int held = *sim::SimValueSlot(values, setting.id);
-            if (!kept && held != run->record.*setting.field)
+            if (!line->second.kept && held != line->second.value)
                 Fail("write-down " + std::to_string(actorId) + " says it succeeded; " +
                      setting.name + " is " + std::to_string(held) + ", written " +
-                     std::to_string(run->record.*setting.field));
+                     std::to_string(line->second.value));
         }
         m_world.Trace("write-down " + std::to_string(actorId) + " succeeded");
     }
@@ -367,8 +406,8 @@ void CRun::CheckExecuted()
     const std::vector<SExecuted>& executed = m_station.Executed();
     for (; m_executedSeen < executed.size(); ++m_executedSeen) {
         const SExecuted& e = executed[m_executedSeen];
-        const SDialogueRun* run = m_window.Run(e.tag.actorId);
-        if (run == nullptr || run->kind != kDialogueWriteDown)
+        const int kind = KindOf(e.tag.actorId);
+        if (kind != kDialogueWriteDown && kind != kProductionRun)
             continue; // a script's own lines are the operator's
         Count("set lines executed");
         const auto read = m_reads.find(e.tag.connection);
@@ -550,12 +589,130 @@ void CRun::Episode()
         Fail("the port is not closed after the operator closed it");
 }
 
+CSimProduction::SHooks CRun::ProductionHooks()
+{
+    CSimProduction::SHooks hooks;
+    hooks.posted = [this](const SNotification& note, int runId) {
+        OnPosted(note, runId);
+        // The worker opens a lost port again once it is back.
+        if (note.code == WM_LINK_LOST)
+            m_world.After(1000, [this] {
+                if (!m_production)
+                    return;
+                m_line.Close();
+                m_line.Open();
+            });
+    };
+    hooks.reading = [this](int runId, const SBsSettings* record) {
+        m_reading[runId] = record;
+        m_line.ForgetTaken(runId);
+    };
+    hooks.serving = [this](int runId) {
+        Count("production stations");
+        m_world.Trace("production station served by run " + std::to_string(runId));
+    };
+    hooks.served = [this](int runId, const cli::SOutcome& outcome) { OnServed(runId, outcome); };
+    return hooks;
+}
+
+void CRun::OnServed(int runId, const cli::SOutcome& outcome)
+{
+    const profile::SEvent& result = outcome.result;
+    m_world.Trace("production run " + std::to_string(runId) + ": " + (result.ok ? "green" : "red") +
+                  (result.partlyWritten ? ", partly written" : "") + ", channel " +
+                  (result.channel ? std::to_string(*result.channel) : std::string("none")));
+    Count(result.ok ? "production stations green"
+                    : std::string("production stations red: ") + profile::CauseName(result.cause));
+    CheckExecuted();
+    std::vector<SExecuted> sets;
+    for (const SExecuted& e : m_station.Executed())
+        if (e.tag.actorId == runId)
+            sets.push_back(e);
+    // Not written means not a line sent.
+    if (!result.ok && !result.partlyWritten && !sets.empty())
+        Fail("production run " + std::to_string(runId) + " says the station was not written; it " +
+             "executed " + std::to_string(sets.size()) + " set lines");
+    // Green means the station holds what was written: its verify said so.
+    if (result.ok) {
+        for (const SExecuted& e : sets) {
+            sim::SimValues values = m_station.UnitOfStartup(e.startup).values;
+            const int held = *sim::SimValueSlot(values, FindSettingByParam(e.param)->id);
+            const bool offLevel = e.param == SettingInfo(ESetting::kBgSuppressLevel).param &&
+                                  values.bgSuppressOn == 0;
+            if (held != e.value && !offLevel)
+                Fail("production run " + std::to_string(runId) + " is green; the station holds " +
+                     SettingName(e.param) + " " + std::to_string(held) + ", written " +
+                     std::to_string(e.value));
+        }
+    }
+    // A channel that went into a station (the station executed its set
+    // line, whatever came of the rest) is not given to another one.
+    for (const SExecuted& e : sets) {
+        if (e.param != SettingInfo(ESetting::kChannel).param)
+            continue;
+        const auto [given, fresh] = m_channelsWentIn.emplace(e.value, runId);
+        if (!fresh && given->second != runId)
+            Fail("production run " + std::to_string(runId) + " wrote channel " +
+                 std::to_string(e.value) + ", which went into the station of run " +
+                 std::to_string(given->second) + " before");
+    }
+    // The technician swaps in the next station, once the port waits for one.
+    m_world.After(m_world.Uniform(500, 5000), [this] {
+        if (!m_production || m_production->Busy())
+            return;
+        m_station.PlugIn(RandomUnit());
+        m_world.Trace("the technician swaps in " + UnitWords(m_station.Unit()));
+        m_station.Restart();
+    });
+}
+
+void CRun::ProductionEpisode()
+{
+    ++m_productionEpisodes;
+    m_station.PlugIn(RandomUnit());
+    m_world.Trace("production episode: " + UnitWords(m_station.Unit()));
+    std::vector<profile::SAssignment> changes;
+    const auto set = [&changes](ESetting setting, int value) {
+        changes.push_back({&SettingInfo(setting), value, "profile"});
+    };
+    set(ESetting::kSceneLevel, m_world.Uniform(0, 4));
+    set(ESetting::kPowerLevel, m_world.Uniform(0, 4));
+    set(ESetting::kReturnVolume, m_world.Uniform(0, 10) * 10);
+    set(ESetting::kEchoCancel, m_world.Uniform(0, 1));
+    set(ESetting::kTallyType, m_world.Uniform(0, 3));
+    set(ESetting::kGpioType, m_world.Uniform(0, 1));
+    set(ESetting::kPassword, m_world.Uniform(1, 999999));
+    m_channelsWentIn.clear();
+    m_production = std::make_unique<CSimProduction>(
+        m_world, m_line, ProductionHooks(), kFirstProductionRun + m_productionEpisodes * 1000,
+        m_world.Uniform(2, 60), std::move(changes));
+    m_production->Start();
+    const SimTime end = m_world.Now() + m_world.Uniform(20000, 180000);
+    for (SimTime t = m_world.Now() + m_world.Uniform(0, 5000); t < end;
+         t += m_world.Uniform(500, 8000))
+        m_world.At(t, [this] { StationActs(); });
+    m_world.RunUntil(end, [this] { return CheckNow(); });
+    if (Failed())
+        return;
+    m_production->Stop();
+    m_world.RunUntil(m_world.Now() + kQuietMs,
+                     [this] { return CheckNow() || m_world.Alive().empty(); });
+    if (!Failed() && !m_world.Alive().empty())
+        Fail("the production worker's dialogues still run " + std::to_string(kQuietMs / 1000) +
+             " s after the run stopped");
+    m_production.reset();
+    m_line.RequestStop(false);
+}
+
 SSimResult CRun::Go()
 {
     m_window.Start();
     SSimResult result;
     for (int k = 0; k < m_options.episodes && !Failed(); ++k) {
-        Episode();
+        if (m_world.Chance(0.25))
+            ProductionEpisode();
+        else
+            Episode();
         ++result.episodes;
     }
     // Let any actor still waiting run out before the world goes.
@@ -574,8 +731,13 @@ SSimResult CRun::Go()
 
 SSimResult RunConnectionSim(uint64_t seed, const SSimOptions& options)
 {
+    // The worker's code prints to the console as it serves; thousands of
+    // stations would bury the test's own output.
+    cli::ConsoleSetSilent(true);
     CRun run(seed, options);
-    return run.Go();
+    SSimResult result = run.Go();
+    cli::ConsoleSetSilent(false);
+    return result;
 }
 
 } // namespace qlx::simtest

@@ -88,7 +88,18 @@ INSTANTIATE_TEST_SUITE_P(
         SFoundCase{12, "with the write-down's connection unchecked, a set line reached the "
                        "station's next start-up with the values of the one before"},
         SFoundCase{100016, "without the wait for a quiet line after a step that took no value, "
-                           "echo cancellation was read off from the next line's answer"}),
+                           "echo cancellation was read off from the next line's answer"},
+        SFoundCase{100019, "the wait for a quiet line ended while the rest of a cut answer was "
+                           "still inside a read cycle: the next step took it"},
+        SFoundCase{100258, "a read-back queued behind another on the page's record unmarked the "
+                           "settings that one read: a value it never read counted as read"},
+        SFoundCase{100336, "a late answer to a read-back that gave up was taken by the next "
+                           "read-back's first line, and that one's own late answer by its "
+                           "ninth (the GPIO mode read as the channel)"},
+        SFoundCase{100361, "a station swapped in right after a production write: the verify "
+                           "read the new station and compared it with what the old one took"},
+        SFoundCase{100000, "with a partly written red station's channel given back, the next "
+                           "station of the run was written the same channel"}),
     [](const ::testing::TestParamInfo<SFoundCase>& info) {
         return "Seed" + std::to_string(info.param.seed);
     });

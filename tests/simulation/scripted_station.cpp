@@ -2,6 +2,7 @@
 
 #include "sim/sim_replies.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -78,7 +79,11 @@ void CScriptedStation::Emit(const std::string& bytes, SimTime delay)
 {
     const uint64_t epoch = m_epoch;
     const int startup = m_startup;
-    m_world.After(delay, [this, bytes, epoch, startup] {
+    // One serial line: what the station says goes out in the order it says
+    // it, a late piece of one answer never after the next answer's start.
+    const SimTime at = std::max(m_world.Now() + delay, m_outputFree);
+    m_outputFree = at;
+    m_world.At(at, [this, bytes, epoch, startup] {
         if (epoch == m_epoch && m_power != EPower::kOff)
             m_line.Deliver(bytes, startup);
     });

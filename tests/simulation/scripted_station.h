@@ -82,8 +82,9 @@ private:
     CVirtualLine& m_line;
     SStationUnit m_unit;
     EPower m_power = EPower::kOff;
-    int m_startup = 0;    // counts power-ons of every unit
-    uint64_t m_epoch = 0; // a power-off cancels what the station was about to say
+    int m_startup = 0;        // counts power-ons of every unit
+    uint64_t m_epoch = 0;     // a power-off cancels what the station was about to say
+    SimTime m_outputFree = 0; // the station speaks one stream, in order
     std::vector<SExecuted> m_executed;
     std::map<int, SStationUnit> m_unplugged; // by unit id
     std::map<int, int> m_unitOfStartup;

@@ -57,6 +57,10 @@ public:
     // closes, as the window's close does.
     void StopAndClose();
 
+    // A notification the line posts (the line's sink while the window is the
+    // program using it).
+    void Post(SNotification note) { Deliver(std::move(note), m_line.CurrentActorId()); }
+
     ui::SettingsPageModel& Settings() { return m_settings; }
     ui::ImportPageModel& ImportPage() { return m_import; }
     const SDialogueRun* Run(int id) const;

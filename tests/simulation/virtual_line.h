@@ -67,6 +67,8 @@ public:
 
     // The startups whose text the take of `actorId`'s dialogue has taken so far.
     const std::set<int>& TakenFrom(int actorId) { return m_takenFrom[actorId]; }
+    // A new dialogue of `actorId` begins: what its earlier takes took is done.
+    void ForgetTaken(int actorId) { m_takenFrom.erase(actorId); }
 
     // IStationIo
     SLinkState State() const override { return m_connection.State(); }

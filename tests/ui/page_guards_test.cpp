@@ -24,6 +24,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <thread>
+
 using namespace qlx;
 using namespace qlx::uitest;
 
@@ -213,6 +216,63 @@ private slots:
                                  kDialogueWaitMs);
         QVERIFY2(!h.config()->statusText().contains(QStringLiteral("失败")),
                  qPrintable(h.config()->statusText()));
+    }
+
+    // The station restarts after its read-back and 设置 is pressed as its
+    // banner arrives, before the page has heard of it (the window's queue
+    // holds the news): the write-down belongs to the connection before the
+    // banner, and nothing at all reaches the station.
+    void setPressedAsABannerArrivesWritesNothing()
+    {
+        Harness h;
+        QVERIFY(h.connectAndReadBack());
+        const int channelBefore = h.station()->Values().channel;
+        h.edit("channelEdit")->setText(QStringLiteral("44"));
+        const uint32_t banners = h.link().State().banners;
+        h.station()->Restart();
+        // Not a single event handled meanwhile: the page still offers 设置.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (h.link().State().banners == banners && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        QVERIFY(h.link().State().banners != banners);
+        QVERIFY(h.button("setButton")->isEnabled());
+        h.button("setButton")->click();
+
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2 &&
+                                     !h.config()->dialogueBusy(),
+                                 kConnectWaitMs);
+        QCOMPARE(h.stationLines(QStringLiteral("set ")), QStringList());
+        QCOMPARE(h.station()->Values().channel, channelBefore);
+        QVERIFY2(h.config()->statusText().contains(
+                     QStringLiteral("写入失败：基站中途重新启动，未写入任何设置")),
+                 qPrintable(h.config()->statusText()));
+    }
+
+    // Station A answers after the tool gave up on it; the operator closes the
+    // port and opens station B: B's values are B's.
+    void aLateAnswerOfOneStationNeverFillsTheNext()
+    {
+        sim::SimOptions a = QuickStation();
+        a.values.channel = 12;
+        Harness h(a);
+        QVERIFY(h.connectAndReadBack());
+        h.station()->SendRaw("channel is 12\r\n");
+        QTest::qWait(300); // stored by the receive thread, taken by nobody
+        h.button("openButton")->click(); // close A
+
+        sim::SimOptions b = QuickStation();
+        b.values.channel = 33;
+        sim::SimStation stationB(b);
+        QVERIFY(stationB.Start());
+        h.combo("portCombo")->setCurrentIndex(-1);
+        h.combo("portCombo")->setEditText(QString::fromStdString(stationB.DevicePath()));
+        h.button("openButton")->click();
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2 &&
+                                     !h.config()->dialogueBusy(),
+                                 kConnectWaitMs);
+        QCOMPARE(h.edit("channelEdit")->text(), QStringLiteral("33"));
+        h.button("openButton")->click();
+        h.releaseWindow().reset(); // closes B's port before B goes
     }
 
     void aRestartTakesTheValuesAwayUntilReadAgain()

@@ -16,7 +16,7 @@
 #include "win/resource.h"
 
 #include "link/timings.h"
-#include "ui/model/demo_station.h"
+#include "sim/demo_station.h"
 
 #include <windows.h>
 

@@ -19,6 +19,13 @@ namespace qlx
 // The platform's separator of folders in a path ('/' or '\\').
 char PathSeparator();
 
+// The separator of the folders in the PATH variable (':' or ';').
+char PathListSeparator();
+
+// Whether `path` is a program this user may start: a regular file that has
+// an execute bit on Linux; any regular file on Windows (its suffix decides).
+bool IsProgramFile(const std::filesystem::path& path);
+
 // `text` (UTF-8, lines ended by "\n") as a text file written for people on
 // this platform holds it: unchanged on Linux; on Windows in GBK (code page
 // 936, what a Chinese Windows and its editors read) with every "\n" stored

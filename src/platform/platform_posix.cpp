@@ -106,6 +106,22 @@ std::string Convert(SConverter& converter, std::string_view text, std::string_vi
 
 } // namespace
 
+char PathListSeparator()
+{
+    return ':';
+}
+
+bool IsProgramFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    if (error || !std::filesystem::is_regular_file(status))
+        return false;
+    using std::filesystem::perms;
+    return (status.permissions() & (perms::owner_exec | perms::group_exec | perms::others_exec)) !=
+           perms::none;
+}
+
 char PathSeparator()
 {
     return '/';

@@ -75,6 +75,17 @@ std::string WindowsErrorText(unsigned long error)
     return text;
 }
 
+char PathListSeparator()
+{
+    return ';';
+}
+
+bool IsProgramFile(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && !error;
+}
+
 char PathSeparator()
 {
     return '\\';

@@ -16,7 +16,8 @@
 #include "protocol/notify.h"
 #include "protocol/settings.h"
 #include "protocol/station_link.h"
-#include "ui/model/settings_page_model.h"
+#include "pages/settings_page_model.h"
+#include "ui/page_layer.h"
 #include "ui/remembered_settings.h"
 
 #include <QString>

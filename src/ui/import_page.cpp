@@ -1,7 +1,8 @@
 #include "ui/import_page.h"
 
 #include "ui/log_pane.h"
-#include "ui/model/remembered_values.h"
+#include "pages/remembered_values.h"
+#include "ui/page_layer.h"
 #include "ui_import_page.h"
 
 #include "link/worker.h"

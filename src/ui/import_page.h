@@ -5,7 +5,8 @@
 #pragma once
 
 #include "protocol/notify.h"
-#include "ui/model/import_page_model.h"
+#include "pages/import_page_model.h"
+#include "ui/page_layer.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,7 +3,8 @@
 // its own copy of the text the same way).
 #pragma once
 
-#include "ui/model/settings_controls.h"
+#include "pages/settings_controls.h"
+#include "ui/page_layer.h"
 
 #include <QString>
 

@@ -4,7 +4,7 @@
 #include "ui/app_options.h"
 #include "ui/app_translations.h"
 #include "ui/main_window.h"
-#include "ui/model/demo_station.h"
+#include "sim/demo_station.h"
 
 #include "diag/log.h"
 #include "qlxbs_version.h"
@@ -38,9 +38,9 @@ int main(int argc, char** argv)
     qlx::LogInit("QlxBsUserCfg");
 
     qlx::ui::MainWindow::Options windowOptions;
-    std::unique_ptr<qlx::ui::DemoStation> demo;
+    std::unique_ptr<qlx::sim::DemoStation> demo;
     if (options.demo) {
-        demo = std::make_unique<qlx::ui::DemoStation>(options.demoFamily, options.demoVersion);
+        demo = std::make_unique<qlx::sim::DemoStation>(options.demoFamily, options.demoVersion);
         std::string error;
         if (demo->Start(&error)) {
             windowOptions.configPage.fixedPorts.push_back(demo->PortEntry());

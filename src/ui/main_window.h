@@ -3,7 +3,8 @@
 #pragma once
 
 #include "ui/config_page.h"
-#include "ui/model/close_questions.h"
+#include "pages/close_questions.h"
+#include "ui/page_layer.h"
 #include "ui/page_sink.h"
 #include "ui/production_page.h"
 

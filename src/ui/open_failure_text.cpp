@@ -1,6 +1,7 @@
 #include "ui/open_failure_text.h"
 
-#include "ui/model/open_failure_words.h"
+#include "pages/open_failure_words.h"
+#include "ui/page_layer.h"
 
 namespace qlx::ui
 {

@@ -8,7 +8,7 @@
 namespace qlx::ui
 {
 
-// OpenFailureWords (ui/model/open_failure_words.h) as a QString.
+// OpenFailureWords (pages/open_failure_words.h) as a QString.
 QString OpenFailureText(const SPortFailure& failure);
 
 } // namespace qlx::ui

@@ -8,7 +8,8 @@
 #pragma once
 
 #include "link/port_discovery.h"
-#include "ui/model/production_page_model.h"
+#include "pages/production_page_model.h"
+#include "ui/page_layer.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,8 @@
 // used (the organisation and application names set in main()).
 #pragma once
 
-#include "ui/model/remembered_values.h"
+#include "pages/remembered_values.h"
+#include "ui/page_layer.h"
 
 namespace qlx::ui
 {

@@ -123,19 +123,19 @@ void CImportPage::OnCommand(int id, int code)
     if (code != BN_CLICKED)
         return;
     if (id == IDC_BROWSE_SCRIPT) {
-        m_model.SetRememberedFolder(m_remembered.Get(ui::kScriptFolderKey));
+        m_model.SetRememberedFolder(m_remembered.Get(pages::kScriptFolderKey));
         Apply(m_model.FileChosen(ChooseScript()));
     } else if (id == IDC_IMPORT) {
         Apply(m_model.ImportPressed(true));
     }
 }
 
-void CImportPage::Apply(const ui::SImportReaction& reaction)
+void CImportPage::Apply(const pages::SImportReaction& reaction)
 {
     for (const std::string& text : reaction.logTexts)
         QueueLogText(text);
     if (reaction.rememberFolder)
-        m_remembered.Set(ui::kScriptFolderKey, *reaction.rememberFolder);
+        m_remembered.Set(pages::kScriptFolderKey, *reaction.rememberFolder);
     if (reaction.startReplay) {
         // The replay owns its copy of the path: a second press cannot change
         // the path of a replay that is still waiting for the link.
@@ -171,8 +171,8 @@ void CImportPage::PlaceToolTip()
 
 void CImportPage::Render()
 {
-    const ui::SImportView& view = m_model.View();
-    const ui::SImportView* was = m_shown ? &*m_shown : nullptr;
+    const pages::SImportView& view = m_model.View();
+    const pages::SImportView* was = m_shown ? &*m_shown : nullptr;
     m_rendering = true;
     // The path field follows the model only where the model changed it (a
     // file chosen, demo mode's script): text the operator is typing is the

@@ -14,7 +14,7 @@
 
 #include "protocol/notify.h"
 #include "protocol/station_link.h"
-#include "ui/model/import_page_model.h"
+#include "pages/import_page_model.h"
 
 #include <optional>
 #include <string>
@@ -49,7 +49,7 @@ protected:
 private:
     void OnInit();
     void OnCommand(int id, int code);
-    void Apply(const ui::SImportReaction& reaction);
+    void Apply(const pages::SImportReaction& reaction);
     std::string ChooseScript();
     void QueueLogText(const std::string& text);
     void PlaceToolTip();
@@ -59,8 +59,8 @@ private:
     std::string m_scriptPath;
     CStationLink& m_link;
     CRegistryValues m_remembered;
-    ui::ImportPageModel m_model;
-    std::optional<ui::SImportView> m_shown;
+    pages::ImportPageModel m_model;
+    std::optional<pages::SImportView> m_shown;
     // Set while the page changes its own controls: what they report then is
     // not the operator's.
     bool m_rendering = false;

@@ -7,7 +7,7 @@
 #include "diag/data_folder.h"
 #include "diag/log.h"
 #include "platform/win_text.h"
-#include "ui/model/demo_station.h"
+#include "sim/demo_station.h"
 
 #include <windows.h>
 
@@ -40,9 +40,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int)
     qlx::LogInit("QlxBsUserCfg");
 
     qlx::win::CMainWindow::Options windowOptions;
-    std::unique_ptr<qlx::ui::DemoStation> demo;
+    std::unique_ptr<qlx::sim::DemoStation> demo;
     if (options.demo) {
-        demo = std::make_unique<qlx::ui::DemoStation>(options.demoFamily, options.demoVersion);
+        demo = std::make_unique<qlx::sim::DemoStation>(options.demoFamily, options.demoVersion);
         std::string error;
         if (demo->Start(&error)) {
             windowOptions.fixedPorts.push_back(demo->PortEntry());

@@ -30,7 +30,7 @@ constexpr UINT kWmPlacePages = WM_APP + 20;
 constexpr int kWorkersIdleWaitMs = 5000;
 
 // True when the operator chose the question's yes.
-bool Ask(HWND owner, const ui::SCloseQuestion& question)
+bool Ask(HWND owner, const pages::SCloseQuestion& question)
 {
     return AskWithButtons(owner, question.text, {question.yes, question.no},
                           question.yesIsDefault ? 0 : 1, MB_ICONWARNING) == 0;
@@ -243,22 +243,22 @@ void CMainWindow::OnEnter()
 void CMainWindow::OnCancel()
 {
     m_closeQuestions.Begin();
-    while (const std::optional<ui::SCloseQuestion> question = m_closeQuestions.Next(CloseState())) {
+    while (const std::optional<pages::SCloseQuestion> question = m_closeQuestions.Next(CloseState())) {
         switch (m_closeQuestions.Answer(Ask(Window(), *question))) {
-        case ui::ECloseStep::kKeepOpen:
+        case pages::ECloseStep::kKeepOpen:
             return;
-        case ui::ECloseStep::kStopDialogues:
+        case pages::ECloseStep::kStopDialogues:
             // The running dialogue finishes the line it is on (the station
             // never holds half a command) and sends nothing more; one still
             // queued sends nothing at all.
             DialogueRequestStop(m_link);
             WorkersWaitIdle(kWorkersIdleWaitMs);
             break;
-        case ui::ECloseStep::kStopProductionRun:
+        case pages::ECloseStep::kStopProductionRun:
             // Every port stops at a step boundary; what will not is killed.
             m_productionPage.StopAndWait(CProductionPage::kStopWaitMs);
             break;
-        case ui::ECloseStep::kAskOn:
+        case pages::ECloseStep::kAskOn:
             break;
         }
     }
@@ -266,9 +266,9 @@ void CMainWindow::OnCancel()
     DestroyWindow(Window());
 }
 
-ui::SCloseState CMainWindow::CloseState() const
+pages::SCloseState CMainWindow::CloseState() const
 {
-    ui::SCloseState state;
+    pages::SCloseState state;
     state.productionRunning = m_productionPage.Running();
     state.unexportedRows = m_productionPage.UnexportedRows();
     state.dialogueRunning =

@@ -14,7 +14,7 @@
 #include "link/port_discovery.h"
 #include "link/timings.h"
 #include "protocol/station_link.h"
-#include "ui/model/close_questions.h"
+#include "pages/close_questions.h"
 
 #include <string>
 #include <vector>
@@ -67,7 +67,7 @@ private:
     void PlacePages();
     void ShowSelectedPage();
     void OnCancel();
-    ui::SCloseState CloseState() const;
+    pages::SCloseState CloseState() const;
     void OnEnter();
     void ShutDown();
 
@@ -79,7 +79,7 @@ private:
     CImportPage m_importPage;
     CProductionPage m_productionPage;
     WindowSink m_sink;
-    ui::CloseQuestions m_closeQuestions;
+    pages::CloseQuestions m_closeQuestions;
     bool m_sinkInstalled = false;
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;

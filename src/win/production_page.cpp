@@ -166,7 +166,7 @@ void CProductionPage::OnInit()
                    {24, 38, 34, 36, 26, 24, 150, 56, 0});
 
     HWND spin = Item(IDC_PROD_CHANNEL_SPIN);
-    SendMessageW(spin, UDM_SETRANGE32, 1, ui::ProductionPageModel::kLastChannel);
+    SendMessageW(spin, UDM_SETRANGE32, 1, pages::ProductionPageModel::kLastChannel);
     SendMessageW(spin, UDM_SETPOS32, 0, m_model.ChannelStart());
     CheckRadioButton(Window(), IDC_PROD_NO_OVERRIDE, IDC_PROD_PLAN_RADIO, IDC_PROD_NO_OVERRIDE);
     SetItemText(Window(), IDC_PROD_PROFILE, m_remembered.Get(kProfileKey));
@@ -200,7 +200,7 @@ void CProductionPage::OnCommand(int id, int code)
             char* end = nullptr;
             const long value = std::strtol(text.c_str(), &end, 10);
             if (!text.empty() && *end == '\0' && value >= 1 &&
-                value <= ui::ProductionPageModel::kLastChannel && value != m_model.ChannelStart()) {
+                value <= pages::ProductionPageModel::kLastChannel && value != m_model.ChannelStart()) {
                 m_model.SetChannelStart(static_cast<int>(value));
                 ApplyState();
             }
@@ -220,9 +220,9 @@ void CProductionPage::OnCommand(int id, int code)
         // The three sit in groups of their own (the fields between them
         // take Tab), so the page keeps one of them checked.
         CheckRadioButton(Window(), IDC_PROD_NO_OVERRIDE, IDC_PROD_PLAN_RADIO, id);
-        m_model.SetOverride(id == IDC_PROD_CHANNEL_RADIO ? ui::EOverride::kChannels
-                            : id == IDC_PROD_PLAN_RADIO  ? ui::EOverride::kPlan
-                                                         : ui::EOverride::kNone);
+        m_model.SetOverride(id == IDC_PROD_CHANNEL_RADIO ? pages::EOverride::kChannels
+                            : id == IDC_PROD_PLAN_RADIO  ? pages::EOverride::kPlan
+                                                         : pages::EOverride::kNone);
         ApplyState();
         break;
     case IDC_PROD_REFRESH:
@@ -234,7 +234,7 @@ void CProductionPage::OnCommand(int id, int code)
             break;
         SetItemText(Window(), IDC_PROD_PROFILE, path);
         // A bad file is said at once, before the stations are there.
-        if (const std::optional<ui::SProductionMessage> problem = m_model.ProfileChosen(path))
+        if (const std::optional<pages::SProductionMessage> problem = m_model.ProfileChosen(path))
             ShowPageMessage(*problem);
         break;
     }
@@ -244,7 +244,7 @@ void CProductionPage::OnCommand(int id, int code)
             break;
         SetItemText(Window(), IDC_PROD_PLAN, path);
         // Checked at once too, with the reader 开始 uses.
-        if (const std::optional<ui::SProductionMessage> problem = m_model.PlanChosen(path))
+        if (const std::optional<pages::SProductionMessage> problem = m_model.PlanChosen(path))
             ShowPageMessage(*problem);
         break;
     }
@@ -267,7 +267,7 @@ void CProductionPage::OnCommand(int id, int code)
 
 void CProductionPage::ApplyState()
 {
-    const ui::SProductionControls controls = m_model.Controls(Running());
+    const pages::SProductionControls controls = m_model.Controls(Running());
     const auto enable = [this](int id, bool on) { RenderEnabled(Item(id), on); };
     enable(IDC_PROD_START, controls.startEnabled);
     // A port typed in joins the next run, like a check in the list.
@@ -293,18 +293,18 @@ void CProductionPage::ApplyState()
     ShowWindow(Item(IDC_PROD_NEXT_CHANNEL), controls.nextChannel.empty() ? SW_HIDE : SW_SHOWNA);
 }
 
-void CProductionPage::ShowPageMessage(const ui::SProductionMessage& message)
+void CProductionPage::ShowPageMessage(const pages::SProductionMessage& message)
 {
     HWND root = GetAncestor(Window(), GA_ROOT);
     ShowMessage(root, message.text,
-                message.kind == ui::SProductionMessage::kCritical ? MB_ICONERROR : MB_ICONWARNING);
+                message.kind == pages::SProductionMessage::kCritical ? MB_ICONERROR : MB_ICONWARNING);
     if (message.focusSkip) {
         SendMessageW(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_PROD_SKIP)), TRUE);
         SendMessageW(Item(IDC_PROD_SKIP), EM_SETSEL, 0, -1);
     }
 }
 
-int CProductionPage::Ask(const ui::SProductionQuestion& question)
+int CProductionPage::Ask(const pages::SProductionQuestion& question)
 {
     // A yes/no question has its "no" as the default; a choice says which.
     return AskWithButtons(GetAncestor(Window(), GA_ROOT), question.text, question.buttons,
@@ -315,20 +315,20 @@ void CProductionPage::Start()
 {
     if (Running())
         return;
-    ui::SStartCheck check = m_model.CheckStart(HeldPort());
+    pages::SStartCheck check = m_model.CheckStart(HeldPort());
     if (check.refusal) {
         ShowPageMessage(*check.refusal);
         return;
     }
-    ui::SStartPlan& plan = *check.start;
+    pages::SStartPlan& plan = *check.start;
     if (plan.sharedChannels && Ask(*plan.sharedChannels) != 0)
         return;
     if (plan.givenToday && Ask(*plan.givenToday) != 0)
         return;
-    m_workerProgram = m_options.workerProgram.empty() ? ui::ProductionPageModel::WorkerProgram()
+    m_workerProgram = m_options.workerProgram.empty() ? pages::ProductionPageModel::WorkerProgram()
                                                       : m_options.workerProgram;
     if (m_workerProgram.empty()) {
-        ShowPageMessage(ui::ProductionPageModel::NoWorkerProgram());
+        ShowPageMessage(pages::ProductionPageModel::NoWorkerProgram());
         return;
     }
     m_remembered.Set(kProfileKey, ItemText(Window(), IDC_PROD_PROFILE));
@@ -350,17 +350,17 @@ void CProductionPage::Start()
 
 void CProductionPage::OnStopButton()
 {
-    const std::optional<ui::SProductionQuestion> question = m_model.StopQuestion(Running());
+    const std::optional<pages::SProductionQuestion> question = m_model.StopQuestion(Running());
     if (!question)
         return;
     switch (m_model.StopAnswered(Ask(*question))) {
-    case ui::EStopAction::kFinishThenStop:
+    case pages::EStopAction::kFinishThenStop:
         FinishThenStop();
         break;
-    case ui::EStopAction::kStopNow:
+    case pages::EStopAction::kStopNow:
         Stop();
         break;
-    case ui::EStopAction::kNone:
+    case pages::EStopAction::kNone:
         break;
     }
 }
@@ -409,7 +409,7 @@ std::string CProductionPage::ChooseFile(EChooser what)
     case EChooser::kExport:
         file.title = L"导出结果";
         file.filter = Filter({{L"CSV (*.csv)", L"*.csv"}});
-        file.fileName = WideFromUtf8(ui::ProductionPageModel::ExportFileName(std::time(nullptr)));
+        file.fileName = WideFromUtf8(pages::ProductionPageModel::ExportFileName(std::time(nullptr)));
         // A name typed bare gets the suffix (the overwrite question asks
         // about the file that will be written).
         file.suffix = L"csv";
@@ -420,7 +420,7 @@ std::string CProductionPage::ChooseFile(EChooser what)
     if (path.empty())
         return {};
     if (file.save)
-        path = ui::ProductionPageModel::ExportPath(path);
+        path = pages::ProductionPageModel::ExportPath(path);
     m_remembered.Set(kFolderKey, m_model.FileChosen(path));
     return path;
 }
@@ -450,7 +450,7 @@ void CProductionPage::AddTypedPort()
     // A port no listing shows (a device its driver does not announce), typed
     // in as on the settings page.
     const std::string text = ItemText(Window(), IDC_PROD_PORT_PATH);
-    if (const std::optional<ui::SProductionMessage> problem =
+    if (const std::optional<pages::SProductionMessage> problem =
             m_model.AddTypedPort(text, PortDevicePresent(text))) {
         ShowPageMessage(*problem);
         SendMessageW(GetAncestor(Window(), GA_ROOT), WM_NEXTDLGCTL,
@@ -467,7 +467,7 @@ void CProductionPage::RenderPortList()
     HWND list = Item(IDC_PROD_PORTS);
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-    for (const ui::SPortChoice& entry : m_model.Ports()) {
+    for (const pages::SPortChoice& entry : m_model.Ports()) {
         const int row = AppendListRow(
             list, {entry.info.displayName.empty() ? entry.info.path : entry.info.displayName, ""});
         LVITEMW item{};
@@ -491,10 +491,10 @@ void CProductionPage::UpdatePortStatus()
         const auto worker = m_workers.find(name);
         return worker != m_workers.end() ? worker->second->LastErrorText() : std::string();
     };
-    const std::vector<ui::SPortChoice>& ports = m_model.Ports();
+    const std::vector<pages::SPortChoice>& ports = m_model.Ports();
     const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < rows && row < static_cast<int>(ports.size()); ++row) {
-        const ui::SPortStatus status = m_model.PortStatus(ports[row].info.path, held, workerError);
+        const pages::SPortStatus status = m_model.PortStatus(ports[row].info.path, held, workerError);
         if (ListCellText(list, row, 1) != status.text)
             SetCell(list, row, 1, status.text);
         m_portTips.resize(ports.size());
@@ -528,7 +528,7 @@ bool CProductionPage::OnPortNotify(const NMHDR& header, LRESULT* result)
         *result = m_model.Controls(Running()).portsCheckable ? FALSE : TRUE;
         return true;
     }
-    const std::vector<ui::SPortChoice>& ports = m_model.Ports();
+    const std::vector<pages::SPortChoice>& ports = m_model.Ports();
     if (change.iItem >= 0 && change.iItem < static_cast<int>(ports.size()))
         m_model.CheckPort(ports[change.iItem].info.path,
                           (change.uNewState & LVIS_STATEIMAGEMASK) == kStateChecked);

@@ -13,7 +13,7 @@
 #include "win/remembered_registry.h"
 
 #include "link/port_discovery.h"
-#include "ui/model/production_page_model.h"
+#include "pages/production_page_model.h"
 
 #include <deque>
 #include <functional>
@@ -59,7 +59,7 @@ public:
     // all, kills what is left and takes in their last lines and ends.
     void StopAndWait(DWORD timeoutMs);
 
-    const std::vector<ui::SResultRow>& Results() const { return m_model.Results(); }
+    const std::vector<pages::SResultRow>& Results() const { return m_model.Results(); }
 
     // Longest wait for workers to stop before they are killed.
     static constexpr UINT kStopWaitMs = 15000;
@@ -74,8 +74,8 @@ private:
     void OnInit();
     void OnCommand(int id, int code);
     void ApplyState();
-    void ShowPageMessage(const ui::SProductionMessage& message);
-    int Ask(const ui::SProductionQuestion& question);
+    void ShowPageMessage(const pages::SProductionMessage& message);
+    int Ask(const pages::SProductionQuestion& question);
     void Start();
     void OnStopButton();
     void Stop();
@@ -97,7 +97,7 @@ private:
     void StartWorker(const std::string& name);
     void OnLine(const SWorkerPost& post);
     void OnWorkerEnded(const SWorkerPost& post);
-    void Apply(const ui::SProductionReaction& reaction);
+    void Apply(const pages::SProductionReaction& reaction);
     void RestartLater(const std::string& name);
     void OnRestartTimer(UINT_PTR timer);
     void AskWorkersToStop();
@@ -105,7 +105,7 @@ private:
     void TakePostedWorkerMessages();
 
     // The results and their export (production_page_workers.cpp).
-    void ShowRow(const ui::SFinishedRow& finished);
+    void ShowRow(const pages::SFinishedRow& finished);
     bool OnResultsNotify(const NMHDR& header, LRESULT* result);
     void FinishRunIfDone();
     void OnExport();
@@ -120,7 +120,7 @@ private:
 
     Options m_options;
     CRegistryValues m_remembered;
-    ui::ProductionPageModel m_model;
+    pages::ProductionPageModel m_model;
     std::unique_ptr<PortMonitor> m_monitor;
     std::vector<std::string> m_portTips; // each row's status tooltip
     bool m_filling = false; // the page fills the port list: its checks are not the operator's

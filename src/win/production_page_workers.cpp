@@ -49,9 +49,9 @@ bool CProductionPage::Running() const
 
 bool CProductionPage::HoldsPort(const std::string& path) const
 {
-    const std::string device = ui::DevicePath(path);
+    const std::string device = pages::DevicePath(path);
     for (const auto& [name, worker] : m_workers) {
-        if (worker->Running() && ui::DevicePath(m_paths.at(name)) == device)
+        if (worker->Running() && pages::DevicePath(m_paths.at(name)) == device)
             return true;
     }
     return false;
@@ -106,7 +106,7 @@ void CProductionPage::OnWorkerEnded(const SWorkerPost& post)
     ended.Join(); // its threads have posted their last
     if (!m_model.Run())
         return;
-    const ui::SProductionReaction reaction =
+    const pages::SProductionReaction reaction =
         m_model.OnWorkerEnded(post.port, post.exitCode, post.failedToStart, ended.InputClosed(),
                               ended.LastErrorText(), Now());
     Apply(reaction);
@@ -139,13 +139,13 @@ void CProductionPage::OnRestartTimer(UINT_PTR timer)
     ApplyState();
 }
 
-void CProductionPage::Apply(const ui::SProductionReaction& reaction)
+void CProductionPage::Apply(const pages::SProductionReaction& reaction)
 {
-    for (const ui::SWorkerCommand& command : reaction.commands) {
+    for (const pages::SWorkerCommand& command : reaction.commands) {
         const auto worker = m_workers.find(command.port);
         if (worker == m_workers.end())
             continue;
-        if (command.kind == ui::SWorkerCommand::kSendLine)
+        if (command.kind == pages::SWorkerCommand::kSendLine)
             worker->second->SendLine(command.line);
         else
             worker->second->CloseInput();
@@ -213,9 +213,9 @@ void CProductionPage::TakePostedWorkerMessages()
         OnMessage(message.message, message.wParam, message.lParam);
 }
 
-void CProductionPage::ShowRow(const ui::SFinishedRow& finished)
+void CProductionPage::ShowRow(const pages::SFinishedRow& finished)
 {
-    const ui::SResultRow& row = m_model.Results().at(finished.index);
+    const pages::SResultRow& row = m_model.Results().at(finished.index);
     HWND list = Item(IDC_PROD_RESULTS);
     const int at =
         AppendListRow(list, {std::to_string(row.run), row.time, row.port, row.family,
@@ -243,7 +243,7 @@ bool CProductionPage::OnResultsNotify(const NMHDR& header, LRESULT* result)
     if (draw.nmcd.dwDrawStage == CDDS_ITEMPREPAINT) {
         // Green or red by the row's result, black words on both.
         const size_t index = draw.nmcd.dwItemSpec;
-        const std::vector<ui::SResultRow>& rows = m_model.Results();
+        const std::vector<pages::SResultRow>& rows = m_model.Results();
         if (index < rows.size()) {
             draw.clrTextBk = rows[index].ok ? kGreen : kRed;
             draw.clrText = RGB(0, 0, 0);
@@ -292,7 +292,7 @@ bool CProductionPage::ExportCsv(const std::string& path)
     if (error != ERROR_SUCCESS) {
         ShowMessage(
             GetAncestor(Window(), GA_ROOT),
-            ui::ProductionPageModel::ExportFailedWords(WindowsPath(path), WindowsErrorText(error)),
+            pages::ProductionPageModel::ExportFailedWords(WindowsPath(path), WindowsErrorText(error)),
             MB_ICONWARNING);
         return false;
     }

@@ -4,12 +4,12 @@
 // key, named as the Qt window names its settings.
 #pragma once
 
-#include "ui/model/remembered_values.h"
+#include "pages/remembered_values.h"
 
 namespace qlx::win
 {
 
-class CRegistryValues final : public ui::IRememberedValues
+class CRegistryValues final : public pages::IRememberedValues
 {
 public:
     std::string Get(const std::string& key) const override;

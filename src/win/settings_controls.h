@@ -4,27 +4,27 @@
 
 #include "win/resource.h"
 
-#include "ui/model/settings_page_model.h"
+#include "pages/settings_page_model.h"
 
 namespace qlx::win
 {
 
 struct SControlOf {
     int id;
-    ui::EControl control;
+    pages::EControl control;
 };
 
 inline constexpr SControlOf kSettingControls[] = {
-    {IDC_CHANNEL, ui::EControl::kChannel}, {IDC_PASSWORD, ui::EControl::kPassword},
-    {IDC_SCENE, ui::EControl::kScene},     {IDC_BG_SUPPRESS, ui::EControl::kBgSuppress},
-    {IDC_ECHO, ui::EControl::kEcho},       {IDC_RETURN_VOLUME, ui::EControl::kReturnVolume},
-    {IDC_POWER, ui::EControl::kPower},     {IDC_TALLY_TYPE, ui::EControl::kTallyType},
-    {IDC_GPIO, ui::EControl::kGpio},       {IDC_BRAND, ui::EControl::kBrand},
-    {IDC_MODEL, ui::EControl::kModel},
+    {IDC_CHANNEL, pages::EControl::kChannel}, {IDC_PASSWORD, pages::EControl::kPassword},
+    {IDC_SCENE, pages::EControl::kScene},     {IDC_BG_SUPPRESS, pages::EControl::kBgSuppress},
+    {IDC_ECHO, pages::EControl::kEcho},       {IDC_RETURN_VOLUME, pages::EControl::kReturnVolume},
+    {IDC_POWER, pages::EControl::kPower},     {IDC_TALLY_TYPE, pages::EControl::kTallyType},
+    {IDC_GPIO, pages::EControl::kGpio},       {IDC_BRAND, pages::EControl::kBrand},
+    {IDC_MODEL, pages::EControl::kModel},
 };
 
 // The control's resource number.
-constexpr int ControlId(ui::EControl control)
+constexpr int ControlId(pages::EControl control)
 {
     for (const SControlOf& entry : kSettingControls)
         if (entry.control == control)

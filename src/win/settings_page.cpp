@@ -26,10 +26,10 @@ namespace
 constexpr UINT_PTR kPortSettleTimer = 1;
 constexpr COLORREF kMarkColour = RGB(0xff, 0xe7, 0xa3);
 
-ui::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, CStationLink& link,
-                                      ui::IRememberedValues& remembered)
+pages::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, CStationLink& link,
+                                      pages::IRememberedValues& remembered)
 {
-    ui::SSettingsPageOptions model;
+    pages::SSettingsPageOptions model;
     model.fixedPorts = options.fixedPorts;
     model.cataloguePath = options.cataloguePath;
     model.linkFamily = [&link] { return link.State().family; };
@@ -213,7 +213,7 @@ void CSettingsPage::ReportPortBox()
 {
     // A text set into the box's edit by a program (or pasted) tells no
     // change: the box is reported as it stands before it is opened.
-    if (m_model.PortState() != ui::EPortState::kClosed)
+    if (m_model.PortState() != pages::EPortState::kClosed)
         return;
     HWND box = Item(IDC_PORT_LIST);
     m_model.SelectPort(ComboSelection(box));
@@ -222,27 +222,27 @@ void CSettingsPage::ReportPortBox()
 
 void CSettingsPage::OpenFromPortBox()
 {
-    if (m_model.PortState() != ui::EPortState::kClosed)
+    if (m_model.PortState() != pages::EPortState::kClosed)
         return;
     ReportPortBox();
     Run(m_model.ClickOpen());
 }
 
-void CSettingsPage::Run(const ui::SSettingsReaction& reaction)
+void CSettingsPage::Run(const pages::SSettingsReaction& reaction)
 {
     for (const std::string& line : reaction.logLines)
         QueueLogText(line);
-    if (const std::optional<ui::SSettingsReaction> failed =
-            ui::CarryOutOnLink(m_model, m_link, reaction)) {
+    if (const std::optional<pages::SSettingsReaction> failed =
+            pages::CarryOutOnLink(m_model, m_link, reaction)) {
         Run(*failed);
         return;
     }
     if (reaction.openPort)
         FocusAwayFromTheOpenButton();
-    if (reaction.start != ui::EDialogueStart::kNone && StartDialogue(reaction.start))
+    if (reaction.start != pages::EDialogueStart::kNone && StartDialogue(reaction.start))
         m_model.LaunchRequested();
     if (reaction.settlePorts)
-        SetTimer(Window(), kPortSettleTimer, ui::SettingsPageModel::kPortSettleMs, nullptr);
+        SetTimer(Window(), kPortSettleTimer, pages::SettingsPageModel::kPortSettleMs, nullptr);
     Render();
     if (reaction.message)
         ShowPageMessage(*reaction.message);
@@ -268,31 +268,31 @@ void CSettingsPage::FocusAwayFromTheOpenButton()
     m_focusToSettings = true;
 }
 
-bool CSettingsPage::StartDialogue(ui::EDialogueStart start)
+bool CSettingsPage::StartDialogue(pages::EDialogueStart start)
 {
     // The model leaves its record alone until the dialogue's result has come
     // (it comes after the worker's last use of it).
     SBsSettings& record = m_model.Record();
-    if (start == ui::EDialogueStart::kWriteDown)
+    if (start == pages::EDialogueStart::kWriteDown)
         return StartWorker([this, &record] { SetAllSettings(m_link, record); });
     return StartWorker([this, &record] { GetAllSettings(m_link, record); });
 }
 
-void CSettingsPage::ShowPageMessage(const ui::SPageMessage& message)
+void CSettingsPage::ShowPageMessage(const pages::SPageMessage& message)
 {
     HWND root = GetAncestor(Window(), GA_ROOT);
-    const UINT icon = message.kind == ui::EMessageKind::kWarning ? MB_ICONWARNING : 0;
+    const UINT icon = message.kind == pages::EMessageKind::kWarning ? MB_ICONWARNING : 0;
     MessageBoxW(root, WideFromUtf8(message.text).c_str(),
                 WideFromUtf8(WindowTextUtf8(root)).c_str(), MB_OK | icon);
     if (message.focus < 0)
         return;
-    HWND field = Item(ControlId(static_cast<ui::EControl>(message.focus)));
+    HWND field = Item(ControlId(static_cast<pages::EControl>(message.focus)));
     SendMessageW(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(field), TRUE);
     if (message.selectAll)
         SendMessageW(field, EM_SETSEL, 0, -1);
 }
 
-std::string CSettingsPage::ChooseProfileFile(const ui::SProfileChoice& choice)
+std::string CSettingsPage::ChooseProfileFile(const pages::SProfileChoice& choice)
 {
     SFileChoice file;
     file.title = WideFromUtf8(choice.title);

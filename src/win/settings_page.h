@@ -16,7 +16,7 @@
 #include "link/timings.h"
 #include "protocol/notify.h"
 #include "protocol/station_link.h"
-#include "ui/model/settings_page_model.h"
+#include "pages/settings_page_model.h"
 
 #include <functional>
 #include <memory>
@@ -80,24 +80,24 @@ private:
     void OnInit();
     void OnCommand(int id, int code);
     void ReportPortBox();
-    void Run(const ui::SSettingsReaction& reaction);
-    bool StartDialogue(ui::EDialogueStart start);
+    void Run(const pages::SSettingsReaction& reaction);
+    bool StartDialogue(pages::EDialogueStart start);
     void FocusAwayFromTheOpenButton();
-    void ShowPageMessage(const ui::SPageMessage& message);
-    std::string ChooseProfileFile(const ui::SProfileChoice& choice);
+    void ShowPageMessage(const pages::SPageMessage& message);
+    std::string ChooseProfileFile(const pages::SProfileChoice& choice);
     void QueueLogText(const std::string& text);
 
     // The model's view put onto the controls (settings_page_render.cpp).
     void Render();
-    void RenderPortBox(const ui::SSettingsView& view);
+    void RenderPortBox(const pages::SSettingsView& view);
 
     Options m_options;
     CStationLink& m_link;
     CRegistryValues m_remembered;
-    ui::SettingsPageModel m_model;
+    pages::SettingsPageModel m_model;
     std::unique_ptr<PortMonitor> m_monitor;
     // The view as last rendered: only what differs from it is set.
-    std::optional<ui::SSettingsView> m_shown;
+    std::optional<pages::SSettingsView> m_shown;
     // Set while the page changes its own controls: what they report then is
     // not the operator's.
     bool m_rendering = false;

@@ -42,10 +42,10 @@ void PostImportEnable(CStationLink& link, bool enable)
 
 } // namespace
 
-void CSettingsPage::RenderPortBox(const ui::SSettingsView& view)
+void CSettingsPage::RenderPortBox(const pages::SSettingsView& view)
 {
     HWND box = Item(IDC_PORT_LIST);
-    const ui::SSettingsView* was = m_shown ? &*m_shown : nullptr;
+    const pages::SSettingsView* was = m_shown ? &*m_shown : nullptr;
     if (!was || was->portItems != view.portItems || was->portSelected != view.portSelected ||
         was->portText != view.portText) {
         RenderList(box, view.portItems, view.portSelected);
@@ -61,16 +61,16 @@ void CSettingsPage::RenderPortBox(const ui::SSettingsView& view)
 
 void CSettingsPage::Render()
 {
-    const ui::SSettingsView view = m_model.View();
+    const pages::SSettingsView view = m_model.View();
     m_rendering = true;
     RenderPortBox(view);
     for (const SControlOf& entry : kSettingControls) {
         const int k = static_cast<int>(entry.control);
-        const ui::SControlView& c = view.controls[k];
-        const ui::SControlView* was = m_shown ? &m_shown->controls[k] : nullptr;
+        const pages::SControlView& c = view.controls[k];
+        const pages::SControlView* was = m_shown ? &m_shown->controls[k] : nullptr;
         HWND control = Item(entry.id);
         const bool edit =
-            entry.control == ui::EControl::kChannel || entry.control == ui::EControl::kPassword;
+            entry.control == pages::EControl::kChannel || entry.control == pages::EControl::kPassword;
         if (!was || was->text != c.text || was->items != c.items || was->selected != c.selected) {
             if (edit)
                 RenderText(control, c.text);
@@ -113,7 +113,7 @@ void CSettingsPage::Render()
         InvalidateRect(Item(IDC_STATUS), nullptr, TRUE); // its colours (WM_CTLCOLORSTATIC)
     // After an open, the focus goes on from the log pane to the first
     // setting once it can be edited, unless the operator moved it meanwhile.
-    if (m_focusToSettings && (!view.portOpen || view.controls[static_cast<int>(ui::EControl::kChannel)].enabled)) {
+    if (m_focusToSettings && (!view.portOpen || view.controls[static_cast<int>(pages::EControl::kChannel)].enabled)) {
         m_focusToSettings = false;
         if (view.portOpen && GetFocus() == Item(IDC_LOG_PANE))
             SendMessageW(GetAncestor(Window(), GA_ROOT), WM_NEXTDLGCTL,

@@ -4,7 +4,7 @@
 #include "cli_test_support.h"
 
 #include "station_profile/production_events.h"
-#include "ui/model/production_words.h"
+#include "pages/production_words.h"
 
 #include <algorithm>
 #include <chrono>
@@ -26,8 +26,8 @@ using Json = nlohmann::json;
 std::string WindowWords(const Json& event)
 {
     const profile::SEvent decoded = profile::DecodeEvent(event.dump());
-    return decoded.kind == profile::EEvent::kError ? ui::ErrorWords(decoded)
-                                                   : ui::ResultFailureWords(decoded);
+    return decoded.kind == profile::EEvent::kError ? pages::ErrorWords(decoded)
+                                                   : pages::ResultFailureWords(decoded);
 }
 
 // Every stdout line must be one JSON object whose first keys are "event" and

@@ -433,21 +433,21 @@ void CRun::AllowControls()
 {
     // Whatever the controls hold now may be written: it was read, or the
     // operator put it there.
-    const ui::SettingsPageModel& page = m_window.Settings();
+    const pages::SettingsPageModel& page = m_window.Settings();
     const uint32_t connection = page.ValuesConnection();
     if (connection == 0)
         return;
-    const ui::SControlState state = page.ControlState();
+    const pages::SControlState state = page.ControlState();
     SBsSettings record = page.Record();
-    for (int k = 0; k < ui::kControlCount; ++k) {
-        const auto control = static_cast<ui::EControl>(k);
-        if (control != ui::EControl::kChannel && control != ui::EControl::kPassword)
-            ui::StoreIndex(control, state.indices[k], &record);
+    for (int k = 0; k < pages::kControlCount; ++k) {
+        const auto control = static_cast<pages::EControl>(k);
+        if (control != pages::EControl::kChannel && control != pages::EControl::kPassword)
+            pages::StoreIndex(control, state.indices[k], &record);
     }
     int value = 0;
-    if (ui::ParseLeadingInt(state.channel, &value))
+    if (pages::ParseLeadingInt(state.channel, &value))
         record.channel = value;
-    if (ui::ParseLeadingInt(state.password, &value))
+    if (pages::ParseLeadingInt(state.password, &value))
         record.password = value;
     auto& allowed = m_allowed[connection];
     for (const SSettingInfo& setting : SettingTable())
@@ -470,10 +470,10 @@ void CRun::OperatorActs()
     if (Failed() || m_windowGone)
         return;
     CSimWindow& w = m_window;
-    const ui::SettingsPageModel& page = w.Settings();
+    const pages::SettingsPageModel& page = w.Settings();
     const int pick = m_world.Uniform(0, 99);
     std::string what;
-    if (page.PortState() == ui::EPortState::kClosed) {
+    if (page.PortState() == pages::EPortState::kClosed) {
         if (pick < 60) {
             what = "opens the port";
             w.ClickOpen();
@@ -489,11 +489,11 @@ void CRun::OperatorActs()
         const std::string text = std::to_string(
             m_world.Pick(std::vector<int>{2, 5, 33, 44, 90, 91, 95, 1244, -3, 0, 60}));
         what = "types channel " + text;
-        w.EditText(ui::EControl::kChannel, text);
+        w.EditText(pages::EControl::kChannel, text);
         if (m_world.Chance(0.3))
-            w.EditText(ui::EControl::kPassword, std::to_string(m_world.Uniform(0, 1000000)));
+            w.EditText(pages::EControl::kPassword, std::to_string(m_world.Uniform(0, 1000000)));
     } else if (pick < 66) {
-        const auto control = static_cast<ui::EControl>(m_world.Uniform(2, ui::kControlCount - 1));
+        const auto control = static_cast<pages::EControl>(m_world.Uniform(2, pages::kControlCount - 1));
         const int items =
             static_cast<int>(page.View().controls[static_cast<int>(control)].items.size());
         if (items > 0) {
@@ -567,7 +567,7 @@ void CRun::Episode()
     // everything must come to rest.
     if (m_world.Chance(0.2))
         m_window.StopAndClose();
-    else if (m_window.Settings().PortState() != ui::EPortState::kClosed)
+    else if (m_window.Settings().PortState() != pages::EPortState::kClosed)
         m_window.ClickOpen();
     const SimTime quiet = m_world.Now() + kQuietMs;
     m_world.RunUntil(quiet, [this] {
@@ -585,7 +585,7 @@ void CRun::Episode()
         Fail("the settings page still says busy after every dialogue ended");
     else if (m_window.ImportPage().Replay().running)
         Fail("the import page still says a replay runs after every dialogue ended");
-    else if (m_window.Settings().PortState() != ui::EPortState::kClosed)
+    else if (m_window.Settings().PortState() != pages::EPortState::kClosed)
         Fail("the port is not closed after the operator closed it");
 }
 

@@ -14,9 +14,9 @@ namespace
 constexpr int kQueuedCallMs = 40;
 constexpr int kBusyWindowMs = 1500;
 
-ui::SSettingsPageOptions Options(CSimWorld& world, CVirtualLine& line)
+pages::SSettingsPageOptions Options(CSimWorld& world, CVirtualLine& line)
 {
-    ui::SSettingsPageOptions options;
+    pages::SSettingsPageOptions options;
     SSerInfo port;
     port.path = "sim:line";
     port.comName = "SIM";
@@ -83,7 +83,7 @@ void CSimWindow::Deliver(SNotification note, int actorId)
     });
 }
 
-void CSimWindow::Carry(const ui::SSettingsReaction& r)
+void CSimWindow::Carry(const pages::SSettingsReaction& r)
 {
     for (const std::string& line : r.logLines)
         if (m_hooks.paneLine)
@@ -101,7 +101,7 @@ void CSimWindow::Carry(const ui::SSettingsReaction& r)
         }
         m_settings.OpenSucceeded(m_line.State().connection);
     }
-    if (r.start != ui::EDialogueStart::kNone) {
+    if (r.start != pages::EDialogueStart::kNone) {
         StartDialogue(r.start);
         m_settings.LaunchRequested();
     }
@@ -120,7 +120,7 @@ void CSimWindow::SyncPortOpen()
     }
 }
 
-void CSimWindow::CarryImport(const ui::SImportReaction& r)
+void CSimWindow::CarryImport(const pages::SImportReaction& r)
 {
     for (const std::string& text : r.logTexts)
         if (m_hooks.paneLine)
@@ -146,11 +146,11 @@ int CSimWindow::SpawnDialogue(int kind, std::function<void()> body)
     return run.id;
 }
 
-void CSimWindow::StartDialogue(ui::EDialogueStart start)
+void CSimWindow::StartDialogue(pages::EDialogueStart start)
 {
     // The model leaves its record alone until the dialogue's result has come.
     SBsSettings& record = m_settings.Record();
-    if (start == ui::EDialogueStart::kWriteDown)
+    if (start == pages::EDialogueStart::kWriteDown)
         SpawnDialogue(kDialogueWriteDown, [this, &record] { SetAllSettings(m_line, record); });
     else
         SpawnDialogue(kDialogueReadBack, [this, &record] { GetAllSettings(m_line, record); });
@@ -171,14 +171,14 @@ void CSimWindow::ClickSet()
     Carry(m_settings.ClickSet());
 }
 
-void CSimWindow::EditText(ui::EControl control, const std::string& text)
+void CSimWindow::EditText(pages::EControl control, const std::string& text)
 {
     if (!m_settings.SettingsEditable())
         return;
     m_settings.EditText(control, text);
 }
 
-void CSimWindow::ChooseItem(ui::EControl control, int index)
+void CSimWindow::ChooseItem(pages::EControl control, int index)
 {
     if (!m_settings.SettingsEditable())
         return;
@@ -210,7 +210,7 @@ void CSimWindow::StopAndClose()
     // the dialogue stops at its next step boundary and the port closes. The
     // run lets the stop go once every worker has ended.
     m_line.RequestStop(true);
-    if (m_settings.PortState() != ui::EPortState::kClosed)
+    if (m_settings.PortState() != pages::EPortState::kClosed)
         Carry(m_settings.ClickOpen());
 }
 

@@ -6,8 +6,8 @@
 #pragma once
 
 #include "sim_world.h"
-#include "ui/model/import_page_model.h"
-#include "ui/model/settings_page_model.h"
+#include "pages/import_page_model.h"
+#include "pages/settings_page_model.h"
 #include "virtual_line.h"
 
 #include <functional>
@@ -47,8 +47,8 @@ public:
     void ClickOpen();
     void ClickRead();
     void ClickSet();
-    void EditText(ui::EControl control, const std::string& text);
-    void ChooseItem(ui::EControl control, int index);
+    void EditText(pages::EControl control, const std::string& text);
+    void ChooseItem(pages::EControl control, int index);
     void LoadProfile(const std::string& path);
     void SetVerify(bool on);
     void Import(const std::string& scriptPath);
@@ -61,25 +61,25 @@ public:
     // program using it).
     void Post(SNotification note) { Deliver(std::move(note), m_line.CurrentActorId()); }
 
-    ui::SettingsPageModel& Settings() { return m_settings; }
-    ui::ImportPageModel& ImportPage() { return m_import; }
+    pages::SettingsPageModel& Settings() { return m_settings; }
+    pages::ImportPageModel& ImportPage() { return m_import; }
     const SDialogueRun* Run(int id) const;
     // Notifications posted and not yet handled by the pages.
     bool NotesPending() const { return m_notesPending > 0; }
 
 private:
-    void Carry(const ui::SSettingsReaction& reaction);
-    void CarryImport(const ui::SImportReaction& reaction);
+    void Carry(const pages::SSettingsReaction& reaction);
+    void CarryImport(const pages::SImportReaction& reaction);
     void Deliver(SNotification note, int actorId);
-    void StartDialogue(ui::EDialogueStart start);
+    void StartDialogue(pages::EDialogueStart start);
     int SpawnDialogue(int kind, std::function<void()> body);
     void SyncPortOpen();
 
     CSimWorld& m_world;
     CVirtualLine& m_line;
     SHooks m_hooks;
-    ui::SettingsPageModel m_settings;
-    ui::ImportPageModel m_import;
+    pages::SettingsPageModel m_settings;
+    pages::ImportPageModel m_import;
     bool m_importPortOpen = false;
     SimTime m_uiFree = 0; // the queued calls run in order
     int m_notesPending = 0;

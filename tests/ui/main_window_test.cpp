@@ -10,7 +10,7 @@
 #include "protocol/notify.h"
 #include "protocol/settings_table.h"
 #include "ui/app_options.h"
-#include "ui/model/demo_station.h"
+#include "sim/demo_station.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -282,7 +282,7 @@ private slots:
 
     void demoStationConnectsAndReplaysTheExampleScript()
     {
-        ui::DemoStation demo(kFamilyQlx, "2334");
+        sim::DemoStation demo(kFamilyQlx, "2334");
         std::string error;
         QVERIFY2(demo.Start(&error), error.c_str());
         ui::MainWindow::Options options;

@@ -6,7 +6,7 @@
 // link.
 #include "window_driver.h"
 
-#include "ui/model/remembered_values.h"
+#include "pages/remembered_values.h"
 #include "win/import_page.h"
 #include "win/resource.h"
 

@@ -10,7 +10,7 @@
 #include "protocol/dialogue.h"
 #include "protocol/notify.h"
 #include "protocol/station_link.h"
-#include "ui/model/demo_station.h"
+#include "sim/demo_station.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,7 @@
 #include "diag/log.h"
 #include "link/timings.h"
 #include "platform/win_text.h"
-#include "ui/model/demo_station.h"
+#include "sim/demo_station.h"
 
 #include <windows.h>
 
@@ -240,7 +240,7 @@ int wmain(int argc, wchar_t** argv)
     const std::wstring folder = std::wstring(argv[1]) + L"\\";
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    qlx::ui::DemoStation demo(2, "2334");
+    qlx::sim::DemoStation demo(2, "2334");
     if (!demo.Start(nullptr))
         return 1;
 

@@ -1,0 +1,470 @@
+// The settings page model: the port box and the port, the operator's edits,
+// Set and 读取.
+#include "pages/settings_page_model.h"
+
+#include "platform/platform.h"
+
+#include "diag/log.h"
+#include "link/port_failure.h"
+#include "pages/open_failure_words.h"
+#include "protocol/dialogue_words.h"
+#include "protocol/settings_table.h"
+
+#include <ctime>
+#include <filesystem>
+
+namespace qlx::pages
+{
+namespace
+{
+
+std::string Trimmed(const std::string& text)
+{
+    const char* blanks = " \t\r\n\v\f";
+    const size_t first = text.find_first_not_of(blanks);
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
+}
+
+std::string TimeOfDay()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    LocalTime(now, &local);
+    char text[16];
+    std::strftime(text, sizeof text, "%H:%M:%S", &local);
+    return text;
+}
+
+bool IsEdit(EControl control)
+{
+    return control == EControl::kChannel || control == EControl::kPassword;
+}
+
+} // namespace
+
+SettingsPageModel::SettingsPageModel(SSettingsPageOptions options) : m_options(std::move(options))
+{
+    if (!m_options.cataloguePath)
+        m_options.cataloguePath = [](int family) { return TallyCfgPath(family); };
+    if (!m_options.typedPortPresent)
+        m_options.typedPortPresent = PortDevicePresent;
+    if (!m_options.listPorts)
+        m_options.listPorts = [](std::vector<SSerInfo>& found) { ListComPorts(found); };
+}
+
+std::string SettingsPageModel::Remembered(const char* key) const
+{
+    return m_options.remembered != nullptr ? m_options.remembered->Get(key) : std::string();
+}
+
+void SettingsPageModel::Remember(const char* key, const std::string& value)
+{
+    if (m_options.remembered != nullptr)
+        m_options.remembered->Set(key, value);
+}
+
+void SettingsPageModel::Log(SSettingsReaction& r, const std::string& text) const
+{
+    r.logLines.push_back(TimeOfDay() + " " + text);
+}
+
+SSettingsReaction SettingsPageModel::Start()
+{
+    SSettingsReaction r;
+    RefillPorts(true, false, r);
+    // The port of the last run, unless it is gone: an adapter not plugged in
+    // now, or the pseudo-terminal of an earlier simulated station.
+    m_openPath = Remembered(kLastPortKey);
+    bool listed = false;
+    for (const SSerInfo& port : m_ports)
+        listed = listed || port.path == m_openPath;
+    if (!m_openPath.empty() && (listed || m_options.typedPortPresent(m_openPath)))
+        RememberPort(m_openPath);
+    m_verifyChecked = Remembered(kVerifyAfterWriteKey) == "true";
+
+    // Before any station is known the page lists the QLX-BS catalogue.
+    m_settings.shownBrand = 0;
+    m_settings.shownModel = 0;
+    LoadCatalogue(kFamilyQlx);
+    FillBrandList(-1);
+    FillModelList(m_catalogue->ShownCount() > 0 ? 0 : -1, -1);
+    ClearValues();
+    return r;
+}
+
+void SettingsPageModel::Closing()
+{
+    if (m_port != EPortState::kClosed)
+        Remember(kLastPortKey, m_openPath);
+}
+
+std::string SettingsPageModel::OpenPortPath() const
+{
+    return m_port != EPortState::kClosed ? m_openPath : std::string();
+}
+
+void SettingsPageModel::RefillPorts(bool logLines, bool keepSelection, SSettingsReaction& r)
+{
+    // Besides a chosen entry, the box may hold a path no entry showed: typed,
+    // or the port closed or lost here, which the listing missed while the
+    // link still held it or the adapter was out. That path stays in the box
+    // until an entry has it.
+    const bool chosen = m_portIndex >= 0 && m_portIndex < static_cast<int>(m_ports.size());
+    const std::string typedPath = keepSelection && !chosen ? Trimmed(m_portText) : std::string();
+    const std::string selectedPath =
+        keepSelection && chosen ? m_ports[m_portIndex].path : typedPath;
+
+    std::vector<SSerInfo> found;
+    std::string failure;
+    try {
+        m_options.listPorts(found);
+    } catch (const PortDiscoveryError& e) {
+        failure = e.what();
+    }
+
+    // The fixed entries come first and are never listed twice.
+    m_ports = m_options.fixedPorts;
+    for (SSerInfo& port : found) {
+        bool fixed = false;
+        for (const SSerInfo& entry : m_options.fixedPorts)
+            fixed = fixed || entry.path == port.path;
+        if (!fixed)
+            m_ports.push_back(std::move(port));
+    }
+
+    // The port chosen before stays chosen while it is listed; else the first.
+    int select = m_ports.empty() || !typedPath.empty() ? -1 : 0;
+    for (size_t k = 0; k < m_ports.size(); ++k) {
+        const SSerInfo& port = m_ports[k];
+        if (logLines)
+            LogPrint(kLogDebug, "%s %s", port.comName.c_str(), port.deviceText.c_str());
+        if (!selectedPath.empty() && port.path == selectedPath)
+            select = static_cast<int>(k);
+    }
+    if (select >= 0 || typedPath.empty())
+        SelectPort(select);
+
+    if (!failure.empty()) {
+        LogPrint(kLogDebug, "%s", failure.c_str());
+        Log(r, "串口列表获取失败：" + failure + "\r\n");
+    }
+}
+
+void SettingsPageModel::SelectPort(int index)
+{
+    m_portIndex = index >= 0 && index < static_cast<int>(m_ports.size()) ? index : -1;
+    m_portText = m_portIndex >= 0 ? m_ports[m_portIndex].displayName : std::string();
+}
+
+void SettingsPageModel::EditPortText(const std::string& text)
+{
+    m_portText = text;
+}
+
+void SettingsPageModel::RememberPort(const std::string& path)
+{
+    // The port used last stays chosen, also a typed device path that no
+    // listing shows.
+    if (path.empty())
+        return;
+    for (size_t k = 0; k < m_ports.size(); ++k) {
+        if (m_ports[k].path == path) {
+            SelectPort(static_cast<int>(k));
+            return;
+        }
+    }
+    m_portIndex = -1;
+    m_portText = path;
+}
+
+SSettingsReaction SettingsPageModel::RefreshPorts()
+{
+    SSettingsReaction r;
+    RefillPorts(true, false, r);
+    return r;
+}
+
+SSettingsReaction SettingsPageModel::PortsChanged()
+{
+    // The system tells of a new adapter before its port is ready to open:
+    // list again a moment later, once, however many events came.
+    SSettingsReaction r;
+    r.settlePorts = m_port == EPortState::kClosed;
+    return r;
+}
+
+SSettingsReaction SettingsPageModel::PortsSettled()
+{
+    SSettingsReaction r;
+    if (m_port == EPortState::kClosed)
+        RefillPorts(true, true, r);
+    return r;
+}
+
+SSettingsReaction SettingsPageModel::ClickOpen()
+{
+    SSettingsReaction r;
+    if (m_port != EPortState::kClosed)
+        ClosePort(r);
+    else
+        OpenPort(r);
+    return r;
+}
+
+void SettingsPageModel::OpenPort(SSettingsReaction& r)
+{
+    // A listed port opens by its device path; a text typed into the box that
+    // is not a listed entry is taken as a device name or path of its own.
+    const std::string shown = Trimmed(m_portText);
+    std::string path, comName, deviceText;
+    if (m_portIndex >= 0 && shown == m_ports[m_portIndex].displayName) {
+        const SSerInfo& port = m_ports[m_portIndex];
+        if (port.path.empty())
+            return;
+        path = port.path;
+        comName = port.comName;
+        deviceText = port.deviceText;
+    } else if (!shown.empty()) {
+        path = shown;
+        comName = path;
+    } else {
+        return;
+    }
+    if (m_productionHolds && m_productionHolds(path)) {
+        r.message = SPageMessage{EMessageKind::kPlain, ProductionHoldsPortWords(comName)};
+        return;
+    }
+    LogPrint(kLogDebug, "Open %s %s", comName.c_str(), deviceText.c_str());
+    m_opening = path;
+    m_openingName = comName;
+    r.openPort = SPortToOpen{path};
+}
+
+SSettingsReaction SettingsPageModel::OpenSucceeded(uint32_t connection)
+{
+    m_openPath = m_opening;
+    PortOpened(m_openingName, connection);
+    m_verify = EVerify::kNone;
+    ClearValues();
+    return {};
+}
+
+SSettingsReaction SettingsPageModel::OpenFailed(const SPortFailure& failure)
+{
+    SSettingsReaction r;
+    r.message = SPageMessage{EMessageKind::kPlain, OpenFailureWords(failure)};
+    return r;
+}
+
+void SettingsPageModel::ClosePort(SSettingsReaction& r)
+{
+    // Written when the port closes (or the page goes), not when it opens:
+    // the open stays free of disk writes on the user-interface thread.
+    Remember(kLastPortKey, m_openPath);
+    r.closePort = true;
+    RefillPorts(false, false, r);
+    RememberPort(m_openPath);
+    // This listing runs before the front end lets the link go of the port,
+    // so it misses that port (held), and adapters that came or went while
+    // the port was open went unheard: the ports are listed again once the
+    // link is closed.
+    r.settlePorts = true;
+    PortClosed();
+    m_verify = EVerify::kNone;
+    ClearValues();
+}
+
+int SettingsPageModel::ItemCount(EControl control) const
+{
+    if (control == EControl::kBrand)
+        return static_cast<int>(m_brandItems.size());
+    if (control == EControl::kModel)
+        return static_cast<int>(m_modelItems.size());
+    return static_cast<int>(ControlItems(control).size());
+}
+
+void SettingsPageModel::Select(EControl control, int index)
+{
+    if (IsEdit(control))
+        return;
+    m_indices[static_cast<int>(control)] = index >= 0 && index < ItemCount(control) ? index : -1;
+}
+
+void SettingsPageModel::ClearValues()
+{
+    // Nothing of another station, or of this one before its restart, may
+    // stay on the page to be written back.
+    for (int k = 0; k < kControlCount; ++k)
+        m_indices[k] = IsEdit(static_cast<EControl>(k)) ? 0 : -1;
+    m_channelText.clear();
+    m_passwordText.clear();
+    m_marked.clear();
+}
+
+SControlState SettingsPageModel::ControlState() const
+{
+    SControlState state;
+    for (int k = 0; k < kControlCount; ++k)
+        state.indices[k] = m_indices[k];
+    state.channel = m_channelText;
+    state.password = m_passwordText;
+    return state;
+}
+
+SSettingsReaction SettingsPageModel::ChooseItem(EControl control, int index)
+{
+    Select(control, index);
+    if (control == EControl::kBrand)
+        BrandChosen(index);
+    else if (control == EControl::kModel)
+        ModelChosen(index);
+    return {};
+}
+
+void SettingsPageModel::EditText(EControl control, const std::string& text)
+{
+    if (control == EControl::kChannel)
+        m_channelText = text;
+    else if (control == EControl::kPassword)
+        m_passwordText = text;
+}
+
+void SettingsPageModel::SetVerifyAfterWrite(bool on)
+{
+    m_verifyChecked = on;
+    Remember(kVerifyAfterWriteKey, on ? "true" : "false");
+}
+
+void SettingsPageModel::ShowRecord(const SBsSettings& record)
+{
+    // A value outside what a list offers selects nothing, and so does one the
+    // read-back did not read (the record may still hold another station's):
+    // the operator must pick one before Set writes anything.
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        if (control == EControl::kBrand || control == EControl::kModel || IsEdit(control))
+            continue; // the catalogue reload selects brand and model
+        m_indices[k] = ShownIndex(control, record, ItemCount(control));
+    }
+    m_channel = record.channel;
+    m_password = record.password;
+    // The edits are filled here and nowhere else: a line arriving while the
+    // operator types must not put the old numbers back before Set.
+    m_channelText = ControlKnown(EControl::kChannel, record) ? std::to_string(m_channel) : "";
+    m_passwordText = ControlKnown(EControl::kPassword, record) ? std::to_string(m_password) : "";
+}
+
+void SettingsPageModel::StoreControls(SBsSettings* record) const
+{
+    // Every control that holds a value gives it to the record and makes it
+    // known there; one without a value leaves the record as it was.
+    int channel = 0;
+    if (ParseLeadingInt(m_channelText, &channel)) {
+        record->channel = channel;
+        MarkKnown(EControl::kChannel, record);
+    }
+    int password = 0;
+    if (ParseLeadingInt(m_passwordText, &password)) {
+        record->password = password;
+        MarkKnown(EControl::kPassword, record);
+    }
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        // A setting the station does not offer keeps the record's value.
+        if (IsEdit(control) || !Offered(control) || m_indices[k] < 0)
+            continue;
+        StoreIndex(control, m_indices[k], record);
+        MarkKnown(control, record);
+    }
+}
+
+bool SettingsPageModel::RecordFromControls(SBsSettings* record)
+{
+    // Set and save take the controls whole: every offered one has a value
+    // (AskForMissingValue) and the edits passed their check (CheckEdits).
+    if (FirstUnselected(m_indices, m_family, m_version) >= 0)
+        return false;
+    StoreControls(record);
+    record->channel = m_channel;
+    record->password = m_password;
+    return true;
+}
+
+bool SettingsPageModel::AskForMissingValue(SSettingsReaction& r) const
+{
+    // Checked before the edits' own check, so that an edit the station left
+    // empty is named as such, not as a number typed wrong.
+    const SMissingValue missing =
+        FirstMissingValue(ControlState(), m_stationValues, m_family, m_version);
+    if (missing.control < 0)
+        return false;
+    r.message = SPageMessage{EMessageKind::kWarning, missing.words, missing.control, false};
+    return true;
+}
+
+bool SettingsPageModel::CheckEdits(SSettingsReaction& r)
+{
+    const auto refuse = [&r](EControl field, const std::string& words) {
+        r.message = SPageMessage{EMessageKind::kWarning, words, static_cast<int>(field), true};
+        return false;
+    };
+    int channel = 0;
+    if (!ParseLeadingInt(m_channelText, &channel))
+        return refuse(EControl::kChannel, "请输入一个整数。");
+    m_channel = channel;
+    int password = 0;
+    if (!ParseLeadingInt(m_passwordText, &password))
+        return refuse(EControl::kPassword, "请输入一个整数。");
+    m_password = password;
+    // The message names its field: the box it comes up in hides the page.
+    const auto range = [](const SSettingInfo& setting) {
+        return SettingWords(setting.name) + "：请输入 " + std::to_string(setting.minValue) +
+               " 至 " + std::to_string(setting.maxValue) + " 之间的整数。";
+    };
+    const SSettingInfo& channelRange = SettingInfo(ESetting::kChannel);
+    if (!InSettingRange(channelRange, m_channel))
+        return refuse(EControl::kChannel, range(channelRange));
+    const SSettingInfo& passwordRange = SettingInfo(ESetting::kPassword);
+    if (!InSettingRange(passwordRange, m_password))
+        return refuse(EControl::kPassword, range(passwordRange));
+    return true;
+}
+
+SSettingsReaction SettingsPageModel::ClickSet()
+{
+    SSettingsReaction r;
+    if (m_port == EPortState::kClosed || !SetEnabled())
+        return r;
+    OperatorActed();
+    if (AskForMissingValue(r) || !CheckEdits(r))
+        return r;
+    SBsSettings record = m_settings;
+    if (!RecordFromControls(&record))
+        return r;
+    // The values belong to the connection they were read in (edits and a
+    // profile loaded since count as that read's): the core writes them only
+    // while it lasts.
+    record.connection = m_valuesConnection;
+    m_settings = record;
+    m_written = record;
+    m_verify = m_verifyChecked ? EVerify::kAwaitWrite : EVerify::kNone;
+    // The page leaves m_settings alone until the write-down has ended (its
+    // result comes after the worker's last use of it).
+    r.start = EDialogueStart::kWriteDown;
+    return r;
+}
+
+SSettingsReaction SettingsPageModel::ClickRead()
+{
+    SSettingsReaction r;
+    if (!ReadEnabled())
+        return r;
+    OperatorActed();
+    m_verify = EVerify::kNone;
+    StartReadBack(r);
+    return r;
+}
+
+} // namespace qlx::pages

@@ -1,0 +1,314 @@
+// The settings page without any toolkit: the port list and the port, where
+// the station stands, which dialogue runs, what each control holds (the
+// operator's edits included), whether those values belong to the station
+// connected now, the switcher catalogue, profiles, verify after write, the
+// status line and the log pane's lines. A front end reports each operator
+// action and core notification, carries out the reaction it gets back and
+// renders View(); tests drive it by tables.
+//
+// The rule it guards: settings are written only when what the page holds was
+// read from the station connected now (or loaded from a profile after that
+// read-back). Opening a port, a new start-up banner, a failed read-back, an
+// import, a close and a lost port all take the values away.
+#pragma once
+
+#include "catalogue/tally_catalogue.h"
+#include "link/port_discovery.h"
+#include "link/port_failure.h"
+#include "pages/remembered_values.h"
+#include "pages/settings_controls.h"
+#include "pages/settings_page_view.h"
+#include "protocol/notify.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qlx
+{
+class CStationLink;
+}
+
+namespace qlx::pages
+{
+
+enum class EPortState {
+    kClosed,    // no port open
+    kWaiting,   // port open, waiting for the station to power on
+    kLoggingIn, // banner seen, login not yet confirmed
+    kConnected, // login confirmed
+};
+
+enum class EValuesFrom {
+    kNone,    // nothing the page may write
+    kStation, // read back from the station connected now
+    kProfile, // a profile loaded after that read-back
+};
+
+struct SSettingsPageOptions {
+    // Listed before the discovered ports, on every fill (the demo station).
+    std::vector<SSerInfo> fixedPorts;
+    // Catalogue file of a station family; TallyCfgPath when empty.
+    std::function<std::string(int family)> cataloguePath;
+    // Lists the system's ports; ListComPorts when empty. May throw
+    // PortDiscoveryError.
+    std::function<void(std::vector<SSerInfo>&)> listPorts;
+    // Whether a port typed in an earlier run (no listing shows it) is still
+    // a device of this machine; PortDevicePresent when empty.
+    std::function<bool(const std::string& path)> typedPortPresent;
+    // The family the station link knows now (the catalogue to reload);
+    // the last banner's when empty.
+    std::function<int()> linkFamily;
+    // Where the port used last, the profile folder and verify after write
+    // are kept; nothing is remembered when null.
+    IRememberedValues* remembered = nullptr;
+    // Whether no dialogue worker of the program is alive (so that no launch
+    // can still be on its way); WorkersRunning() == 0 when empty.
+    std::function<bool()> workersIdle;
+};
+
+class SettingsPageModel
+{
+public:
+    // Wait after an adapter came or went before the ports are listed again:
+    // the system tells of a new adapter before its port is ready to open.
+    static constexpr int kPortSettleMs = 500;
+
+    SettingsPageModel() = default;
+    explicit SettingsPageModel(SSettingsPageOptions options);
+
+    // ---- The page as a whole (settings_page_actions.cpp) ----
+
+    // Lists the ports (logging each), chooses the port used last if it is
+    // still there, loads the QLX-BS catalogue; every control starts empty.
+    SSettingsReaction Start();
+    // The page goes: an open port is remembered as the one used last.
+    void Closing();
+    SSettingsView View() const;
+
+    // Operator actions.
+    SSettingsReaction ClickOpen(); // 打开端口 / 关闭端口
+    SSettingsReaction RefreshPorts();
+    void SelectPort(int index);                 // an entry of the port box chosen
+    void EditPortText(const std::string& text); // the port box's text typed
+    SSettingsReaction PortsChanged();           // adapters came or went
+    SSettingsReaction PortsSettled();           // the settle timer ran out
+    // `connection`: the station link's connection once the port is open.
+    SSettingsReaction OpenSucceeded(uint32_t connection = 0);
+    SSettingsReaction OpenFailed(const SPortFailure& failure);
+    SSettingsReaction ClickSet();
+    SSettingsReaction ClickRead();
+    SSettingsReaction ClickSaveProfile();
+    SSettingsReaction ClickLoadProfile();
+    // The file chosen for ClickSaveProfile / ClickLoadProfile ("": cancelled).
+    SSettingsReaction ProfileChosen(bool save, const std::string& path);
+    void SetVerifyAfterWrite(bool on);
+    // The operator picked item `index` of a list (also the one it held).
+    SSettingsReaction ChooseItem(EControl control, int index);
+    // The operator changed an edit's text.
+    void EditText(EControl control, const std::string& text);
+
+    // One notification of the core (settings_page_notes.cpp).
+    SSettingsReaction OnNotification(const SNotification& note);
+
+    // The one settings record the read-back and write-down workers use; the
+    // page leaves it alone while they run.
+    SBsSettings& Record() { return m_settings; }
+    const SBsSettings& Record() const { return m_settings; }
+    const std::vector<SSerInfo>& Ports() const { return m_ports; }
+    // The channel as Set (or saving a profile) last accepted it.
+    int ChannelValue() const { return m_channel; }
+    // The port opened last (listed or typed) while it is open; "" when closed.
+    std::string OpenPortPath() const;
+    // Whether a worker of this window's own production run holds the port
+    // opened by `path`: such a port is not opened here, and the operator is
+    // told where it is in use rather than "another program".
+    void SetProductionPortQuery(std::function<bool(const std::string& path)> query)
+    {
+        m_productionHolds = std::move(query);
+    }
+    // The controls hold changes not yet written to the station.
+    bool UnwrittenChanges() const { return UnwrittenChanges(ControlState()); }
+    // What the controls hold now.
+    SControlState ControlState() const;
+
+    // ---- Where the port, station and dialogues stand (settings_page_model.cpp) ----
+
+    // What the operator did or the core told.
+    void PortOpened(const std::string& portName, uint32_t connection = 0);
+    void PortClosed();
+    void PortLost(const std::string& why); // why: the words for the cause
+    // A start-up banner began connection `connection`.
+    void Banner(int family, int version, uint32_t connection = 0);
+    void Connected();
+    // A read-back or write-down has been started here and not yet reported.
+    void LaunchRequested() { ++m_launchesPending; }
+    void DialogueStarted(int kind);
+    void DialogueProgress(int kind, int step, int steps, const std::string& what);
+    void DialogueFailed(int kind, int step, int steps, const std::string& what, int cause);
+    // Returns true when the page should read the station back now: an import
+    // sent lines, so what the page shows may no longer be what it holds.
+    // `workersIdle`: no worker is alive, so no launch can still be on its way.
+    bool DialogueEnded(int kind, int linesSent, bool workersIdle);
+    // WM_CFG_GETRESULT / WM_CFG_SETRESULT. A read-back of another connection
+    // than the page's (it ended as the station restarted) shows nothing.
+    void ReadBackResult(bool ok, uint32_t connection = 0);
+    void WriteResult(bool ok);
+    // A profile has been put into the controls (only while values are shown).
+    void ProfileLoaded();
+    // The operator pressed 读取 or 设置 (loading a profile, opening and
+    // closing the port count too): a failure held on the status line has
+    // been seen and is let go.
+    void OperatorActed() { m_lastFailure.clear(); }
+    // The controls now show what the station holds (read back, or written):
+    // what the operator changes from here on is not yet written.
+    void StationShown(const SControlState& state);
+
+    // Questions the page asks.
+    EPortState PortState() const { return m_port; }
+    EValuesFrom ValuesFrom() const { return m_values; }
+    bool Busy() const { return m_running > 0 || m_launchesPending > 0; }
+    int Family() const { return m_family; }
+    // The station's connection the page knows of, and the one the values it
+    // shows were read in (SLinkState::connection).
+    uint32_t Connection() const { return m_connection; }
+    uint32_t ValuesConnection() const { return m_valuesConnection; }
+    int Version() const { return m_version; }
+    // The controls show values (else they are empty).
+    bool ValuesShown() const;
+    // The controls may be changed: values shown and the link free.
+    bool SettingsEditable() const { return ValuesShown() && !Busy(); }
+    bool SetEnabled() const { return SettingsEditable(); }
+    bool ReadEnabled() const;
+    bool SaveProfileEnabled() const { return SettingsEditable(); }
+    bool LoadProfileEnabled() const { return SettingsEditable(); }
+    // Whether the connected station offers the control, and if not, why.
+    bool Offered(EControl control) const;
+    std::string CapabilityNote(EControl control) const;
+
+    // The controls differ from what the station holds: closing the window
+    // would lose the operator's changes (a profile loaded and not written
+    // counts, unless it holds just what the station does).
+    bool UnwrittenChanges(const SControlState& now) const;
+
+    std::string StatusText() const;
+    // The last failure; it stays (the status line keeps saying it) until the
+    // operator acts, whatever the station and the dialogues do meanwhile.
+    const std::string& LastFailure() const { return m_lastFailure; }
+
+private:
+    enum class EVerify { kNone, kAwaitWrite, kAwaitRead };
+
+    // settings_page_actions.cpp
+    void RefillPorts(bool logLines, bool keepSelection, SSettingsReaction& r);
+    void RememberPort(const std::string& path);
+    void OpenPort(SSettingsReaction& r);
+    void ClosePort(SSettingsReaction& r);
+    void Log(SSettingsReaction& r, const std::string& text) const;
+    void Select(EControl control, int index);
+    int ItemCount(EControl control) const;
+    void ClearValues();
+    void ShowRecord(const SBsSettings& record);
+    void StoreControls(SBsSettings* record) const;
+    bool RecordFromControls(SBsSettings* record);
+    bool AskForMissingValue(SSettingsReaction& r) const;
+    bool CheckEdits(SSettingsReaction& r);
+    void StartReadBack(SSettingsReaction& r) const { r.start = EDialogueStart::kReadBack; }
+
+    // settings_page_catalogue.cpp
+    void LoadCatalogue(int family);
+    void ReloadCatalogue(int family);
+    void FillBrandList(int shownBrand);
+    void FillModelList(int brandSlot, int shownModel);
+    void BrandChosen(int brand);
+    void ModelChosen(int model);
+    void ShowSwitcher(const SBsSettings& record);
+
+    // settings_page_notes.cpp
+    void OnReadBackResult(bool ok, uint32_t connection, SSettingsReaction& r);
+    void OnWriteResult(bool ok, SSettingsReaction& r);
+    void OnLinkLost(const std::string& why, SSettingsReaction& r);
+    void ShowSettings();
+    void FinishVerify(SSettingsReaction& r);
+
+    // settings_page_profile.cpp
+    SProfileChoice ProfileChoice(bool save) const;
+    void SaveProfile(const std::string& path, SSettingsReaction& r);
+    void LoadProfile(const std::string& path, SSettingsReaction& r);
+
+    std::string Remembered(const char* key) const;
+    void Remember(const char* key, const std::string& value);
+
+    void ForgetValues()
+    {
+        m_values = EValuesFrom::kNone;
+        m_valuesConnection = 0;
+        m_stationShown.reset();
+    }
+    std::string StationWords() const;
+
+    EPortState m_port = EPortState::kClosed;
+    EValuesFrom m_values = EValuesFrom::kNone;
+    // The connection as the page last heard of it, and the one its values
+    // belong to: a write-down carries the latter, and the core sends nothing
+    // once the station's connection is another.
+    uint32_t m_connection = 0;
+    uint32_t m_valuesConnection = 0;
+    std::string m_portName;
+    int m_family = -1;
+    int m_version = 0;
+    int m_running = 0;
+    int m_launchesPending = 0;
+    int m_busyKind = -1;
+    int m_step = 0;
+    int m_steps = 0;
+    std::string m_what;
+    std::string m_lastFailure;
+    std::optional<SControlState> m_stationShown;
+
+    SSettingsPageOptions m_options;
+    std::function<bool(const std::string& path)> m_productionHolds;
+    // Held apart so that the model stays movable.
+    std::unique_ptr<CTallyCatalogue> m_catalogue = std::make_unique<CTallyCatalogue>();
+    // The port box.
+    std::vector<SSerInfo> m_ports;
+    int m_portIndex = -1;
+    std::string m_portText;
+    std::string m_openPath; // the port opened last (listed or typed)
+    std::string m_opening;  // the path asked to open, until the answer
+    std::string m_openingName;
+    // What the controls hold: each list's item (-1 none; the edits' 0) and
+    // the edits' texts, and the lists of the catalogue.
+    int m_indices[kControlCount] = {};
+    std::string m_channelText;
+    std::string m_passwordText;
+    std::vector<std::string> m_brandItems;
+    std::vector<std::string> m_modelItems;
+    std::vector<std::string> m_marked; // member names shown as differing
+    bool m_verifyChecked = false;
+    SProgressView m_progress;
+    // The one record the workers fill and write.
+    SBsSettings m_settings;
+    // What the station held at the last read-back: profiles and verify are
+    // compared with it.
+    SBsSettings m_stationValues;
+    // Verify after write: what was written, and how far the check has come.
+    SBsSettings m_written;
+    EVerify m_verify = EVerify::kNone;
+    // The edits' values as Set and save last accepted them.
+    int m_channel = 0;
+    int m_password = 0;
+};
+
+// Carries out what `reaction` asks of the station link, the same for every
+// front end: the lines to post through it, closing the port, opening one and
+// telling `model` how that went. Call it after putting the reaction's log
+// lines in the pane. An open that failed gives the model's answer to it,
+// which the front end carries out in place of the rest of `reaction`.
+std::optional<SSettingsReaction> CarryOutOnLink(SettingsPageModel& model, CStationLink& link,
+                                                const SSettingsReaction& reaction);
+
+} // namespace qlx::pages

@@ -1,0 +1,194 @@
+// The settings page model: what each notification of the core does to the
+// page, and the check after a write.
+#include "pages/settings_page_model.h"
+
+#include "link/port_failure.h"
+#include "link/worker.h"
+#include "protocol/dialogue.h"
+#include "protocol/dialogue_words.h"
+#include "protocol/settings_table.h"
+#include "station_profile/verify.h"
+
+namespace qlx::pages
+{
+namespace
+{
+
+// The settings a failed verify names on the status line; the log pane lists
+// them all.
+constexpr size_t kVerifyNamesShown = 3;
+
+} // namespace
+
+SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
+{
+    SSettingsReaction r;
+    switch (note.code) {
+    case WM_CFG_APPENDLOG:
+        Log(r, note.text);
+        break;
+    case WM_CFG_GETRESULT:
+        OnReadBackResult(note.flag != 0, note.connection, r);
+        break;
+    case WM_CFG_SETRESULT:
+        OnWriteResult(note.flag != 0, r);
+        break;
+    case WM_CFG_SHOWSETTINGS:
+        // Only values of the station connected now reach the controls.
+        if (ValuesShown() && note.connection == m_valuesConnection)
+            ShowSettings();
+        break;
+    case WM_CFG_CONNECTED:
+        Connected();
+        if (m_port != EPortState::kClosed)
+            StartReadBack(r);
+        break;
+    case WM_LINK_BANNER:
+        Banner(note.flag, note.step, note.connection);
+        m_verify = EVerify::kNone;
+        ClearValues();
+        break;
+    case WM_DLG_FAILED:
+        DialogueFailed(note.flag, note.step, note.steps, note.text, note.cause);
+        // The step and cause go to the pane as well: the status line shows
+        // only the last one.
+        Log(r, FailureWords(note.flag, note.step, note.steps, note.text, note.cause) + "\r\n");
+        break;
+    case WM_CFG_RELOADTALLY:
+        ReloadCatalogue(m_options.linkFamily ? m_options.linkFamily() : m_family);
+        break;
+    case WM_DLG_STARTED:
+        DialogueStarted(note.flag);
+        if (note.flag == kDialogueReadBack || note.flag == kDialogueWriteDown ||
+            note.flag == kDialogueImport)
+            m_progress = SProgressView{true, 0, 0, DialogueWords(note.flag)};
+        break;
+    case WM_DLG_PROGRESS:
+        DialogueProgress(note.flag, note.step, note.steps, note.text);
+        m_progress.visible = true;
+        m_progress.step = note.step;
+        m_progress.steps = note.steps > 0 ? note.steps : 1;
+        break;
+    case WM_DLG_ENDED:
+        m_progress.visible = false;
+        // With no worker left alive nothing started here can still be on
+        // its way.
+        if (DialogueEnded(note.flag, note.step,
+                          m_options.workersIdle ? m_options.workersIdle()
+                                                : WorkersRunning() == 0)) {
+            // A replayed script may have changed anything: the page shows
+            // the station's values again only after reading them.
+            ClearValues();
+            Log(r, "导入已改变基站设置，重新读取…\r\n");
+            StartReadBack(r);
+        }
+        break;
+    case WM_LINK_LOST:
+        OnLinkLost(note.text, r);
+        break;
+    default:
+        break;
+    }
+    return r;
+}
+
+void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettingsReaction& r)
+{
+    ReadBackResult(ok, connection);
+    // The values of a read-back of a connection since ended (the station
+    // restarted as it finished) are nobody's: the login of the new
+    // connection reads again.
+    if (ok && connection != m_connection)
+        return;
+    r.postedLines.push_back(ok ? "获取配置成功！\r\n" : "获取配置失败！\r\n");
+    if (ok && ValuesShown()) {
+        // The worker has written its last value before this result.
+        m_stationValues = m_settings;
+        // Posted, so that they come after the result line: the pane's last
+        // words say what the page could not fill, and that a failure is
+        // still there to be looked into.
+        if (const std::string unknown = UnknownControlWords(m_settings, m_family, m_version);
+            !unknown.empty())
+            r.postedLines.push_back("以下设置未能从基站读出，页面上留空，请选择后再按“设置”：" +
+                                    unknown + "\r\n");
+        if (!LastFailure().empty())
+            r.postedLines.push_back("注意：" + LastFailure() +
+                                    "。页面上是其后重新读出的设置，请核对。\r\n");
+        if (m_verify == EVerify::kAwaitRead)
+            FinishVerify(r);
+        else
+            m_marked.clear();
+    } else if (!ok && connection == m_connection) {
+        m_verify = EVerify::kNone;
+        ClearValues();
+    }
+}
+
+void SettingsPageModel::OnWriteResult(bool ok, SSettingsReaction& r)
+{
+    WriteResult(ok);
+    r.postedLines.push_back(ok ? "配置成功！\r\n" : "配置失败！\r\n");
+    if (ok) {
+        m_stationValues = m_settings;
+        m_marked.clear();
+    }
+    if (ok && m_verify == EVerify::kAwaitWrite) {
+        m_verify = EVerify::kAwaitRead;
+        StartReadBack(r);
+    } else {
+        m_verify = EVerify::kNone;
+    }
+}
+
+void SettingsPageModel::ShowSettings()
+{
+    ShowRecord(m_settings);
+    m_settings.shownBrand = m_settings.switcherBrand;
+    m_settings.shownModel = m_settings.switcherModel;
+    StationShown(ControlState());
+}
+
+void SettingsPageModel::OnLinkLost(const std::string& why, SSettingsReaction& r)
+{
+    if (m_port == EPortState::kClosed)
+        return;
+    const std::string words = SystemFailureWords(why);
+    Log(r, "端口已断开：" + words + "。已关闭端口。\r\n");
+    ClosePort(r);
+    PortLost(words);
+}
+
+void SettingsPageModel::FinishVerify(SSettingsReaction& r)
+{
+    m_verify = EVerify::kNone;
+    const std::vector<const SSettingInfo*> differing =
+        profile::DifferingSettings(m_written, m_settings, m_family, m_version);
+    // The day's log keeps the outcome as the command line's verify does.
+    profile::LogVerifyOutcome(differing, m_written, m_settings);
+    m_marked.clear();
+    for (const SSettingInfo* setting : differing)
+        m_marked.emplace_back(setting->name);
+    if (differing.empty()) {
+        Log(r, "校验通过：读回的设置与写入的一致。\r\n");
+        return;
+    }
+    Log(r, "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同：\r\n");
+    // The status line keeps it until the operator reads or writes again: the
+    // log pane's lines scroll away under the read-back's own.
+    std::string names;
+    for (size_t k = 0; k < differing.size() && k < kVerifyNamesShown; ++k)
+        names += (k > 0 ? "、" : "") + SettingWords(differing[k]->name);
+    if (differing.size() > kVerifyNamesShown)
+        names += "等";
+    m_lastFailure = "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同（" +
+                    names + "），请核对";
+    for (const SSettingInfo* setting : differing) {
+        const bool readBack = ReadMarkOf(m_settings, setting->field) != EReadMark::kUnread;
+        Log(r, "    " + SettingWords(setting->name) + "：写入 " +
+                   std::to_string(m_written.*setting->field) + "，" +
+                   (readBack ? "读回 " + std::to_string(m_settings.*setting->field) : "未能读回") +
+                   "\r\n");
+    }
+}
+
+} // namespace qlx::pages

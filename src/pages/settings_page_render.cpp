@@ -1,0 +1,66 @@
+// The settings page model: the view the front end renders after each call.
+#include "pages/settings_page_model.h"
+
+namespace qlx::pages
+{
+
+SSettingsView SettingsPageModel::View() const
+{
+    SSettingsView view;
+    // Controls hold values only while they are this station's, and can be
+    // changed only while no dialogue uses the link.
+    const bool editable = SettingsEditable();
+    const bool brandZero = m_indices[static_cast<int>(EControl::kBrand)] == 0;
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        SControlView& c = view.controls[k];
+        c.enabled = editable && Offered(control);
+        // Only brand 0 (no switcher: the 25-pin input) lets the operator pick
+        // the interface and input mode; a switcher brings its own.
+        if (control == EControl::kTallyType || control == EControl::kGpio)
+            c.enabled = c.enabled && brandZero;
+        c.toolTip = CapabilityNote(control);
+        if (control == EControl::kBrand)
+            c.items = m_brandItems;
+        else if (control == EControl::kModel)
+            c.items = m_modelItems;
+        else
+            c.items = ControlItems(control);
+        c.selected =
+            control == EControl::kChannel || control == EControl::kPassword ? -1 : m_indices[k];
+        if (control == EControl::kChannel)
+            c.text = m_channelText;
+        else if (control == EControl::kPassword)
+            c.text = m_passwordText;
+        for (const std::string& member : m_marked)
+            c.marked = c.marked || ControlOfMember(member) == control;
+        // A setting the connected firmware does not offer shows no value:
+        // what the control held came from an earlier station or a profile,
+        // and a greyed number would read as this station's.
+        if (m_family >= 0 && !Offered(control)) {
+            c.selected = -1;
+            c.text.clear();
+            c.marked = false;
+            c.placeholder = "不支持";
+        }
+    }
+    view.portItems.reserve(m_ports.size());
+    for (const SSerInfo& port : m_ports)
+        view.portItems.push_back(port.displayName);
+    view.portSelected = m_portIndex;
+    view.portText = m_portText;
+    view.portOpen = m_port != EPortState::kClosed;
+    view.portChoosable = !view.portOpen;
+    view.openButtonText = view.portOpen ? "关闭端口" : "打开端口";
+    view.setEnabled = SetEnabled();
+    view.readEnabled = ReadEnabled();
+    view.saveProfileEnabled = SaveProfileEnabled();
+    view.loadProfileEnabled = LoadProfileEnabled();
+    view.verifyChecked = m_verifyChecked;
+    view.status = StatusText();
+    view.statusFailed = !m_lastFailure.empty();
+    view.progress = m_progress;
+    return view;
+}
+
+} // namespace qlx::pages

@@ -72,8 +72,17 @@ std::string ShownText(std::string_view text, size_t maxBytes)
             }
         }
         const unsigned char lead = static_cast<unsigned char>(text[pos]);
+        // U+0080 to U+009F are control characters too (C1): a terminal that
+        // honours them takes U+009B for the start of a command, as ESC [.
+        const bool c1 =
+            length == 2 && lead == 0xC2 && static_cast<unsigned char>(text[pos + 1]) < 0xA0;
         std::string piece;
-        if (length == 0 || lead < 0x20 || lead == 0x7F) {
+        if (c1) {
+            char escaped[9];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X\\x%02X", lead,
+                          static_cast<unsigned char>(text[pos + 1]));
+            piece = escaped;
+        } else if (length == 0 || lead < 0x20 || lead == 0x7F) {
             char escaped[5];
             std::snprintf(escaped, sizeof escaped, "\\x%02X", lead);
             piece = escaped;

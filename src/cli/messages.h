@@ -19,7 +19,8 @@ namespace qlx::cli
 {
 
 // `text` made safe to print inside a message: bytes that are not UTF-8 and
-// control characters become \xNN, and a text longer than `maxBytes` is cut
+// control characters (C0, DEL and C1, U+0080 to U+009F) become \xNN for each
+// byte, and a text longer than `maxBytes` is cut
 // (at a character) and marked with "…". Whatever a user or a file gave us,
 // the message itself stays readable UTF-8 of a sensible length.
 std::string ShownText(std::string_view text, size_t maxBytes = 80);

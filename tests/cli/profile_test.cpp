@@ -71,6 +71,9 @@ INSTANTIATE_TEST_SUITE_P(
         SHostileProfile{"InvalidUtf8InAString", "{\"channel\": \"\xFF\xFE\"}", "not valid JSON"},
         SHostileProfile{"InvalidUtf8InAKey", "{\"ch\xC3\": 5}", "\\xC3"},
         SHostileProfile{"NulInAKey", R"({"chan\u0000nel": 5})", "unknown setting 'chan\\x00nel'"},
+        // U+009B is a one-byte CSI to a terminal that honours C1 controls.
+        SHostileProfile{"C1ControlInAKey", R"({"x\u009b2J": 5})",
+                        "unknown setting 'x\\xC2\\x9B2J'"},
         SHostileProfile{"LongestUnsigned", R"({"channel": 18446744073709551615})",
                         "18446744073709551615 is out of range"},
         SHostileProfile{"TwentySixDigits", R"({"channel": 10000000000000000000000000})",
@@ -107,6 +110,9 @@ TEST(AssignmentText, MessagesStayReadable)
     const std::pair<std::string, std::string> cases[] = {
         {"channel=\xFF", "'\\xFF' is not an integer"},
         {"chan\x01nel=5", "unknown setting 'chan\\x01nel'"},
+        {"channel=5\xC2\x9B"
+         "1m",
+         "'5\\xC2\\x9B1m' is not an integer"},
         {"channel=99999999999999999999999", "99999999999999999999999 is out of range"},
         {"\xE4\xB8"
          "x",

@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 20;
     INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
     InitCommonControlsEx(&controls);
-    qlx::ui::DemoStation demo(2, "2334");
+    qlx::sim::DemoStation demo(2, "2334");
     if (!demo.Start(nullptr)) {
         std::fprintf(stderr, "the simulated station did not start\n");
         return 1;

@@ -338,7 +338,7 @@ TEST(ImportPageTest, OpenChoosesTheScriptAndRemembersItsFolder)
         window.Answer(dialog, IDOK);
         ASSERT_TRUE(WindowDriver::WaitFor([&] { return page.Text(IDC_SCRIPT_PATH) == script; }))
             << page.Text(IDC_SCRIPT_PATH);
-        EXPECT_EQ(Remembered(ui::kScriptFolderKey), folder.Folder());
+        EXPECT_EQ(Remembered(pages::kScriptFolderKey), folder.Folder());
     }
     // The next run opens the chooser there; cancelled, the field empties.
     WindowDriver window({}, false);

@@ -132,7 +132,7 @@ TEST(MainWindowTest, ClosingWhileADialogueRunsAsksAndNoKeepsTheWindow)
 
 TEST(MainWindowTest, PortListsShowTheSimulatedStationAndTheComPorts)
 {
-    ui::DemoStation demo(2, "2334");
+    sim::DemoStation demo(2, "2334");
     ASSERT_TRUE(demo.Start(nullptr));
     CMainWindow::Options options;
     options.fixedPorts.push_back(demo.PortEntry());

@@ -20,6 +20,8 @@ SImportReaction ImportPageModel::OnNotification(const SNotification& note)
             PairDone(*note.pair, reaction);
         if (note.flag == kImportCannotOpen)
             m_replay.cannotOpen = true;
+        if (note.flag == kImportMalformedLine)
+            m_replay.malformedLine = note.step;
         break;
     case WM_IMP_ENABLE:
         reaction = SetPortOpen(note.flag != 0);
@@ -122,6 +124,16 @@ void ImportPageModel::ReplayEnded(int sent)
     if (m_replay.cannotOpen) {
         const std::string name = FileNameOfPath(m_replayPath);
         m_view.status = "文件无法打开：" + (name.empty() ? std::string("未选择文件") : name);
+        m_view.statusFailed = true;
+        return;
+    }
+    if (m_replay.malformedLine > 0) {
+        // The lines before it went to the station, the rest of the script
+        // did not: a replay that stopped, in the failure colour.
+        m_view.status = "导入中止：第 " + std::to_string(m_replay.malformedLine) +
+                        " 行格式错误，已发送 " + std::to_string(sent) + " 行";
+        if (m_replay.pairsFailed > 0)
+            m_view.status += "，" + std::to_string(m_replay.pairsFailed) + " 对失败";
         m_view.statusFailed = true;
         return;
     }

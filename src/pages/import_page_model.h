@@ -44,6 +44,7 @@ struct SReplayState {
     int pairsPassed = 0;
     int pairsFailed = 0;
     bool cannotOpen = false; // the script could not be read
+    int malformedLine = 0;   // the line whose malformed text stopped the replay
 };
 
 // The longest reply a failed pair's line shows, in bytes: enough for a

@@ -174,9 +174,32 @@ std::string UnknownControlWords(const SBsSettings& settings, int family, int ver
     return words;
 }
 
-SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& station, int family,
-                                int version)
+std::string UnshowableControlWords(const SControlState& shown, const SBsSettings& station,
+                                   int family, int version)
 {
+    std::string words;
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        if (!OfferedBy(control, family, version) || !ControlKnown(control, station) ||
+            control == EControl::kBrand || control == EControl::kModel)
+            continue;
+        bool outside = false;
+        if (control == EControl::kChannel)
+            outside = !InSettingRange(SettingInfo(ESetting::kChannel), station.channel);
+        else if (control == EControl::kPassword)
+            outside = !InSettingRange(SettingInfo(ESetting::kPassword), station.password);
+        else
+            outside = shown.indices[k] < 0;
+        if (outside)
+            words += (words.empty() ? "" : "、") + ControlWords(control);
+    }
+    return words;
+}
+
+std::vector<SMissingValue> MissingValues(const SControlState& state, const SBsSettings& station,
+                                         int family, int version)
+{
+    std::vector<SMissingValue> missing;
     for (int k = 0; k < kControlCount; ++k) {
         const auto control = static_cast<EControl>(k);
         if (!OfferedBy(control, family, version))
@@ -188,17 +211,25 @@ SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& s
                 control == EControl::kChannel ? state.channel : state.password;
             const bool empty = text.find_first_not_of(" \t") == std::string::npos;
             if (empty && !known)
-                return {k, label + "未能从基站读出，请先输入一个值。"};
+                missing.push_back({k, label + "未能从基站读出，请先输入一个值。"});
             continue;
         }
         if (state.indices[k] >= 0)
             continue;
         // A value the station did not give is not the same fault as a value
         // no list offers: the operator should know which one to look into.
-        return {k, label + (known ? "没有选择值（基站的值不在可选范围内），请先选择一个值。"
-                                  : "未能从基站读出，请先选择一个值。")};
+        missing.push_back(
+            {k, label + (known ? "没有选择值（基站的值不在可选范围内），请先选择一个值。"
+                               : "未能从基站读出，请先选择一个值。")});
     }
-    return {};
+    return missing;
+}
+
+SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& station, int family,
+                                int version)
+{
+    const std::vector<SMissingValue> missing = MissingValues(state, station, family, version);
+    return missing.empty() ? SMissingValue{} : missing.front();
 }
 
 int FirstUnselected(const int (&indices)[kControlCount], int family, int version)

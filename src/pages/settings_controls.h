@@ -70,6 +70,13 @@ void MarkKnown(EControl control, SBsSettings* settings);
 // The labels of the offered controls the record does not know, joined with
 // "、"; "" when it knows them all.
 std::string UnknownControlWords(const SBsSettings& settings, int family, int version);
+// The labels of the offered controls whose value read from the station
+// (`station`) the page cannot take as it stands: a fixed list showing no item
+// for it (`shown`: the controls showing that record; the switcher's lists,
+// which come from a catalogue file, are left out), an edit's number outside
+// its setting's range. Joined with "、"; "" when there are none.
+std::string UnshowableControlWords(const SControlState& shown, const SBsSettings& station,
+                                   int family, int version);
 // Stores the list item `index` into the record (-1 stores -1).
 void StoreIndex(EControl control, int index, SBsSettings* settings);
 
@@ -85,6 +92,9 @@ int FirstUnselected(const int (&indices)[kControlCount], int family, int version
 // value was read is left to the edit's own check ("请输入一个整数。").
 SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& station, int family,
                                 int version);
+// Every such control, in control order.
+std::vector<SMissingValue> MissingValues(const SControlState& state, const SBsSettings& station,
+                                         int family, int version);
 
 // The settings page's label for a control ("回声抑制").
 std::string ControlWords(EControl control);

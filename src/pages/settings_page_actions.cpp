@@ -10,6 +10,7 @@
 #include "protocol/dialogue_words.h"
 #include "protocol/settings_table.h"
 
+#include <algorithm>
 #include <ctime>
 #include <filesystem>
 
@@ -254,7 +255,21 @@ SSettingsReaction SettingsPageModel::OpenSucceeded(uint32_t connection)
 SSettingsReaction SettingsPageModel::OpenFailed(const SPortFailure& failure)
 {
     SSettingsReaction r;
-    r.message = SPageMessage{EMessageKind::kPlain, OpenFailureWords(failure)};
+    const std::string words = OpenFailureWords(failure);
+    r.message = SPageMessage{EMessageKind::kWarning, words};
+    // The message box goes once it is read; the status line keeps the cause
+    // (its first sentence, without the advice that follows) in the failure
+    // colour until the operator tries again.
+    std::string why;
+    if (const size_t at = words.find("\n\n"); at != std::string::npos) {
+        why = words.substr(at + 2);
+        why = why.substr(0, why.find('\n'));
+        if (why.size() >= 3 && why.compare(why.size() - 3, 3, "。") == 0)
+            why.resize(why.size() - 3);
+    }
+    const std::string name = m_openingName.empty() ? m_opening : m_openingName;
+    m_lastOutcome.clear();
+    m_lastFailure = "端口 " + name + " 打开失败" + (why.empty() ? "" : "：" + why);
     return r;
 }
 
@@ -310,6 +325,20 @@ SControlState SettingsPageModel::ControlState() const
         state.indices[k] = m_indices[k];
     state.channel = m_channelText;
     state.password = m_passwordText;
+    return state;
+}
+
+SControlState SettingsPageModel::ShownState(const SBsSettings& record) const
+{
+    SControlState state = ControlState();
+    for (int k = 0; k < kControlCount; ++k) {
+        const auto control = static_cast<EControl>(k);
+        if (control != EControl::kBrand && control != EControl::kModel && !IsEdit(control))
+            state.indices[k] = ShownIndex(control, record, ItemCount(control));
+    }
+    state.channel = ControlKnown(EControl::kChannel, record) ? std::to_string(record.channel) : "";
+    state.password =
+        ControlKnown(EControl::kPassword, record) ? std::to_string(record.password) : "";
     return state;
 }
 
@@ -392,52 +421,19 @@ bool SettingsPageModel::RecordFromControls(SBsSettings* record)
     return true;
 }
 
-bool SettingsPageModel::AskForMissingValue(SSettingsReaction& r) const
-{
-    // Checked before the edits' own check, so that an edit the station left
-    // empty is named as such, not as a number typed wrong.
-    const SMissingValue missing =
-        FirstMissingValue(ControlState(), m_stationValues, m_family, m_version);
-    if (missing.control < 0)
-        return false;
-    r.message = SPageMessage{EMessageKind::kWarning, missing.words, missing.control, false};
-    return true;
-}
-
-bool SettingsPageModel::CheckEdits(SSettingsReaction& r)
-{
-    const auto refuse = [&r](EControl field, const std::string& words) {
-        r.message = SPageMessage{EMessageKind::kWarning, words, static_cast<int>(field), true};
-        return false;
-    };
-    int channel = 0;
-    if (!ParseLeadingInt(m_channelText, &channel))
-        return refuse(EControl::kChannel, "请输入一个整数。");
-    m_channel = channel;
-    int password = 0;
-    if (!ParseLeadingInt(m_passwordText, &password))
-        return refuse(EControl::kPassword, "请输入一个整数。");
-    m_password = password;
-    // The message names its field: the box it comes up in hides the page.
-    const auto range = [](const SSettingInfo& setting) {
-        return SettingWords(setting.name) + "：请输入 " + std::to_string(setting.minValue) +
-               " 至 " + std::to_string(setting.maxValue) + " 之间的整数。";
-    };
-    const SSettingInfo& channelRange = SettingInfo(ESetting::kChannel);
-    if (!InSettingRange(channelRange, m_channel))
-        return refuse(EControl::kChannel, range(channelRange));
-    const SSettingInfo& passwordRange = SettingInfo(ESetting::kPassword);
-    if (!InSettingRange(passwordRange, m_password))
-        return refuse(EControl::kPassword, range(passwordRange));
-    return true;
-}
-
 SSettingsReaction SettingsPageModel::ClickSet()
 {
     SSettingsReaction r;
     if (m_port == EPortState::kClosed || !SetEnabled())
         return r;
     OperatorActed();
+    // The channel box is read before the password's, as it always was: a
+    // password refused still leaves the page with the channel typed.
+    if (int channel = 0; ParseLeadingInt(m_channelText, &channel)) {
+        m_channel = channel;
+        if (int password = 0; ParseLeadingInt(m_passwordText, &password))
+            m_password = password;
+    }
     if (AskForMissingValue(r) || !CheckEdits(r))
         return r;
     SBsSettings record = m_settings;

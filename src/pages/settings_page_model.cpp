@@ -16,14 +16,14 @@ void SettingsPageModel::PortOpened(const std::string& portName, uint32_t connect
     m_portName = portName;
     m_family = -1;
     m_version = 0;
-    m_lastFailure.clear();
+    OperatorActed();
     ForgetValues();
 }
 
 void SettingsPageModel::PortClosed()
 {
     m_port = EPortState::kClosed;
-    m_lastFailure.clear();
+    OperatorActed();
     ForgetValues();
 }
 
@@ -31,6 +31,8 @@ void SettingsPageModel::PortLost(const std::string& why)
 {
     m_port = EPortState::kClosed;
     m_lastFailure = "端口 " + m_portName + " 已断开" + (why.empty() ? "" : "：" + why);
+    m_lostPortFailure = m_lastFailure;
+    m_lastOutcome.clear();
     ForgetValues();
 }
 
@@ -46,6 +48,7 @@ void SettingsPageModel::Banner(int family, int version, uint32_t connection)
     m_family = family;
     m_version = version;
     m_connection = connection;
+    m_lastOutcome.clear(); // it was the previous start-up's
     ForgetValues();
 }
 
@@ -64,6 +67,7 @@ void SettingsPageModel::DialogueStarted(int kind)
     m_step = 0;
     m_steps = 0;
     m_what.clear();
+    m_lastOutcome.clear();
     // The read-back that follows a login or an import runs by itself and
     // leaves a failure where it is; an import is the operator's own doing.
     if (kind == kDialogueImport)
@@ -84,9 +88,15 @@ void SettingsPageModel::DialogueFailed(int kind, int step, int steps, const std:
     // The first failure since the operator last acted stays: a lost port is
     // the root of whatever fails after it, and a failure of a dialogue that
     // ran by itself must not bury the one the operator has not seen yet.
-    // Later ones reach the log pane all the same.
-    if (!m_lastFailure.empty())
+    // Later ones reach the log pane all the same, but for a write-down that
+    // failed as the port went: the status line must keep saying that the
+    // station may hold part of it, as it does for a restart or silence.
+    if (!m_lastFailure.empty()) {
+        if (kind == kDialogueWriteDown && !m_lostPortFailure.empty() &&
+            m_lastFailure == m_lostPortFailure)
+            m_lastFailure += "；" + FailureWords(kind, step, steps, what, cause);
         return;
+    }
     m_lastFailure = FailureWords(kind, step, steps, what, cause);
 }
 
@@ -205,6 +215,8 @@ std::string SettingsPageModel::StatusText() const
                            : std::string("正在") + DialogueWords(m_busyKind) + "…";
     } else if (m_lastFailure.empty() && ValuesShown() && m_values == EValuesFrom::kProfile) {
         text += "　|　页面上是载入的配置，按“设置”写入基站";
+    } else if (m_lastFailure.empty() && !m_lastOutcome.empty() && m_port != EPortState::kClosed) {
+        text += "　|　" + m_lastOutcome;
     }
     return text;
 }

@@ -162,7 +162,11 @@ public:
     // The operator pressed 读取 or 设置 (loading a profile, opening and
     // closing the port count too): a failure held on the status line has
     // been seen and is let go.
-    void OperatorActed() { m_lastFailure.clear(); }
+    void OperatorActed()
+    {
+        m_lastFailure.clear();
+        m_lastOutcome.clear();
+    }
     // The controls now show what the station holds (read back, or written):
     // what the operator changes from here on is not yet written.
     void StationShown(const SControlState& state);
@@ -198,6 +202,9 @@ public:
     // The last failure; it stays (the status line keeps saying it) until the
     // operator acts, whatever the station and the dialogues do meanwhile.
     const std::string& LastFailure() const { return m_lastFailure; }
+    // The last dialogue that went through ("配置成功，校验通过"): the status
+    // line says it, as it says a failure, until the operator acts again.
+    const std::string& LastOutcome() const { return m_lastOutcome; }
 
 private:
     enum class EVerify { kNone, kAwaitWrite, kAwaitRead };
@@ -216,6 +223,8 @@ private:
     bool RecordFromControls(SBsSettings* record);
     bool AskForMissingValue(SSettingsReaction& r) const;
     bool CheckEdits(SSettingsReaction& r);
+    // Why Set cannot take what the channel or password box holds.
+    std::optional<SPageMessage> EditProblem(EControl field) const;
     void StartReadBack(SSettingsReaction& r) const { r.start = EDialogueStart::kReadBack; }
 
     // settings_page_catalogue.cpp
@@ -233,6 +242,9 @@ private:
     void OnLinkLost(const std::string& why, SSettingsReaction& r);
     void ShowSettings();
     void FinishVerify(SSettingsReaction& r);
+    void SayIncompleteRead(const std::string& unread, const std::string& unshowable);
+    // The controls as they show `record` (its lists' items, its edits' texts).
+    SControlState ShownState(const SBsSettings& record) const;
 
     // settings_page_profile.cpp
     SProfileChoice ProfileChoice(bool save) const;
@@ -267,6 +279,10 @@ private:
     int m_steps = 0;
     std::string m_what;
     std::string m_lastFailure;
+    // The lost port's words while they are the failure held: a write-down
+    // that fails under them adds that the station may be partly written.
+    std::string m_lostPortFailure;
+    std::string m_lastOutcome;
     std::optional<SControlState> m_stationShown;
 
     SSettingsPageOptions m_options;

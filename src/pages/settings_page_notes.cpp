@@ -100,28 +100,67 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
     // connection reads again.
     if (ok && connection != m_connection)
         return;
-    r.postedLines.push_back(ok ? "获取配置成功！\r\n" : "获取配置失败！\r\n");
-    if (ok && ValuesShown()) {
-        // The worker has written its last value before this result.
-        m_stationValues = m_settings;
-        // Posted, so that they come after the result line: the pane's last
-        // words say what the page could not fill, and that a failure is
-        // still there to be looked into.
-        if (const std::string unknown = UnknownControlWords(m_settings, m_family, m_version);
-            !unknown.empty())
-            r.postedLines.push_back("以下设置未能从基站读出，页面上留空，请选择后再按“设置”：" +
-                                    unknown + "\r\n");
-        if (!LastFailure().empty())
-            r.postedLines.push_back("注意：" + LastFailure() +
-                                    "。页面上是其后重新读出的设置，请核对。\r\n");
-        if (m_verify == EVerify::kAwaitRead)
-            FinishVerify(r);
-        else
-            m_marked.clear();
-    } else if (!ok && connection == m_connection) {
-        m_verify = EVerify::kNone;
-        ClearValues();
+    if (!ok) {
+        r.postedLines.push_back("获取配置失败！\r\n");
+        if (connection == m_connection) {
+            m_verify = EVerify::kNone;
+            ClearValues();
+        }
+        return;
     }
+    if (!ValuesShown()) {
+        r.postedLines.push_back("获取配置成功！\r\n");
+        return;
+    }
+    // The worker has written its last value before this result.
+    m_stationValues = m_settings;
+    const std::string unread = UnknownControlWords(m_settings, m_family, m_version);
+    const std::string unshowable =
+        UnshowableControlWords(ShownState(m_settings), m_settings, m_family, m_version);
+    const bool complete = unread.empty() && unshowable.empty();
+    if (m_verify == EVerify::kAwaitRead) {
+        // The check's own lines follow at once, so that the pane's last
+        // words are its outcome, never a bare "read" that reads as one.
+        Log(r, complete ? "获取配置成功！\r\n" : "获取配置不完整！\r\n");
+    } else {
+        r.postedLines.push_back(complete ? "获取配置成功！\r\n" : "获取配置不完整！\r\n");
+    }
+    // Posted, so that they come after the result line: the pane's last
+    // words say what the page could not fill, and that a failure is still
+    // there to be looked into.
+    if (!unread.empty())
+        r.postedLines.push_back("以下设置未能从基站读出，页面上留空，请选择后再按“设置”：" +
+                                unread + "\r\n");
+    if (!unshowable.empty())
+        r.postedLines.push_back(
+            "以下设置的值超出页面可选的范围，页面上留空或照原样显示，请改正后再按“设置”：" +
+            unshowable + "\r\n");
+    if (!LastFailure().empty())
+        r.postedLines.push_back("注意：" + LastFailure() +
+                                "。页面上是其后重新读出的设置，请核对。\r\n");
+    if (m_verify == EVerify::kAwaitRead) {
+        FinishVerify(r);
+    } else {
+        m_marked.clear();
+        m_lastOutcome = "获取配置成功";
+    }
+    SayIncompleteRead(unread, unshowable);
+}
+
+void SettingsPageModel::SayIncompleteRead(const std::string& unread, const std::string& unshowable)
+{
+    // A failure held already is the older news and stays; so does a verify's.
+    if (unread.empty() && unshowable.empty())
+        return;
+    m_lastOutcome.clear();
+    if (!m_lastFailure.empty())
+        return;
+    std::string words = "读取不完整：";
+    if (!unread.empty())
+        words += unread + "未能读出";
+    if (!unshowable.empty())
+        words += (unread.empty() ? "" : "；") + unshowable + "的值超出范围";
+    m_lastFailure = words + "，请改正后再按“设置”";
 }
 
 void SettingsPageModel::OnWriteResult(bool ok, SSettingsReaction& r)
@@ -131,6 +170,7 @@ void SettingsPageModel::OnWriteResult(bool ok, SSettingsReaction& r)
     if (ok) {
         m_stationValues = m_settings;
         m_marked.clear();
+        m_lastOutcome = "配置成功";
     }
     if (ok && m_verify == EVerify::kAwaitWrite) {
         m_verify = EVerify::kAwaitRead;
@@ -170,6 +210,7 @@ void SettingsPageModel::FinishVerify(SSettingsReaction& r)
         m_marked.emplace_back(setting->name);
     if (differing.empty()) {
         Log(r, "校验通过：读回的设置与写入的一致。\r\n");
+        m_lastOutcome = "配置成功，校验通过";
         return;
     }
     Log(r, "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同：\r\n");

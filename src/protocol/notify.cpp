@@ -62,11 +62,12 @@ void NotifyLog(IStationIo& link, const std::string& text)
     NotifyPost(link, std::move(note));
 }
 
-void NotifyImportLog(IStationIo& link, const std::string& text, int flag)
+void NotifyImportLog(IStationIo& link, const std::string& text, int flag, int step)
 {
     SNotification note;
     note.code = WM_IMP_APPENDLOG;
     note.flag = flag;
+    note.step = step;
     note.text = PageText(text, kImpTextMax);
     NotifyPost(link, std::move(note));
 }

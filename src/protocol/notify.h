@@ -28,7 +28,9 @@ enum ENotifyCode : int {
     WM_CFG_RELOADTALLY = 1152,  // reload the catalogue of the detected family
     WM_IMP_APPENDLOG = 1157,    // text: append to the import page's log pane; flag
                                 // kImportCannotOpen on the line that says the script
-                                // could not be read
+                                // could not be read, kImportMalformedLine (step: the
+                                // line's number) on the summary of a replay that a
+                                // malformed line stopped
     WM_IMP_ENABLE = 1158,       // flag: 1 enables, 0 disables the import page's buttons
 
     // Beyond the pages' original set:
@@ -56,6 +58,9 @@ inline constexpr int kImpTextMax = 127;
 
 // WM_IMP_APPENDLOG's flag on the line saying the script could not be read.
 inline constexpr int kImportCannotOpen = 1;
+// ... and on the summary of a replay stopped by a malformed line: a page must
+// not read the lines sent before it as a replay that went through.
+inline constexpr int kImportMalformedLine = 2;
 
 // A script pair's outcome, carried by the WM_IMP_APPENDLOG of its result line
 // ("配置失败----write get 4"), so that a page can say more than the line does
@@ -104,7 +109,7 @@ std::string CutAtCharBoundary(const std::string& text, int maxBytes);
 // thread.
 void NotifyLog(IStationIo& link, const std::string& text); // WM_CFG_APPENDLOG, cut to 1023 bytes
 // WM_IMP_APPENDLOG, 127 bytes
-void NotifyImportLog(IStationIo& link, const std::string& text, int flag = 0);
+void NotifyImportLog(IStationIo& link, const std::string& text, int flag = 0, int step = 0);
 // WM_IMP_APPENDLOG of a script pair's result line, with its outcome.
 void NotifyImportPair(IStationIo& link, const std::string& text, SImportPairOutcome pair);
 void NotifyGetResult(IStationIo& link, int flag);

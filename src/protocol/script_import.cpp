@@ -123,10 +123,11 @@ struct SReplayCount {
 
 // A line of the import's report, to the pages and to the day's log: the log
 // keeps each pair's outcome and the summary, one entry each, at `level`.
-void ImportLog(IStationIo& link, const std::string& text, int level = kLogInfo)
+void ImportLog(IStationIo& link, const std::string& text, int level = kLogInfo, int flag = 0,
+               int step = 0)
 {
     LogPrint(level, "%s", text.c_str());
-    NotifyImportLog(link, text);
+    NotifyImportLog(link, text, flag, step);
 }
 
 void PostSummary(IStationIo& link, const SReplayCount& count)
@@ -143,7 +144,10 @@ void PostSummary(IStationIo& link, const SReplayCount& count)
     text += "发送 " + std::to_string(count.sent) + " 行，成功 " + std::to_string(count.passed) +
             " 对，失败 " + std::to_string(count.failed) + " 对\r\n";
     const bool clean = !count.stopped && count.badLine == 0 && count.failed == 0;
-    ImportLog(link, text, clean ? kLogInfo : kLogWarning);
+    if (count.badLine > 0 && !count.stopped && !count.portLost)
+        ImportLog(link, text, kLogWarning, kImportMalformedLine, count.badLine);
+    else
+        ImportLog(link, text, clean ? kLogInfo : kLogWarning);
 }
 
 FilePtr OpenScript(const char* path)

@@ -36,7 +36,8 @@ std::string Begin(const std::string& name)
 // line stopped the replay.
 std::string Summary(int sent, int passed, int failed, int badLine = 0)
 {
-    std::string text = badLine > 0 ? "IMP:导入中止：第 " + std::to_string(badLine) + " 行格式错误；"
+    std::string text = badLine > 0 ? "IMP@" + std::to_string(badLine) + ":导入中止：第 " +
+                                         std::to_string(badLine) + " 行格式错误；"
                                    : std::string("IMP:导入结束：");
     return text + "发送 " + std::to_string(sent) + " 行，成功 " + std::to_string(passed) +
            " 对，失败 " + std::to_string(failed) + " 对\r\n";
@@ -108,9 +109,9 @@ TEST_P(ScriptImportTest, ReplaysEachPairAndReportsIt)
     // warning.
     std::vector<SLogEntry> log = {{1, "开始导入 script.txt"}};
     for (std::size_t k = 2; k + 1 < notes.size(); ++k) {
-        if (notes[k].rfind("IMP:", 0) != 0)
+        if (notes[k].rfind("IMP:", 0) != 0 && notes[k].rfind("IMP@", 0) != 0)
             continue;
-        const std::string text = notes[k].substr(4);
+        const std::string text = notes[k].substr(notes[k].find(':') + 1);
         const bool good = text.starts_with("配置成功") ||
                           (text.starts_with("导入结束") && text.ends_with("失败 0 对\r\n"));
         log.push_back({good ? 1 : 2, text});

@@ -94,6 +94,9 @@ std::string Render(const SNotification& note)
         const std::string begin = " 开始导入 ";
         if (note.text.size() > 8 && note.text.compare(8, begin.size(), begin) == 0)
             return "IMP:BEGIN " + note.text.substr(8 + begin.size());
+        // A summary stopped by a malformed line names that line to the pages.
+        if (note.flag == kImportMalformedLine)
+            return "IMP@" + std::to_string(note.step) + ":" + note.text;
         return "IMP:" + note.text;
     }
     case WM_IMP_ENABLE:

@@ -198,6 +198,14 @@ TEST(ImportPageModel, FailedPairsAreShownAndCounted)
     model.OnNotification(passed);
     model.OnNotification(note(WM_DLG_ENDED, kDialogueImport, 1));
     EXPECT_EQ(model.View().status, "导入结束：发送 1 行，全部成功");
+    // A malformed line stops the replay after the pairs before it went through.
+    model.OnNotification(note(WM_DLG_STARTED, kDialogueImport));
+    model.OnNotification(passed);
+    model.OnNotification(
+        note(WM_IMP_APPENDLOG, kImportMalformedLine, 3, 0, "导入中止：第 3 行格式错误\r\n"));
+    model.OnNotification(note(WM_DLG_ENDED, kDialogueImport, 2));
+    EXPECT_EQ(model.View().status, "导入中止：第 3 行格式错误，已发送 2 行");
+    EXPECT_TRUE(model.View().statusFailed);
     ASSERT_TRUE(model.ImportPressed(true).startReplay);
     model.OnNotification(note(WM_DLG_STARTED, kDialogueImport));
     model.OnNotification(note(WM_IMP_APPENDLOG, kImportCannotOpen, 0, 0, "文件无法打开\r\n"));
@@ -234,6 +242,12 @@ TEST(ImportPageModel, StatusStandsOutAfterAReplayThatFailed)
          true},
         {"an early end",
          {started, note(WM_DLG_FAILED, kDialogueImport, 1, 3, "set 4 5\n", kCauseNoAnswer), ended},
+         false,
+         true},
+        {"a malformed line stopped it",
+         {started, passed,
+          note(WM_IMP_APPENDLOG, kImportMalformedLine, 3, 0, "导入中止：第 3 行格式错误；\r\n"),
+          ended},
          false,
          true},
         {"a failure, then a new replay running", {started, failed, ended, started}, false, false},

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 
@@ -305,6 +306,93 @@ TEST_F(SettingsPage, ALostPortIsLoggedClosedAndSaid)
     EXPECT_FALSE(m.OnNotification(Note(WM_LINK_LOST, 0, 0, 0, "EIO")).closePort);
 }
 
+// The status line says what the last thing the operator started came to,
+// in the failure colour when it fell short, until the operator acts again:
+// a read that left settings out or found values the page cannot take, a
+// port lost under a write-down, a port that did not open, and a success.
+TEST_F(SettingsPage, TheStatusLineSaysWhatHappened)
+{
+    SBsSettings unread = StationRecord();
+    SetReadMark(&unread, &SBsSettings::powerLevel, EReadMark::kUnread);
+    SBsSettings outside = StationRecord();
+    outside.channel = 95;
+    outside.returnVolume = 55;
+    outside.powerLevel = 10;
+    const std::string power = ControlWords(EControl::kPower);
+    const std::string volume = ControlWords(EControl::kReturnVolume);
+    const std::string channel = ControlWords(EControl::kChannel);
+    struct Case {
+        const char* what;
+        std::function<void(SettingsPageModel&)> act;
+        std::string status;
+        bool failed;
+    };
+    const Case cases[] = {
+        {"a complete read", [](SettingsPageModel&) {},
+         "已连接 QLX-BS，固件版本 2.334　|　获取配置成功", false},
+        {"a read that left a setting out", [&](SettingsPageModel&) { ReadBack(unread); },
+         "读取不完整：" + power + "未能读出，请改正后再按“设置”", true},
+        {"a read of values the page cannot take", [&](SettingsPageModel&) { ReadBack(outside); },
+         "读取不完整：" + channel + "、" + volume + "、" + power +
+             "的值超出范围，请改正后再按“设置”",
+         true},
+        {"the port lost under a write-down",
+         [](SettingsPageModel& m) {
+             m.ClickSet();
+             m.LaunchRequested();
+             m.OnNotification(Note(WM_DLG_STARTED, kDialogueWriteDown));
+             m.OnNotification(Note(WM_LINK_LOST, 0, 0, 0, "EIO"));
+             SNotification failed = Note(WM_DLG_FAILED, kDialogueWriteDown, 4, 12, "bgSuppressOn");
+             failed.cause = kCausePortLost;
+             m.OnNotification(failed);
+             m.OnNotification(Note(WM_CFG_SETRESULT, 0));
+         },
+         "写入失败：第 4/12 步（背景声抑制开关），端口已断开，基站可能只写入了部分设置", true},
+        {"a port that would not open",
+         [](SettingsPageModel& m) {
+             m.ClickOpen(); // closes
+             m.ClickOpen();
+             m.OpenFailed(SPortFailure{EPortFailure::kPermission, 13, "Permission denied"});
+         },
+         "端口未打开　|　端口 ttyUSB0 打开失败：没有权限使用该端口（Permission denied）", true},
+        {"a write that went through",
+         [](SettingsPageModel& m) {
+             m.ClickSet();
+             m.LaunchRequested();
+             m.OnNotification(Note(WM_DLG_STARTED, kDialogueWriteDown));
+             m.OnNotification(Note(WM_CFG_SETRESULT, 1));
+             m.OnNotification(Note(WM_DLG_ENDED, kDialogueWriteDown, 12));
+         },
+         "　|　配置成功", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SettingsPageModel& m = Connect();
+        c.act(m);
+        EXPECT_NE(m.View().status.find(c.status), std::string::npos) << m.View().status;
+        EXPECT_EQ(m.View().statusFailed, c.failed) << m.View().status;
+        // The operator acting again lets it go.
+        if (m.ReadEnabled()) {
+            m.ClickRead();
+            EXPECT_FALSE(m.View().statusFailed) << m.View().status;
+            EXPECT_EQ(m.View().status.find(c.status), std::string::npos) << m.View().status;
+        }
+    }
+    // What the page cannot take is named once in the pane after the read, and
+    // 设置 names all of it in one message, the channel's box first.
+    SettingsPageModel& m = Connect();
+    ReadBack(outside);
+    ASSERT_FALSE(last.postedLines.empty());
+    EXPECT_EQ(last.postedLines.front(), "获取配置不完整！\r\n");
+    const SSettingsReaction set = m.ClickSet();
+    ASSERT_TRUE(set.message);
+    EXPECT_EQ(set.start, EDialogueStart::kNone);
+    EXPECT_EQ(set.message->focus, static_cast<int>(EControl::kChannel));
+    for (const std::string& name : {channel, volume, power})
+        EXPECT_NE(set.message->text.find(name), std::string::npos) << set.message->text;
+    EXPECT_EQ(set.message->text.rfind("以下 3 项设置改正后才能写入：", 0), 0u) << set.message->text;
+}
+
 TEST_F(SettingsPage, AReadBackFillsTheControlsAndTheLists)
 {
     SettingsPageModel& m = Connect();
@@ -456,7 +544,9 @@ TEST_F(SettingsPage, SetWritesTheControlsAndVerifyReadsThemBack)
     EXPECT_NE(last.logLines.back().find("校验通过"), std::string::npos);
     EXPECT_FALSE(Control(m.View(), EControl::kChannel).marked);
     EXPECT_FALSE(m.View().statusFailed);
-    EXPECT_EQ(m.View().status.find("校验"), std::string::npos) << m.View().status;
+    // The outcome stays on the status line, success as well as failure.
+    EXPECT_NE(m.View().status.find("配置成功，校验通过"), std::string::npos) << m.View().status;
+    EXPECT_EQ(m.View().status.find("校验失败"), std::string::npos) << m.View().status;
 }
 
 // A verify that finds many differences names the first few on the status

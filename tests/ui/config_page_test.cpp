@@ -129,7 +129,7 @@ private slots:
         QCOMPARE(shown.size(), size_t(1));
         QVERIFY(shown[0].text.startsWith(QStringLiteral("端口打开失败")));
         QVERIFY2(shown[0].text.contains(reason), qPrintable(shown[0].text));
-        QCOMPARE(shown[0].icon, QMessageBox::NoIcon);
+        QCOMPARE(shown[0].icon, QMessageBox::Warning);
         QVERIFY(!h.config()->portOpen());
         QVERIFY(!h.linkOpen());
         QCOMPARE(h.button("openButton")->text(), QStringLiteral("打开端口(&O)"));

@@ -142,9 +142,14 @@ private slots:
         h.combo("portCombo")->setCurrentIndex(-1);
         h.combo("portCombo")->setEditText(QString::fromStdString(stationB.DevicePath()));
         h.button("openButton")->click();
-        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 2 &&
+        // B's read left a setting out: it is said as such, not as a success.
+        QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("获取配置成功")) == 1 &&
+                                     h.configLog().count(QStringLiteral("获取配置不完整")) == 1 &&
                                      !h.config()->dialogueBusy(),
                                  kConnectWaitMs);
+        QVERIFY2(
+            h.config()->statusText().contains(QStringLiteral("读取不完整：场景声等级未能读出")),
+            qPrintable(h.config()->statusText()));
         QCOMPARE(h.combo("sceneCombo")->currentIndex(), -1);
         QVERIFY(h.button("setButton")->isEnabled());
         QTRY_VERIFY2(h.configLog().trimmed().endsWith(
@@ -257,7 +262,7 @@ private slots:
         Harness h(a);
         QVERIFY(h.connectAndReadBack());
         h.station()->SendRaw("channel is 12\r\n");
-        QTest::qWait(300); // stored by the receive thread, taken by nobody
+        QTest::qWait(300);               // stored by the receive thread, taken by nobody
         h.button("openButton")->click(); // close A
 
         sim::SimOptions b = QuickStation();

@@ -58,8 +58,14 @@ private slots:
                                    << "5555" << channelRange << "channelEdit" << 0 << 0;
         QTest::newRow("channel 91") << "91"
                                     << "5555" << channelRange << "channelEdit" << 0 << 0;
-        QTest::newRow("channel checked first") << "91"
-                                               << "0" << channelRange << "channelEdit" << 0 << 0;
+        // Both wrong: one message names both, and the channel's box takes the
+        // focus.
+        QTest::newRow("both named, the channel first")
+            << "91"
+            << "0"
+            << (QStringLiteral("以下 2 项设置改正后才能写入：\n") + channelRange + "\n" +
+                passwordRange)
+            << "channelEdit" << 0 << 0;
         QTest::newRow("password 0") << "30"
                                     << "0" << passwordRange << "passwordEdit" << 0 << 0;
         QTest::newRow("password 1000000000")

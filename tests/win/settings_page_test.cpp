@@ -120,7 +120,7 @@ TEST(SettingsPageTest, ReadBackShowsTheStationsValues)
 
     page.Open(0);
     ASSERT_TRUE(page.WaitForValues()) << page.Text(IDC_STATUS);
-    EXPECT_EQ(page.Text(IDC_STATUS), "已连接 QLX-BS，固件版本 2.334");
+    EXPECT_EQ(page.Text(IDC_STATUS), "已连接 QLX-BS，固件版本 2.334　|　获取配置成功");
     EXPECT_EQ(page.Text(IDC_CHANNEL), "77");
     EXPECT_EQ(page.Text(IDC_PASSWORD), "4321");
     const struct {
@@ -195,12 +195,11 @@ TEST(SettingsPageTest, TheKeyboardPathThroughThePage)
         order.push_back(GetDlgCtrlID(control));
         control = GetNextDlgTabItem(dialog, control, FALSE);
     } while (control != nullptr && control != page(IDC_CHANNEL) && order.size() < 40);
-    const std::vector<int> expected = {IDC_CHANNEL,  IDC_PASSWORD,      IDC_SCENE,
-                                       IDC_BG_SUPPRESS, IDC_BRAND,      IDC_MODEL,
-                                       IDC_RETURN_VOLUME, IDC_ECHO,     IDC_POWER,
-                                       IDC_READ,     IDC_SAVE_PROFILE,  IDC_LOAD_PROFILE,
-                                       IDC_VERIFY,   IDC_SET,           IDC_LOG_PANE,
-                                       IDC_OPEN_PORT};
+    const std::vector<int> expected = {
+        IDC_CHANNEL, IDC_PASSWORD, IDC_SCENE,         IDC_BG_SUPPRESS,
+        IDC_BRAND,   IDC_MODEL,    IDC_RETURN_VOLUME, IDC_ECHO,
+        IDC_POWER,   IDC_READ,     IDC_SAVE_PROFILE,  IDC_LOAD_PROFILE,
+        IDC_VERIFY,  IDC_SET,      IDC_LOG_PANE,      IDC_OPEN_PORT};
     EXPECT_EQ(order, expected);
 }
 

@@ -215,6 +215,8 @@ std::string SettingsPageModel::StatusText() const
                            : std::string("正在") + DialogueWords(m_busyKind) + "…";
     } else if (m_lastFailure.empty() && ValuesShown() && m_values == EValuesFrom::kProfile) {
         text += "　|　页面上是载入的配置，按“设置”写入基站";
+    } else if (m_lastFailure.empty() && UnwrittenChanges(ControlState())) {
+        text += "　|　有未写入的修改（已标出），按“设置”写入基站";
     } else if (m_lastFailure.empty() && !m_lastOutcome.empty() && m_port != EPortState::kClosed) {
         text += "　|　" + m_lastOutcome;
     }

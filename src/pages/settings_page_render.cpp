@@ -11,6 +11,10 @@ SSettingsView SettingsPageModel::View() const
     // changed only while no dialogue uses the link.
     const bool editable = SettingsEditable();
     const bool brandZero = m_indices[static_cast<int>(EControl::kBrand)] == 0;
+    // What the operator changed by hand is marked as a loaded profile's
+    // differences are: both are on the page and not yet on the station.
+    const SControlState now = ControlState();
+    const bool compare = ValuesShown() && m_stationShown.has_value();
     for (int k = 0; k < kControlCount; ++k) {
         const auto control = static_cast<EControl>(k);
         SControlView& c = view.controls[k];
@@ -34,6 +38,14 @@ SSettingsView SettingsPageModel::View() const
             c.text = m_passwordText;
         for (const std::string& member : m_marked)
             c.marked = c.marked || ControlOfMember(member) == control;
+        if (compare) {
+            if (control == EControl::kChannel)
+                c.marked = c.marked || now.channel != m_stationShown->channel;
+            else if (control == EControl::kPassword)
+                c.marked = c.marked || now.password != m_stationShown->password;
+            else
+                c.marked = c.marked || now.indices[k] != m_stationShown->indices[k];
+        }
         // A setting the connected firmware does not offer shows no value:
         // what the control held came from an earlier station or a profile,
         // and a greyed number would read as this station's.

@@ -160,8 +160,10 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
                     [this, control](int index) { run(m_model.ChooseItem(control, index)); });
         else if (auto* edit = qobject_cast<QLineEdit*>(controlWidget(control)))
             connect(edit, &QLineEdit::textChanged, this, [this, control](const QString& text) {
-                if (!m_rendering)
-                    m_model.EditText(control, text.toStdString());
+                if (m_rendering)
+                    return;
+                m_model.EditText(control, text.toStdString());
+                render(); // the change is marked, and the status line says so
             });
     }
 

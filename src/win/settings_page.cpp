@@ -27,7 +27,7 @@ constexpr UINT_PTR kPortSettleTimer = 1;
 constexpr COLORREF kMarkColour = RGB(0xff, 0xe7, 0xa3);
 
 pages::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, CStationLink& link,
-                                      pages::IRememberedValues& remembered)
+                                         pages::IRememberedValues& remembered)
 {
     pages::SSettingsPageOptions model;
     model.fixedPorts = options.fixedPorts;
@@ -162,8 +162,10 @@ void CSettingsPage::OnCommand(int id, int code)
         return;
     if (code == EN_CHANGE) {
         for (const SControlOf& entry : kSettingControls)
-            if (entry.id == id)
+            if (entry.id == id) {
                 m_model.EditText(entry.control, ItemText(Window(), id));
+                Render(); // the change is marked, and the status line says so
+            }
         return;
     }
     if (id == IDC_PORT_LIST) {

@@ -393,6 +393,40 @@ TEST_F(SettingsPage, TheStatusLineSaysWhatHappened)
     EXPECT_EQ(set.message->text.rfind("以下 3 项设置改正后才能写入：", 0), 0u) << set.message->text;
 }
 
+// Changes typed or chosen by hand are marked as a loaded profile's are, and
+// the status line says the page holds what the station does not, until they
+// are written or taken back.
+TEST_F(SettingsPage, ChangesByHandAreMarkedUntilWritten)
+{
+    SettingsPageModel& m = Connect();
+    const auto marked = [&m] {
+        std::vector<EControl> shown;
+        for (int k = 0; k < kControlCount; ++k)
+            if (m.View().controls[k].marked)
+                shown.push_back(static_cast<EControl>(k));
+        return shown;
+    };
+    const std::string unwritten = "有未写入的修改";
+    EXPECT_TRUE(marked().empty());
+    m.EditText(EControl::kChannel, "44");
+    m.ChooseItem(EControl::kPower, 0);
+    EXPECT_EQ(marked(), (std::vector<EControl>{EControl::kChannel, EControl::kPower}));
+    EXPECT_NE(m.View().status.find(unwritten), std::string::npos) << m.View().status;
+    EXPECT_FALSE(m.View().statusFailed);
+    // Typed back to what the station holds: nothing left to write.
+    m.EditText(EControl::kChannel, "12");
+    EXPECT_EQ(marked(), std::vector<EControl>{EControl::kPower});
+    // Written: the station holds it now.
+    ASSERT_EQ(m.ClickSet().start, EDialogueStart::kWriteDown);
+    m.LaunchRequested();
+    m.OnNotification(Note(WM_DLG_STARTED, kDialogueWriteDown));
+    m.OnNotification(Note(WM_CFG_SETRESULT, 1));
+    m.OnNotification(Note(WM_CFG_SHOWSETTINGS));
+    m.OnNotification(Note(WM_DLG_ENDED, kDialogueWriteDown, 12));
+    EXPECT_TRUE(marked().empty());
+    EXPECT_EQ(m.View().status.find(unwritten), std::string::npos) << m.View().status;
+}
+
 TEST_F(SettingsPage, AReadBackFillsTheControlsAndTheLists)
 {
     SettingsPageModel& m = Connect();

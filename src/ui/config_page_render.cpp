@@ -128,8 +128,13 @@ void ConfigPage::moveFocusAfterOpen(const SSettingsView& view, bool justOpened)
     if (first == nullptr)
         return;
     m_focusAfterOpen = false;
-    if (window()->focusWidget() == m_ui->logPane)
+    if (window()->focusWidget() == m_ui->logPane) {
         first->setFocus(Qt::OtherFocusReason);
+        // Selected, so that what the operator types replaces the channel the
+        // station gave ("12" and "44" typed after it must not make "1244").
+        if (auto* edit = qobject_cast<QLineEdit*>(first))
+            edit->selectAll();
+    }
 }
 
 void ConfigPage::render()

@@ -207,6 +207,11 @@ private slots:
 
         QTRY_VERIFY_WITH_TIMEOUT(h.button("setButton")->isEnabled(), kConnectWaitMs);
         QVERIFY2(focusIsIn(h.edit("channelEdit")), qPrintable(focusName()));
+        // The channel the station gave is selected: what is typed replaces it.
+        QVERIFY(!h.edit("channelEdit")->text().isEmpty());
+        QCOMPARE(h.edit("channelEdit")->selectedText(), h.edit("channelEdit")->text());
+        QTest::keyClicks(h.edit("channelEdit"), QStringLiteral("44"));
+        QCOMPARE(h.edit("channelEdit")->text(), QStringLiteral("44"));
         // A second Alt+O does not close the port.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
         QVERIFY(h.config()->portOpen());

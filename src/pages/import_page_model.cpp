@@ -156,17 +156,37 @@ SImportReaction ImportPageModel::FileChosen(const std::string& path)
     return reaction;
 }
 
-SImportReaction ImportPageModel::ImportPressed(bool haveLink)
+SImportReaction ImportPageModel::ImportPressed(bool haveLink, bool unwrittenChanges)
 {
     SImportReaction reaction;
+    m_asked = false;
+    if (!haveLink || !m_view.importEnabled)
+        return reaction;
+    if (unwrittenChanges) {
+        m_asked = true;
+        reaction.ask =
+            SImportQuestion{"“常规设置”页上有尚未写入基站的修改。导入后会重新读取基站的设置，"
+                            "这些修改将丢失。\n\n确定不写入就导入吗？",
+                            "不写入，导入", "不导入"};
+        return reaction;
+    }
     // The path goes to the replay as it stands: the replay itself refuses an
     // over-long path or one it cannot read with its own log line
     // ("文件无法打开"), the way the command line's import does.
-    if (haveLink && m_view.importEnabled) {
-        reaction.startReplay = m_view.path;
-        m_replayPath = m_view.path;
-    }
+    reaction.startReplay = m_view.path;
+    m_replayPath = m_view.path;
     return reaction;
+}
+
+SImportReaction ImportPageModel::ImportConfirmed()
+{
+    // Only the answer to a question just asked, and only while 导入 could
+    // still be pressed (the port may have gone while the box was open).
+    const bool asked = m_asked;
+    m_asked = false;
+    if (!asked)
+        return {};
+    return ImportPressed(true, false);
 }
 
 std::string PairOutcomeWords(const SImportPairOutcome& pair)

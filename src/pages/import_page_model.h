@@ -51,11 +51,21 @@ struct SReplayState {
 // station's short answer, not for a screen of its start-up output.
 inline constexpr int kPairReplyShown = 60;
 
+// A question to put to the operator before going on: `yes` goes on (the
+// front end then calls ImportConfirmed), `no` is the default and keeps things
+// as they are.
+struct SImportQuestion {
+    std::string text;
+    std::string yes;
+    std::string no;
+};
+
 // What the page must do after a notification or an action.
 struct SImportReaction {
     std::vector<std::string> logTexts;         // appended to the pane, as they came
     std::optional<std::string> startReplay;    // start a replay of this path on the link
     std::optional<std::string> rememberFolder; // the folder to offer next time
+    std::optional<SImportQuestion> ask;        // ask this first
 };
 
 class ImportPageModel
@@ -80,8 +90,13 @@ public:
     // The file chooser returned `path` ("" when cancelled): the field takes
     // it either way; a chosen file's folder is remembered.
     SImportReaction FileChosen(const std::string& path);
-    // 导入 pressed; `haveLink`: the page replays on a station link.
-    SImportReaction ImportPressed(bool haveLink);
+    // 导入 pressed; `haveLink`: the page replays on a station link;
+    // `unwrittenChanges`: the settings page holds changes not yet written,
+    // which the read-back after a replay would replace: the operator is
+    // asked first, as closing the window asks.
+    SImportReaction ImportPressed(bool haveLink, bool unwrittenChanges = false);
+    // The operator answered the question of ImportPressed with its `yes`.
+    SImportReaction ImportConfirmed();
 
     const SImportView& View() const { return m_view; }
     const SReplayState& Replay() const { return m_replay; }
@@ -97,6 +112,7 @@ private:
     bool m_portOpen = false;
     int m_dialoguesRunning = 0; // any dialogue on the link keeps 导入 off
     std::string m_replayPath;   // the path the running (or last) replay was given
+    bool m_asked = false;       // a question of ImportPressed awaits its answer
 };
 
 // "期望“OK”，收到“ERR 4”": a failed pair's expected text and the station's

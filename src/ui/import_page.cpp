@@ -1,7 +1,8 @@
 #include "ui/import_page.h"
 
-#include "ui/log_pane.h"
 #include "pages/remembered_values.h"
+#include "ui/log_pane.h"
+#include "ui/message_box.h"
 #include "ui/page_layer.h"
 #include "ui_import_page.h"
 
@@ -101,6 +102,15 @@ void ImportPage::apply(const SImportReaction& reaction)
     if (reaction.rememberFolder)
         QSettings().setValue(QString::fromLatin1(kScriptFolderKey),
                              QString::fromStdString(*reaction.rememberFolder));
+    if (reaction.ask) {
+        const SImportQuestion& question = *reaction.ask;
+        if (AskQuestion(this, QString::fromStdString(question.text),
+                        QString::fromStdString(question.yes), QString::fromStdString(question.no)))
+            apply(m_model.ImportConfirmed());
+        else
+            render();
+        return;
+    }
     if (reaction.startReplay && m_link != nullptr) {
         // The replay owns its copy of the path: a second press cannot change
         // the path of a replay that is still waiting for the link.
@@ -150,7 +160,7 @@ void ImportPage::onBrowseClicked()
 
 void ImportPage::onImportClicked()
 {
-    apply(m_model.ImportPressed(m_link != nullptr));
+    apply(m_model.ImportPressed(m_link != nullptr, m_unwrittenChanges && m_unwrittenChanges()));
 }
 
 } // namespace qlx::ui

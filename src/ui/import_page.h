@@ -4,13 +4,14 @@
 // main window); without one, 导入 does nothing.
 #pragma once
 
-#include "protocol/notify.h"
 #include "pages/import_page_model.h"
+#include "protocol/notify.h"
 #include "ui/page_layer.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -42,6 +43,13 @@ public:
     // One notification of the core, on the user-interface thread (PageSink).
     void handleNotification(const SNotification& note);
 
+    // Whether the settings page holds changes not yet written: 导入 asks
+    // before the read-back after the replay replaces them.
+    void setUnwrittenChangesQuery(std::function<bool()> query)
+    {
+        m_unwrittenChanges = std::move(query);
+    }
+
     // WM_IMP_ENABLE: the settings page has a port open (true) or not.
     void setImportEnabled(bool enable);
 
@@ -72,6 +80,7 @@ private:
     std::unique_ptr<Ui::ImportPage> m_ui;
     CStationLink* m_link = nullptr;
     FileChooser m_chooseFile = nullptr;
+    std::function<bool()> m_unwrittenChanges;
     ImportPageModel m_model;
     QLabel* m_status = nullptr;
     QProgressBar* m_progress = nullptr;

@@ -36,6 +36,7 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     m_configPage = new ConfigPage(std::move(options.configPage));
     m_importPage = new ImportPage(&m_configPage->link());
     m_importPage->setScriptPath(options.scriptPath);
+    m_importPage->setUnwrittenChangesQuery([this] { return m_configPage->unwrittenChanges(); });
     m_ui->tabWidget->addTab(m_configPage, QStringLiteral("常规设置"));
     m_ui->tabWidget->addTab(m_importPage, QStringLiteral("导入配置"));
     m_productionPage = new ProductionPage(std::move(options.productionPage));
@@ -43,9 +44,8 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     // The port the settings page holds cannot serve a production run.
     m_productionPage->setHeldPortQuery([this] { return m_configPage->openPortPath(); });
     // ... and a port a production worker holds is not opened on the settings page.
-    m_configPage->setProductionPortQuery([this](const std::string& path) {
-        return m_productionPage->holdsPort(path);
-    });
+    m_configPage->setProductionPortQuery(
+        [this](const std::string& path) { return m_productionPage->holdsPort(path); });
     connect(m_configPage, &ConfigPage::importEnableChanged, m_productionPage,
             &ProductionPage::heldPortChanged);
     m_ui->tabWidget->setCurrentIndex(0);

@@ -1,6 +1,7 @@
 #include "win/import_page.h"
 
 #include "win/dialog_text.h"
+#include "win/message_box.h"
 #include "win/resource.h"
 #include "win/window_messages.h"
 #include "win/window_sink.h"
@@ -78,8 +79,7 @@ INT_PTR CImportPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         return FALSE;
     case WM_CTLCOLORSTATIC:
         // A status line that tells of a replay that did not go through.
-        if (reinterpret_cast<HWND>(lparam) == Item(IDC_STATUS) && m_shown &&
-            m_shown->statusFailed)
+        if (reinterpret_cast<HWND>(lparam) == Item(IDC_STATUS) && m_shown && m_shown->statusFailed)
             return reinterpret_cast<INT_PTR>(
                 FailedStatusColours(reinterpret_cast<HDC>(wparam), &m_failedBrush));
         return FALSE;
@@ -126,7 +126,7 @@ void CImportPage::OnCommand(int id, int code)
         m_model.SetRememberedFolder(m_remembered.Get(pages::kScriptFolderKey));
         Apply(m_model.FileChosen(ChooseScript()));
     } else if (id == IDC_IMPORT) {
-        Apply(m_model.ImportPressed(true));
+        Apply(m_model.ImportPressed(true, m_unwrittenChanges && m_unwrittenChanges()));
     }
 }
 
@@ -136,6 +136,15 @@ void CImportPage::Apply(const pages::SImportReaction& reaction)
         QueueLogText(text);
     if (reaction.rememberFolder)
         m_remembered.Set(pages::kScriptFolderKey, *reaction.rememberFolder);
+    if (reaction.ask) {
+        const pages::SImportQuestion& question = *reaction.ask;
+        if (AskWithButtons(GetAncestor(Window(), GA_ROOT), question.text,
+                           {question.yes, question.no}, 1, MB_ICONWARNING) == 0)
+            Apply(m_model.ImportConfirmed());
+        else
+            Render();
+        return;
+    }
     if (reaction.startReplay) {
         // The replay owns its copy of the path: a second press cannot change
         // the path of a replay that is still waiting for the link.

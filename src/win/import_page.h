@@ -12,10 +12,11 @@
 #include "win/page_dialog.h"
 #include "win/remembered_registry.h"
 
+#include "pages/import_page_model.h"
 #include "protocol/notify.h"
 #include "protocol/station_link.h"
-#include "pages/import_page_model.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -35,6 +36,13 @@ public:
     ~CImportPage() override;
 
     HWND Create(HWND tab);
+
+    // Whether the settings page holds changes not yet written: 导入 asks
+    // before the read-back after the replay replaces them.
+    void SetUnwrittenChangesQuery(std::function<bool()> query)
+    {
+        m_unwrittenChanges = std::move(query);
+    }
 
     // The notifications this page takes (WindowSink filter).
     static bool Takes(int code);
@@ -58,6 +66,7 @@ private:
 
     std::string m_scriptPath;
     CStationLink& m_link;
+    std::function<bool()> m_unwrittenChanges;
     CRegistryValues m_remembered;
     pages::ImportPageModel m_model;
     std::optional<pages::SImportView> m_shown;

@@ -171,6 +171,7 @@ void CMainWindow::OnInit()
     SetWindowLongPtrW(tab, GWL_EXSTYLE, GetWindowLongPtrW(tab, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
     m_settingsPage.Create(tab);
     m_importPage.Create(tab);
+    m_importPage.SetUnwrittenChangesQuery([this] { return m_settingsPage.UnwrittenChanges(); });
     m_productionPage.Create(tab);
     // Each page answers to its dialog number, for GetDlgItem and for tests.
     const int ids[kPageCount] = {IDD_SETTINGS_PAGE, IDD_IMPORT_PAGE, IDD_PRODUCTION_PAGE};
@@ -243,7 +244,8 @@ void CMainWindow::OnEnter()
 void CMainWindow::OnCancel()
 {
     m_closeQuestions.Begin();
-    while (const std::optional<pages::SCloseQuestion> question = m_closeQuestions.Next(CloseState())) {
+    while (const std::optional<pages::SCloseQuestion> question =
+               m_closeQuestions.Next(CloseState())) {
         switch (m_closeQuestions.Answer(Ask(Window(), *question))) {
         case pages::ECloseStep::kKeepOpen:
             return;

@@ -273,6 +273,34 @@ TEST(ImportPageModel, StatusStandsOutAfterAReplayThatFailed)
     }
 }
 
+// 导入 asks before the replay's read-back replaces changes the settings page
+// has not written; only its yes starts the replay, and only while 导入 could
+// still be pressed.
+TEST(ImportPageModel, UnwrittenChangesAreAskedAboutFirst)
+{
+    ImportPageModel model;
+    model.EditPath("/tmp/scripts/station.txt");
+    model.SetPortOpen(true);
+    const SImportReaction asked = model.ImportPressed(true, true);
+    ASSERT_TRUE(asked.ask);
+    EXPECT_FALSE(asked.startReplay);
+    EXPECT_NE(asked.ask->text.find("尚未写入"), std::string::npos);
+    EXPECT_EQ(asked.ask->no, "不导入");
+    const SImportReaction yes = model.ImportConfirmed();
+    ASSERT_TRUE(yes.startReplay);
+    EXPECT_EQ(*yes.startReplay, "/tmp/scripts/station.txt");
+    // A yes without a question, or after the port went, starts nothing.
+    EXPECT_FALSE(model.ImportConfirmed().startReplay);
+    ASSERT_TRUE(model.ImportPressed(true, true).ask);
+    model.SetPortOpen(false);
+    EXPECT_FALSE(model.ImportConfirmed().startReplay);
+    // Nothing unwritten: no question.
+    model.SetPortOpen(true);
+    const SImportReaction plain = model.ImportPressed(true, false);
+    EXPECT_FALSE(plain.ask);
+    EXPECT_TRUE(plain.startReplay);
+}
+
 TEST(ImportPageModel, PairOutcomeWords)
 {
     struct Case {

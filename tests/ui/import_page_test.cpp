@@ -179,6 +179,38 @@ private slots:
         QVERIFY(!h.importButton("importButton")->isEnabled());
         QVERIFY(!statusLine->property("failed").toBool());
     }
+
+    // Changes typed on the settings page and not written are not thrown
+    // away by the read-back after a replay without asking; the default
+    // answer keeps them and sends nothing.
+    void unwrittenChangesAreAskedAboutBeforeAReplay()
+    {
+        QTemporaryDir dir;
+        const QString script =
+            writeScript(dir, QStringLiteral("one.txt"), "write set 4 20\nread channel to\n");
+        Harness h;
+        QVERIFY(h.connectAndReadBack());
+        h.importPath()->setText(script);
+        h.edit("channelEdit")->setText(QStringLiteral("44"));
+        TakeMessages();
+        QTRY_VERIFY(h.importButton("importButton")->isEnabled());
+        h.importButton("importButton")->click();
+        std::vector<SMessage> said = TakeMessages();
+        QCOMPARE(said.size(), size_t(1));
+        QVERIFY2(said[0].text.contains(QStringLiteral("尚未写入")), qPrintable(said[0].text));
+        QTest::qWait(100);
+        QVERIFY(!h.importLog().contains(QStringLiteral("开始导入")));
+        QCOMPARE(h.edit("channelEdit")->text(), QStringLiteral("44"));
+
+        AnswerQuestions(true);
+        h.importButton("importButton")->click();
+        AnswerQuestions(false);
+        QCOMPARE(TakeMessages().size(), size_t(1));
+        QTRY_VERIFY_WITH_TIMEOUT(h.importLog().contains(QStringLiteral("导入结束")),
+                                 kDialogueWaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(h.edit("channelEdit")->text(), QStringLiteral("20"),
+                                  kDialogueWaitMs);
+    }
 };
 
 QTEST_MAIN(ImportPageTest)

@@ -193,9 +193,12 @@ std::string SettingsPageModel::StatusText() const
     switch (m_port) {
     case EPortState::kClosed:
         text = "端口未打开";
+        // A newcomer's first screen says what to do next, where they look.
+        if (m_lastFailure.empty())
+            text += kClosedHint;
         break;
     case EPortState::kWaiting:
-        text = "端口 " + m_portName + " 已打开，等待基站开机…";
+        text = "端口 " + m_portName + " 已打开，等待基站开机…（请给基站上电）";
         break;
     case EPortState::kLoggingIn:
         text = "检测到基站 " + StationWords() + "，正在登录…";

@@ -70,6 +70,10 @@ struct SSettingsPageOptions {
     std::function<bool()> workersIdle;
 };
 
+// What the status line of a closed port adds when nothing went wrong: the
+// first thing a newcomer must do.
+inline constexpr const char* kClosedHint = "：请选择基站所接的端口，按“打开端口”，然后给基站上电";
+
 class SettingsPageModel
 {
 public:
@@ -199,6 +203,8 @@ public:
     bool UnwrittenChanges(const SControlState& now) const;
 
     std::string StatusText() const;
+    // Why the settings cannot be changed and written now; "" when they can.
+    std::string NotEditableWhy() const;
     // The last failure; it stays (the status line keeps saying it) until the
     // operator acts, whatever the station and the dialogues do meanwhile.
     const std::string& LastFailure() const { return m_lastFailure; }

@@ -65,6 +65,10 @@ SSettingsView SettingsPageModel::View() const
     view.portChoosable = !view.portOpen;
     view.openButtonText = view.portOpen ? "关闭端口" : "打开端口";
     view.setEnabled = SetEnabled();
+    view.setToolTip = NotEditableWhy();
+    for (SControlView& c : view.controls)
+        if (!c.enabled && c.toolTip.empty())
+            c.toolTip = view.setToolTip;
     view.readEnabled = ReadEnabled();
     view.saveProfileEnabled = SaveProfileEnabled();
     view.loadProfileEnabled = LoadProfileEnabled();
@@ -73,6 +77,25 @@ SSettingsView SettingsPageModel::View() const
     view.statusFailed = !m_lastFailure.empty();
     view.progress = m_progress;
     return view;
+}
+
+std::string SettingsPageModel::NotEditableWhy() const
+{
+    if (SettingsEditable())
+        return {};
+    switch (m_port) {
+    case EPortState::kClosed:
+        return "请先打开基站所接的端口，再给基站上电：设置读出后才能修改和写入";
+    case EPortState::kWaiting:
+        return "等待基站开机：请给基站上电，设置读出后才能修改和写入";
+    case EPortState::kLoggingIn:
+        return "正在登录基站，设置读出后才能修改和写入";
+    case EPortState::kConnected:
+        break;
+    }
+    if (Busy())
+        return "正在与基站通信，请等它结束";
+    return "设置未能读出：请按“读取”重新读取";
 }
 
 } // namespace qlx::pages

@@ -47,6 +47,9 @@ struct SSettingsView {
     bool portChoosable = true;  // the box and 刷新
     std::string openButtonText; // 打开端口 / 关闭端口
     bool setEnabled = false;
+    // Why 设置 (and the settings it would write) cannot be used now, for a
+    // tooltip; "" while it can.
+    std::string setToolTip;
     bool readEnabled = false;
     bool saveProfileEnabled = false;
     bool loadProfileEnabled = false;

@@ -161,7 +161,7 @@ void ConfigPage::render()
         setEnabledAndTip(widget, c.enabled, QString::fromStdString(c.toolTip));
         setDiffers(widget, c.marked);
     }
-    m_ui->setButton->setEnabled(view.setEnabled);
+    setEnabledAndTip(m_ui->setButton, view.setEnabled, QString::fromStdString(view.setToolTip));
     m_readButton->setEnabled(view.readEnabled);
     m_saveProfileButton->setEnabled(view.saveProfileEnabled);
     m_loadProfileButton->setEnabled(view.loadProfileEnabled);

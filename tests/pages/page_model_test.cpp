@@ -118,9 +118,9 @@ TEST(SettingsPageModel, AReadBackOfAnEarlierConnectionNeverShowsValues)
 TEST(SettingsPageModel, StatusLineSaysWhereThingsStand)
 {
     SettingsPageModel model;
-    EXPECT_EQ(model.StatusText(), "端口未打开");
+    EXPECT_EQ(model.StatusText(), std::string("端口未打开") + kClosedHint);
     model.PortOpened("ttyUSB0");
-    EXPECT_EQ(model.StatusText(), "端口 ttyUSB0 已打开，等待基站开机…");
+    EXPECT_EQ(model.StatusText(), "端口 ttyUSB0 已打开，等待基站开机…（请给基站上电）");
     model.Banner(kFamilyQlx, 2334);
     EXPECT_EQ(model.StatusText(), "检测到基站 QLX-BS，固件版本 2.334，正在登录…");
     model.Connected();

@@ -427,6 +427,30 @@ TEST_F(SettingsPage, ChangesByHandAreMarkedUntilWritten)
     EXPECT_EQ(m.View().status.find(unwritten), std::string::npos) << m.View().status;
 }
 
+// A newcomer is told what to do next: the status line of a closed port, and
+// why 设置 and the empty settings cannot be used, at each step until the
+// station has been read.
+TEST_F(SettingsPage, WhatToDoNextIsSaidUntilTheStationIsRead)
+{
+    SettingsPageModel& m = Make();
+    EXPECT_EQ(m.View().status, std::string("端口未打开") + kClosedHint);
+    const auto why = [&m] { return m.View().setToolTip; };
+    EXPECT_NE(why().find("请先打开"), std::string::npos);
+    EXPECT_EQ(Control(m.View(), EControl::kChannel).toolTip, why());
+    m.SelectPort(1);
+    ASSERT_TRUE(m.ClickOpen().openPort);
+    m.OpenSucceeded();
+    EXPECT_NE(m.View().status.find("请给基站上电"), std::string::npos) << m.View().status;
+    EXPECT_NE(why().find("请给基站上电"), std::string::npos);
+    m.OnNotification(Note(WM_LINK_BANNER, kFamilyQlx, 2334));
+    EXPECT_NE(why().find("正在登录"), std::string::npos);
+    m.OnNotification(Note(WM_CFG_CONNECTED));
+    ReadBack(StationRecord());
+    EXPECT_TRUE(m.View().setEnabled);
+    EXPECT_EQ(why(), "");
+    EXPECT_EQ(Control(m.View(), EControl::kChannel).toolTip, "");
+}
+
 TEST_F(SettingsPage, AReadBackFillsTheControlsAndTheLists)
 {
     SettingsPageModel& m = Connect();

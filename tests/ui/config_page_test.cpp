@@ -83,7 +83,8 @@ private slots:
         QCOMPARE(h.combo("portCombo")->currentIndex(), 0);
         for (const char* name : kSettingsControls)
             QVERIFY2(!control(h, name)->isEnabled(), name);
-        QCOMPARE(h.config()->statusText(), QStringLiteral("端口未打开"));
+        QCOMPARE(h.config()->statusText(),
+                 QStringLiteral("端口未打开") + QString::fromUtf8(pages::kClosedHint));
         QVERIFY(!importEnabled);
         QVERIFY(h.importButton("browseButton")->isEnabled());
         QVERIFY(!h.importButton("importButton")->isEnabled());

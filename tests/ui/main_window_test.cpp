@@ -9,8 +9,8 @@
 #include "protocol/link_state.h"
 #include "protocol/notify.h"
 #include "protocol/settings_table.h"
-#include "ui/app_options.h"
 #include "sim/demo_station.h"
+#include "ui/app_options.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -124,7 +124,8 @@ private slots:
         QCOMPARE(h.combo("brandCombo")->currentIndex(), -1);
         QCOMPARE(h.combo("modelCombo")->currentIndex(), -1);
         QVERIFY(h.configLog().isEmpty());
-        QCOMPARE(h.config()->statusText(), QStringLiteral("端口未打开"));
+        QCOMPARE(h.config()->statusText(),
+                 QStringLiteral("端口未打开") + QString::fromUtf8(pages::kClosedHint));
 
         // The import page: a script can be chosen, not yet replayed.
         QVERIFY(h.importButton("browseButton")->isEnabled());

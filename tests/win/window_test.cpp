@@ -39,7 +39,8 @@ TEST(MainWindowTest, OpensWithThreeTabsAndTheSettingsPageShown)
     EXPECT_EQ(window.TabTitles(), (std::vector<std::string>{"常规设置", "导入配置", "批量配置"}));
     EXPECT_EQ(window.VisiblePage(), IDD_SETTINGS_PAGE);
     EXPECT_EQ(window.Text(window.Control(IDD_SETTINGS_PAGE, IDC_OPEN_PORT)), "打开端口(&O)");
-    EXPECT_EQ(window.Text(window.Control(IDD_SETTINGS_PAGE, IDC_STATUS)), "端口未打开");
+    EXPECT_EQ(window.Text(window.Control(IDD_SETTINGS_PAGE, IDC_STATUS)),
+              std::string("端口未打开") + pages::kClosedHint);
     // Values come only from the station connected now: nothing to edit yet.
     for (int id : {IDC_CHANNEL, IDC_PASSWORD, IDC_SCENE, IDC_SET, IDC_READ})
         EXPECT_FALSE(IsWindowEnabled(window.Control(IDD_SETTINGS_PAGE, id))) << id;

@@ -85,6 +85,8 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     // V 写入后校验, S 设置.
     auto* actions = new QHBoxLayout;
     actions->setContentsMargins(0, 0, 0, 0);
+    // Apart, so that the three buttons do not read as one bar.
+    actions->setSpacing(8);
     m_readButton =
         addButton(actions, "readButton", WithAccessKey(QStringLiteral("读取"), 'R'), this);
     m_readButton->setToolTip(QStringLiteral("从基站重新读取全部设置（F5）"));

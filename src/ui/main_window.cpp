@@ -57,10 +57,14 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     // item to; it sits in a small menu button beside the tabs instead.
     m_menuButton = new QToolButton(m_ui->tabWidget);
     m_menuButton->setObjectName(QStringLiteral("menuButton"));
+    // Worded, beside its icon, where the operator looks for help: a bare
+    // corner icon went unnoticed.
     m_menuButton->setIcon(AppIcon());
+    m_menuButton->setText(QStringLiteral("帮助(&H)"));
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setToolTip(QStringLiteral("关于"));
+    m_menuButton->setToolTip(QStringLiteral("关于本程序"));
     auto* menu = new QMenu(m_menuButton);
     QAction* about = menu->addAction(AppIcon(), QStringLiteral("关于 QLX-BS(&A)..."));
     about->setObjectName(QStringLiteral("aboutAction"));

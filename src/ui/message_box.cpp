@@ -1,5 +1,7 @@
 #include "ui/message_box.h"
 
+#include "qlxbs_version.h"
+
 #include <QAbstractButton>
 #include <QCoreApplication>
 #include <QPushButton>
@@ -10,6 +12,13 @@ namespace qlx::ui
 {
 namespace
 {
+
+// The boxes are captioned with the product's name, as the window's title
+// says it, not with the program file's name.
+QString productName()
+{
+    return QString::fromUtf8(QLXBS_PRODUCT_NAME);
+}
 
 MessageHook& hook()
 {
@@ -35,8 +44,7 @@ bool AskQuestion(QWidget* parent, const QString& text, const QString& yes, const
 {
     if (questionHook())
         return questionHook()(parent, text);
-    QMessageBox box(QMessageBox::Warning, QCoreApplication::applicationName(), text,
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Warning, productName(), text, QMessageBox::NoButton, parent);
     QAbstractButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
     QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
     box.setDefaultButton(noButton);
@@ -55,8 +63,7 @@ int AskChoice(QWidget* parent, const QString& text, const QStringList& buttons, 
 {
     if (choiceHook())
         return choiceHook()(parent, text, buttons, defaultIndex);
-    QMessageBox box(QMessageBox::Question, QCoreApplication::applicationName(), text,
-                    QMessageBox::NoButton, parent);
+    QMessageBox box(QMessageBox::Question, productName(), text, QMessageBox::NoButton, parent);
     std::vector<QPushButton*> added;
     for (int k = 0; k < buttons.size(); ++k) {
         // The roles only place the buttons; which one was clicked is what counts.
@@ -88,7 +95,7 @@ void ShowMessage(QWidget* parent, QMessageBox::Icon icon, const QString& text)
         hook()(parent, icon, text);
         return;
     }
-    QMessageBox box(icon, QCoreApplication::applicationName(), text, QMessageBox::Ok, parent);
+    QMessageBox box(icon, productName(), text, QMessageBox::Ok, parent);
     box.button(QMessageBox::Ok)->setText(QStringLiteral("确定"));
     box.exec();
 }

@@ -184,6 +184,9 @@ private slots:
         QCOMPARE(menu->actions().size(), 1);
         QCOMPARE(menu->actions().front()->text(), QStringLiteral("关于 QLX-BS(&A)..."));
         QCOMPARE(tabs(h)->cornerWidget(Qt::TopRightCorner), h.window().menuButton());
+        // Worded where the operator looks for help, not a bare corner icon.
+        QCOMPARE(h.window().menuButton()->text(), QStringLiteral("帮助(&H)"));
+        QCOMPARE(h.window().menuButton()->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
 
         QString title, text, okText;
         bool iconShown = false;

@@ -124,6 +124,18 @@ void SettingsPageModel::LoadProfile(const std::string& path, SSettingsReaction& 
     if (loaded.family && *loaded.family != m_family)
         Log(r, std::string("注意：该配置读自 ") + FamilyWords(*loaded.family) +
                    " 基站，当前连接的是 " + FamilyWords(m_family) + "。\r\n");
+    // A profile of another family or firmware may hold settings this station
+    // does not offer: 设置 leaves them out, and the operator is told which.
+    std::string leftOut;
+    for (const profile::SAssignment& change : loaded.assignments)
+        if (!SettingOffered(*change.setting, m_family, m_version)) {
+            const std::string name = SettingWords(change.setting->name);
+            if (leftOut.find(name) == std::string::npos)
+                leftOut += (leftOut.empty() ? "" : "、") + name;
+        }
+    if (!leftOut.empty())
+        Log(r, "注意：当前基站（" + StationWords() + "）不提供配置中的以下设置，不会写入：" +
+                   leftOut + "。\r\n");
 
     ShowRecord(record);
     SBsSettings switcher = record;

@@ -4,6 +4,7 @@
 #include "pages/settings_page_model.h"
 
 #include "protocol/dialogue.h"
+#include "protocol/dialogue_words.h"
 #include "protocol/link_state.h"
 #include "protocol/settings_table.h"
 
@@ -681,6 +682,31 @@ TEST_F(SettingsPage, ProfilesSavedAndLoadedWithTheirDifferences)
     ASSERT_TRUE(bad.message);
     EXPECT_NE(bad.message->text.find("bad.json 不能载入，页面未改变"), std::string::npos);
     EXPECT_EQ(Control(m.View(), EControl::kChannel).text, "21");
+}
+
+// A profile holding settings the connected firmware does not offer says
+// which of them 设置 will leave out.
+TEST_F(SettingsPage, AProfileOfOtherFirmwareNamesWhatIsLeftOut)
+{
+    SettingsPageModel& m = Connect(StationRecord(), 2218); // no echo cancelling yet
+    std::ofstream(folder / "newer.json")
+        << R"({"channel": 30, "echoCancel": 1, "family": "QLX-BS"})";
+    const SSettingsReaction loaded = m.ProfileChosen(false, (folder / "newer.json").string());
+    ASSERT_FALSE(loaded.failed);
+    std::string pane;
+    for (const std::string& line : loaded.logLines)
+        pane += line;
+    EXPECT_NE(pane.find("不提供配置中的以下设置，不会写入：" + SettingWords("echoCancel")),
+              std::string::npos)
+        << pane;
+    EXPECT_EQ(pane.find("不会写入：" + SettingWords("channel")), std::string::npos) << pane;
+    // A profile the station takes whole says nothing of the kind.
+    std::ofstream(folder / "plain.json") << R"({"channel": 31})";
+    std::string plain;
+    for (const std::string& line :
+         m.ProfileChosen(false, (folder / "plain.json").string()).logLines)
+        plain += line;
+    EXPECT_EQ(plain.find("不提供"), std::string::npos) << plain;
 }
 
 TEST_F(SettingsPage, ARememberedPortStillThereIsChosenAtStart)

@@ -20,9 +20,9 @@ namespace
 {
 
 // The file dialog's filter: name and pattern pairs, each ending in a NUL,
-// the list in a second one. The name keeps the original page's full-width
-// parenthesis: here the pattern stands apart and nothing parses the name.
-const wchar_t kScriptFilter[] = L"对讲机配置文件 (*.txt）\0*.txt\0所有文件 (*.*)\0*.*\0";
+// the list in a second one. Half-width brackets, as in the Qt window and the
+// other filters: the original page's closing full-width one read as a typo.
+const wchar_t kScriptFilter[] = L"对讲机配置文件 (*.txt)\0*.txt\0所有文件 (*.*)\0*.*\0";
 
 // The tool of the tooltip that explains a disabled 导入. A disabled control
 // gets no mouse messages, and the system finds no window but the page at

@@ -3,6 +3,7 @@
 
 #include "link/port_failure.h"
 #include "pages/problem_words.h"
+#include "pages/settings_controls.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/notify.h"
 #include "station_profile/plan.h"
@@ -77,8 +78,10 @@ std::string PhaseWords(EPhase phase)
 // "频道 写入 5，读回 12"; a setting the verify could not read back says so.
 std::string DifferenceWords(const profile::SVerifyDifference& difference)
 {
-    return SettingWords(difference.setting) + " 写入 " + std::to_string(difference.written) + "，" +
-           (difference.read ? "读回 " + std::to_string(*difference.read) : "未能读回");
+    return SettingWords(difference.setting) + " 写入 " +
+           ValueWords(difference.setting, difference.written) + "，" +
+           (difference.read ? "读回 " + ValueWords(difference.setting, *difference.read)
+                            : "未能读回");
 }
 
 } // namespace
@@ -91,8 +94,9 @@ std::string ChangesWords(const std::vector<profile::SSettingChange>& changes)
         // comma, which a spreadsheet does not split on.
         if (!words.empty())
             words += "、";
-        words += SettingWords(change.setting) + " " + std::to_string(change.before) + "→" +
-                 std::to_string(change.after);
+        // In the page's words: "发射功率 等级三→等级五", not the station's 2→4.
+        words += SettingWords(change.setting) + " " + ValueWords(change.setting, change.before) +
+                 "→" + ValueWords(change.setting, change.after);
     }
     return words.empty() ? "无改动" : words;
 }

@@ -99,6 +99,30 @@ EControl ControlOfMember(const std::string& member)
     return setting != nullptr ? ControlOfSetting(setting->id) : EControl::kChannel;
 }
 
+std::string ValueWords(const std::string& member, long long value)
+{
+    const SSettingInfo* setting = FindSetting(member);
+    const int index = setting != nullptr ? ItemIndex(*setting, value) : -1;
+    if (index < 0 || index >= static_cast<int>(setting->items.size()))
+        return std::to_string(value);
+    const std::string item = setting->items[static_cast<size_t>(index)];
+    const std::string dashes = "----";
+    const size_t at = item.find(dashes);
+    if (at == std::string::npos)
+        return item; // "等级三", "打开", "BMD_Tally格式"
+    if (at == 0) {
+        // "----关闭----"
+        std::string inner = item.substr(dashes.size());
+        return inner.substr(0, inner.rfind(dashes));
+    }
+    const std::string head = item.substr(0, at);
+    // "2----非常嘈杂场所…": the page leads with the number; "回声返送音量----80%":
+    // with the amount after its name.
+    if (head.find_first_not_of("0123456789") == std::string::npos)
+        return head;
+    return item.substr(at + dashes.size());
+}
+
 std::vector<std::string> ControlItems(EControl control)
 {
     const std::span<const char* const> items = ShownSetting(control).items;

@@ -96,6 +96,14 @@ SMissingValue FirstMissingValue(const SControlState& state, const SBsSettings& s
 std::vector<SMissingValue> MissingValues(const SControlState& state, const SBsSettings& station,
                                          int family, int version);
 
+// A setting's value in the page's own words, short enough for a results
+// cell: the list item the page shows for it ("等级三" for the station's
+// power level 2, "80%" for a return volume of 80, "关闭" for echo
+// cancelling off; a numbered item by its number, "2" for scene level 2), or
+// the number itself for the edits, the switcher's catalogue numbers and a
+// value no item holds.
+std::string ValueWords(const std::string& member, long long value);
+
 // The settings page's label for a control ("回声抑制").
 std::string ControlWords(EControl control);
 // The texts of a control's fixed list, item k for the k-th value of its

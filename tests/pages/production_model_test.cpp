@@ -4,9 +4,10 @@
 // CSV export.
 #include "pages/production_model.h"
 
+#include "pages/problem_words.h"
+#include "protocol/dialogue_words.h"
 #include "station_profile/channels.h"
 #include "station_profile/plan.h"
-#include "pages/problem_words.h"
 
 #include <gtest/gtest.h>
 
@@ -160,6 +161,24 @@ TEST(ProductionWords, ChangesAndVerify)
     EXPECT_EQ(VerifyWords(false, {{"channel", 5, 12}, {"sceneLevel", 3, std::nullopt}}),
               "不一致 2 项：频道 写入 5，读回 12、场景声等级 写入 3，未能读回");
     EXPECT_EQ(VerifyWords(true, {}), "通过");
+    // Values in the page's words, as the settings page shows them; a value no
+    // list item holds, and the catalogue's numbers, stay numbers.
+    EXPECT_EQ(
+        ChangesWords({{"powerLevel", 2, 4},
+                      {"returnVolume", 50, 80},
+                      {"echoCancel", 0, 1},
+                      {"bgSuppressOn", 1, 0},
+                      {"bgSuppressLevel", 2, 3},
+                      {"tallyType", 0, 1},
+                      {"switcherBrand", 0, 3}}),
+        qlx::SettingWords("powerLevel") + " 等级三→等级五、" + qlx::SettingWords("returnVolume") +
+            " 50%→80%、" + qlx::SettingWords("echoCancel") + " 关闭→打开、" +
+            qlx::SettingWords("bgSuppressOn") + " 打开→关闭、" +
+            qlx::SettingWords("bgSuppressLevel") + " 2→3、" + qlx::SettingWords("tallyType") +
+            " 25针并口输入模式→BMD_Tally格式、" + qlx::SettingWords("switcherBrand") + " 0→3");
+    EXPECT_EQ(VerifyWords(false, {{"powerLevel", 4, 2}, {"returnVolume", 60, 55}}),
+              "不一致 2 项：" + qlx::SettingWords("powerLevel") + " 写入 等级五，读回 等级三、" +
+                  qlx::SettingWords("returnVolume") + " 写入 60%，读回 55");
 }
 
 // Two ports share the channels from 5 (6 skipped): A gets 5, B 7; B fails

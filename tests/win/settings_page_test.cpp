@@ -162,7 +162,10 @@ TEST(SettingsPageTest, ReadBackShowsTheStationsValues)
     EXPECT_EQ(page.Text(IDC_CHANNEL), "");
     EXPECT_EQ(window.ComboSelection(page(IDC_SCENE)), -1);
     EXPECT_FALSE(page.Enabled(IDC_SET));
-    EXPECT_FALSE(IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_IMPORT)));
+    // The import page hears of the close through the link's sink, a moment
+    // after this page has drawn it.
+    EXPECT_TRUE(WindowDriver::WaitFor(
+        [&] { return IsWindowEnabled(window.Control(IDD_IMPORT_PAGE, IDC_IMPORT)) == FALSE; }));
 }
 
 // From the keyboard: the port opened with the focus on its button leaves

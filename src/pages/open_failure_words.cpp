@@ -5,41 +5,44 @@
 namespace qlx::pages
 {
 
-std::string OpenFailureWords(const SPortFailure& failure)
+std::string OpenFailureCause(const SPortFailure& failure)
 {
-    const std::string title = "端口打开失败";
     const std::string& system = failure.systemText;
     // The system's own text stays beside the Chinese words, for whoever
     // searches for it or reads it to a colleague on the phone.
     const std::string bracket = system.empty() ? std::string() : "（" + system + "）";
-    std::string why;
     switch (failure.cause) {
     case EPortFailure::kNone:
-        return title;
+        return {};
     case EPortFailure::kPermission:
-        why = "没有权限使用该端口" + bracket + "。";
-        // Only where a group decides who may use serial ports (Linux).
-        if (*PlatformPermissionAdvice() != '\0')
-            why += "\n当前用户不在 dialout 组中。请执行以下命令，然后注销并重新登录：\n"
-                   "sudo usermod -aG dialout $USER";
-        break;
+        return "没有权限使用该端口" + bracket;
     case EPortFailure::kBusy:
-        why = "该端口正被其他程序使用，请先关闭那个程序" + bracket + "。";
-        break;
+        return "该端口正被其他程序使用，请先关闭那个程序" + bracket;
     case EPortFailure::kNoSuchPort:
-        why = "没有这个设备：请检查端口名称，以及串口适配器是否已插好" + bracket + "。";
-        break;
+        return "没有这个设备：请检查端口名称，以及串口适配器是否已插好" + bracket;
     case EPortFailure::kLineSettings:
-        why = "不是串口设备" + bracket + "：端口不接受串口的线路设置。";
-        break;
+        return "不是串口设备" + bracket + "：端口不接受串口的线路设置";
     case EPortFailure::kLost:
-        why = "端口已断开" + bracket + "。";
-        break;
+        return "端口已断开" + bracket;
     case EPortFailure::kOther:
-        why = system.empty() ? std::string("未知错误")
-                             : SystemFailureWords(failure.systemCode, failure.systemText);
         break;
     }
+    return system.empty() ? std::string("未知错误")
+                          : SystemFailureWords(failure.systemCode, failure.systemText);
+}
+
+std::string OpenFailureWords(const SPortFailure& failure)
+{
+    const std::string title = "端口打开失败";
+    if (failure.cause == EPortFailure::kNone)
+        return title;
+    // The system's words (kOther) are given as the system put them.
+    std::string why =
+        OpenFailureCause(failure) + (failure.cause == EPortFailure::kOther ? "" : "。");
+    // Only where a group decides who may use serial ports (Linux).
+    if (failure.cause == EPortFailure::kPermission && *PlatformPermissionAdvice() != '\0')
+        why += "\n当前用户不在 dialout 组中。请执行以下命令，然后注销并重新登录：\n"
+               "sudo usermod -aG dialout $USER";
     return title + "\n\n" + why;
 }
 

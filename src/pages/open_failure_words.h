@@ -17,6 +17,11 @@ namespace qlx::pages
 // Linux and Windows. kNone gives the bare message.
 std::string OpenFailureWords(const SPortFailure& failure);
 
+// The cause alone, on one line and without a full stop, for the status line
+// that keeps it once the message box has gone: "没有权限使用该端口（Permission
+// denied）". kNone gives "".
+std::string OpenFailureCause(const SPortFailure& failure);
+
 // The message for a port that a worker of this window's own production run
 // holds (the 批量配置 tab): where it is in use and how to free it.
 std::string ProductionHoldsPortWords(const std::string& portName);

@@ -255,18 +255,11 @@ SSettingsReaction SettingsPageModel::OpenSucceeded(uint32_t connection)
 SSettingsReaction SettingsPageModel::OpenFailed(const SPortFailure& failure)
 {
     SSettingsReaction r;
-    const std::string words = OpenFailureWords(failure);
-    r.message = SPageMessage{EMessageKind::kWarning, words};
+    r.message = SPageMessage{EMessageKind::kWarning, OpenFailureWords(failure)};
     // The message box goes once it is read; the status line keeps the cause
-    // (its first sentence, without the advice that follows) in the failure
-    // colour until the operator tries again.
-    std::string why;
-    if (const size_t at = words.find("\n\n"); at != std::string::npos) {
-        why = words.substr(at + 2);
-        why = why.substr(0, why.find('\n'));
-        if (why.size() >= 3 && why.compare(why.size() - 3, 3, "。") == 0)
-            why.resize(why.size() - 3);
-    }
+    // (without the advice that follows it in the box) in the failure colour
+    // until the operator tries again.
+    const std::string why = OpenFailureCause(failure);
     const std::string name = m_openingName.empty() ? m_opening : m_openingName;
     m_lastOutcome.clear();
     m_lastFailure = "端口 " + name + " 打开失败" + (why.empty() ? "" : "：" + why);
@@ -412,12 +405,10 @@ void SettingsPageModel::StoreControls(SBsSettings* record) const
 bool SettingsPageModel::RecordFromControls(SBsSettings* record)
 {
     // Set and save take the controls whole: every offered one has a value
-    // (AskForMissingValue) and the edits passed their check (CheckEdits).
+    // and the edits hold numbers in range (AskForMissingValue).
     if (FirstUnselected(m_indices, m_family, m_version) >= 0)
         return false;
     StoreControls(record);
-    record->channel = m_channel;
-    record->password = m_password;
     return true;
 }
 
@@ -427,14 +418,8 @@ SSettingsReaction SettingsPageModel::ClickSet()
     if (m_port == EPortState::kClosed || !SetEnabled())
         return r;
     OperatorActed();
-    // The channel box is read before the password's, as it always was: a
-    // password refused still leaves the page with the channel typed.
-    if (int channel = 0; ParseLeadingInt(m_channelText, &channel)) {
-        m_channel = channel;
-        if (int password = 0; ParseLeadingInt(m_passwordText, &password))
-            m_password = password;
-    }
-    if (AskForMissingValue(r) || !CheckEdits(r))
+    TakeEdits();
+    if (AskForMissingValue(r))
         return r;
     SBsSettings record = m_settings;
     if (!RecordFromControls(&record))

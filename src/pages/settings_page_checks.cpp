@@ -10,21 +10,27 @@
 namespace qlx::pages
 {
 
-std::optional<SPageMessage> SettingsPageModel::EditProblem(EControl field) const
+std::optional<SettingsPageModel::SSetProblem> SettingsPageModel::EditProblem(EControl field) const
 {
     const bool channel = field == EControl::kChannel;
-    int value = 0;
-    if (!ParseLeadingInt(channel ? m_channelText : m_passwordText, &value))
-        return SPageMessage{EMessageKind::kWarning, "请输入一个整数。", static_cast<int>(field),
-                            true};
-    // The message names its field: the box it comes up in hides the page.
     const SSettingInfo& setting = SettingInfo(channel ? ESetting::kChannel : ESetting::kPassword);
-    if (!InSettingRange(setting, value))
-        return SPageMessage{EMessageKind::kWarning,
-                            SettingWords(setting.name) + "：请输入 " +
-                                std::to_string(setting.minValue) + " 至 " +
-                                std::to_string(setting.maxValue) + " 之间的整数。",
-                            static_cast<int>(field), true};
+    const std::string label = SettingWords(setting.name);
+    int value = 0;
+    if (!ParseLeadingInt(channel ? m_channelText : m_passwordText, &value)) {
+        // Alone, the box it comes up in points at its field; in a list of
+        // several it must say which box it is about.
+        const std::string words = "请输入一个整数。";
+        return SSetProblem{
+            SPageMessage{EMessageKind::kWarning, words, static_cast<int>(field), true},
+            "“" + ControlWords(field) + "”：" + words};
+    }
+    // The message names its field: the box it comes up in hides the page.
+    if (!InSettingRange(setting, value)) {
+        const std::string words = label + "：请输入 " + std::to_string(setting.minValue) + " 至 " +
+                                  std::to_string(setting.maxValue) + " 之间的整数。";
+        return SSetProblem{
+            SPageMessage{EMessageKind::kWarning, words, static_cast<int>(field), true}, words};
+    }
     return std::nullopt;
 }
 
@@ -33,50 +39,47 @@ bool SettingsPageModel::AskForMissingValue(SSettingsReaction& r) const
     // Every control Set cannot take, named at once: a station read back with
     // several values out of range must not be answered one box at a time.
     // A value the station left empty is named as such (checked before the
-    // edits' own check), not as a number typed wrong.
-    std::vector<SPageMessage> problems;
+    // edits' own check), not as a number typed wrong. Channel and password
+    // are offered by every station, so once this passes both edits hold
+    // numbers in range.
+    std::vector<SSetProblem> problems;
     for (const SMissingValue& missing :
          MissingValues(ControlState(), m_stationValues, m_family, m_version))
         problems.push_back(
-            SPageMessage{EMessageKind::kWarning, missing.words, missing.control, false});
+            SSetProblem{SPageMessage{EMessageKind::kWarning, missing.words, missing.control, false},
+                        missing.words});
     for (const EControl field : {EControl::kChannel, EControl::kPassword}) {
-        const bool named =
-            std::any_of(problems.begin(), problems.end(),
-                        [&](const SPageMessage& m) { return m.focus == static_cast<int>(field); });
+        const bool named = std::any_of(problems.begin(), problems.end(), [&](const SSetProblem& p) {
+            return p.alone.focus == static_cast<int>(field);
+        });
         if (!named && Offered(field))
-            if (std::optional<SPageMessage> problem = EditProblem(field))
+            if (std::optional<SSetProblem> problem = EditProblem(field))
                 problems.push_back(*problem);
     }
     if (problems.empty())
         return false;
     std::stable_sort(
         problems.begin(), problems.end(),
-        [](const SPageMessage& a, const SPageMessage& b) { return a.focus < b.focus; });
-    r.message = problems.front();
+        [](const SSetProblem& a, const SSetProblem& b) { return a.alone.focus < b.alone.focus; });
+    r.message = problems.front().alone;
     if (problems.size() == 1)
         return true;
     std::string words = "以下 " + std::to_string(problems.size()) + " 项设置改正后才能写入：";
-    for (const SPageMessage& problem : problems) {
-        std::string line = problem.text;
-        // "请输入一个整数。" alone does not say which box it is about.
-        if (line.rfind("“", 0) != 0 && line.find("：") == std::string::npos)
-            line = "“" + ControlWords(static_cast<EControl>(problem.focus)) + "”：" + line;
-        words += "\n" + line;
-    }
+    for (const SSetProblem& problem : problems)
+        words += "\n" + problem.listed;
     r.message->text = words;
     return true;
 }
 
-bool SettingsPageModel::CheckEdits(SSettingsReaction& r)
+void SettingsPageModel::TakeEdits()
 {
-    for (const EControl field : {EControl::kChannel, EControl::kPassword})
-        if (std::optional<SPageMessage> problem = EditProblem(field)) {
-            r.message = problem;
-            return false;
-        }
-    ParseLeadingInt(m_channelText, &m_channel);
-    ParseLeadingInt(m_passwordText, &m_password);
-    return true;
+    // The channel box is read before the password's, as it always was: a
+    // password refused still leaves the page with the channel typed.
+    if (int channel = 0; ParseLeadingInt(m_channelText, &channel)) {
+        m_channel = channel;
+        if (int password = 0; ParseLeadingInt(m_passwordText, &password))
+            m_password = password;
+    }
 }
 
 } // namespace qlx::pages

@@ -227,10 +227,17 @@ private:
     void ShowRecord(const SBsSettings& record);
     void StoreControls(SBsSettings* record) const;
     bool RecordFromControls(SBsSettings* record);
+    // settings_page_checks.cpp
+    // One reason Set cannot take the controls: the message when it is the
+    // only one, and its line when several are named at once.
+    struct SSetProblem {
+        SPageMessage alone;
+        std::string listed;
+    };
     bool AskForMissingValue(SSettingsReaction& r) const;
-    bool CheckEdits(SSettingsReaction& r);
     // Why Set cannot take what the channel or password box holds.
-    std::optional<SPageMessage> EditProblem(EControl field) const;
+    std::optional<SSetProblem> EditProblem(EControl field) const;
+    void TakeEdits();
     void StartReadBack(SSettingsReaction& r) const { r.start = EDialogueStart::kReadBack; }
 
     // settings_page_catalogue.cpp

@@ -142,7 +142,10 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
         FinishVerify(r);
     } else {
         m_marked.clear();
-        m_lastOutcome = "获取配置成功";
+        // Only a read that filled the page is a success; one that left
+        // settings out is said as such below.
+        if (complete)
+            m_lastOutcome = "获取配置成功";
     }
     SayIncompleteRead(unread, unshowable);
 }
@@ -150,6 +153,8 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
 void SettingsPageModel::SayIncompleteRead(const std::string& unread, const std::string& unshowable)
 {
     // A failure held already is the older news and stays; so does a verify's.
+    // A verify passed just now is no outcome of a read that left settings
+    // out: the incomplete read is said instead.
     if (unread.empty() && unshowable.empty())
         return;
     m_lastOutcome.clear();

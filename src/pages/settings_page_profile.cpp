@@ -74,11 +74,11 @@ SSettingsReaction SettingsPageModel::ProfileChosen(bool save, const std::string&
 void SettingsPageModel::SaveProfile(const std::string& path, SSettingsReaction& r)
 {
     SBsSettings record = m_stationValues;
-    if (!SaveProfileEnabled() || AskForMissingValue(r) || !CheckEdits(r) ||
-        !RecordFromControls(&record)) {
+    if (!SaveProfileEnabled() || AskForMissingValue(r) || !RecordFromControls(&record)) {
         r.failed = true;
         return;
     }
+    TakeEdits();
     const std::string json = profile::ProfileText(record, m_family, m_version);
     std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
     if (!file || !file.write(json.data(), static_cast<std::streamsize>(json.size())) ||

@@ -66,6 +66,13 @@ private slots:
             << (QStringLiteral("以下 2 项设置改正后才能写入：\n") + channelRange + "\n" +
                 passwordRange)
             << "channelEdit" << 0 << 0;
+        // Alone, "请输入一个整数。" comes up at its box; in a list it names it.
+        QTest::newRow("both named, one not a number")
+            << "abc"
+            << "0"
+            << (QStringLiteral("以下 2 项设置改正后才能写入：\n“频道”：") + integer + "\n" +
+                passwordRange)
+            << "channelEdit" << 0 << 0;
         QTest::newRow("password 0") << "30"
                                     << "0" << passwordRange << "passwordEdit" << 0 << 0;
         QTest::newRow("password 1000000000")

@@ -95,28 +95,6 @@ void SplitTallyLine(std::string_view line, char fields[kTallyFields][100])
     }
 }
 
-// The next line of at most 99 bytes from `rest`, which it consumes. The
-// catalogues come from Windows, where the file is read in text mode: a CR LF
-// pair counts as one line feed, so the 99-byte limit falls where the station's
-// own tool puts it.
-std::string NextTallyLine(std::string_view& rest)
-{
-    std::string line;
-    while (line.size() < kTallyLineBytes && !rest.empty()) {
-        char c = rest.front();
-        rest.remove_prefix(1);
-        if (c == '\r' && !rest.empty() && rest.front() == '\n') {
-            c = '\n';
-            rest.remove_prefix(1);
-        }
-        line += c;
-        if (c == '\n') {
-            break;
-        }
-    }
-    return line;
-}
-
 // A UTF-8 catalogue's line cut at 99 bytes can split a character: the half at
 // the end of one piece and the rest at the start of the next are no text. Each
 // broken run becomes one U+FFFD, as undecodable GBK does, so every name the
@@ -162,7 +140,7 @@ std::string NameOf(const char* field, ETextEncoding encoding)
 
 int ReadTallyLine(FILE* file, char fields[10][100])
 {
-    // Same line rules as NextTallyLine, on an open file.
+    // Same line rules as NextTextModeLine, on an open file.
     char line[kTallyLineBytes + 1];
     int length = 0;
     while (length < kTallyLineBytes) {
@@ -216,7 +194,7 @@ STallyTables ParseTallyCatalogue(std::string_view body)
 
     char fields[kTallyFields][100];
     while (!body.empty()) {
-        SplitTallyLine(NextTallyLine(body), fields);
+        SplitTallyLine(NextTextModeLine(body, kTallyLineBytes), fields);
         const int b = ReadDecimal(fields[0]);
         if (b < 0 || b >= kTallyBrandSlots) {
             continue;

@@ -120,4 +120,22 @@ std::string CatalogueNameToUtf8(std::string_view field, std::size_t maxBytes,
     return std::string(field);
 }
 
+std::string NextTextModeLine(std::string_view& rest, std::size_t maxBytes)
+{
+    std::string line;
+    while (line.size() < maxBytes && !rest.empty()) {
+        char c = rest.front();
+        rest.remove_prefix(1);
+        if (c == '\r' && !rest.empty() && rest.front() == '\n') {
+            c = '\n';
+            rest.remove_prefix(1);
+        }
+        line += c;
+        if (c == '\n') {
+            break;
+        }
+    }
+    return line;
+}
+
 } // namespace qlx

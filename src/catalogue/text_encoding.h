@@ -1,7 +1,8 @@
 // Text encodings of catalogue files. Catalogues written on the stations'
 // usual Windows machines are GBK; a catalogue saved by a modern editor may be
-// UTF-8. Everything the tool keeps and shows is UTF-8. Pure functions, any
-// thread.
+// UTF-8. Everything the tool keeps and shows is UTF-8. And the lines of the
+// text files that come from those machines (catalogues and import scripts).
+// Pure functions, any thread.
 #pragma once
 
 #include <cstddef>
@@ -35,5 +36,11 @@ std::string GbkToUtf8(std::string_view text);
 // their validity having been checked for the whole file).
 std::string CatalogueNameToUtf8(std::string_view field, std::size_t maxBytes,
                                 ETextEncoding encoding);
+
+// The next line of at most `maxBytes` bytes from `rest`, which it consumes,
+// with its line feed. Catalogues and import scripts come from Windows, where
+// the station's own tool reads them in text mode: a CR LF pair counts as one
+// line feed, so a byte limit falls where that tool puts it.
+std::string NextTextModeLine(std::string_view& rest, std::size_t maxBytes);
 
 } // namespace qlx

@@ -100,9 +100,8 @@ void TakeValue(IStationIo& link, const SGetStep& step, const char* reply, SBsSet
         if (!value)
             return;
         store(*value);
-        const bool isPower = step.setting == ESetting::kPowerLevel;
         detail::Report(
-            link, detail::FormatValue(step.report, isPower ? detail::ShownPower(member) : member));
+            link, detail::FormatValue(step.report, detail::ReportedValue(step.setting, member)));
         return;
     }
     case EValueRule::kSuppressWords:

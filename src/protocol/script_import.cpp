@@ -5,6 +5,7 @@
 // own tool always has: at most 99 bytes per line read.
 #include "protocol/script_import.h"
 
+#include "catalogue/text_encoding.h"
 #include "diag/log.h"
 #include "platform/platform.h"
 #include "protocol/answer_complete.h"
@@ -40,23 +41,12 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// The next line of at most 99 bytes from `rest`, which it consumes; a CR
-// right before a LF reads as the LF alone. Like the C string it is on the
-// station's own tool, a line ends at a NUL byte for every test made on it.
+// The next line of at most 99 bytes from `rest`, which it consumes. Like the
+// C string it is on the station's own tool, a line ends at a NUL byte for
+// every test made on it.
 std::string NextLine(std::string_view& rest)
 {
-    std::string line;
-    while (line.size() < static_cast<std::size_t>(kLineSize - 1) && !rest.empty()) {
-        char c = rest.front();
-        rest.remove_prefix(1);
-        if (c == '\r' && !rest.empty() && rest.front() == '\n') {
-            c = '\n';
-            rest.remove_prefix(1);
-        }
-        line += c;
-        if (c == '\n')
-            break;
-    }
+    const std::string line = NextTextModeLine(rest, kLineSize - 1);
     return line.substr(0, line.find('\0'));
 }
 

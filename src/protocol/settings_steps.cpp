@@ -94,9 +94,9 @@ std::string FormatValue(const char* format, int64_t value)
     return text;
 }
 
-int64_t ShownPower(int32_t level)
+int64_t ReportedValue(ESetting setting, int32_t value)
 {
-    return int64_t{level} + 1;
+    return setting == ESetting::kPowerLevel ? int64_t{value} + 1 : int64_t{value};
 }
 
 } // namespace qlx::detail

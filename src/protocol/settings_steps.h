@@ -73,9 +73,10 @@ void Report(IStationIo& io, const std::string& text);
 // `format` holds one "%d" (and possibly "%%"); `value` fills it.
 std::string FormatValue(const char* format, int64_t value);
 
-// The transmit power is shown from 1: the station's 0 to 4 becomes 1 to 5. In
-// 64 bits, so that a broken station's largest level shows as the next number.
-int64_t ShownPower(int32_t level);
+// A setting's value as its report shows it: the transmit power is shown from
+// 1 (the station's 0 to 4 becomes 1 to 5), every other value as it is. In 64
+// bits, so that a broken station's largest level shows as the next number.
+int64_t ReportedValue(ESetting setting, int32_t value);
 
 // Longest command line of either dialogue: "set 110 -2147483648\n" and its zero.
 inline constexpr int kCommandLineSize = 32;

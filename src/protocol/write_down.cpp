@@ -67,8 +67,7 @@ std::string ReportText(const SSetStep& step, int32_t value)
 {
     if (step.reportOff != nullptr)
         return value == 0 ? step.reportOff : step.reportOn;
-    const bool isPower = step.setting == ESetting::kPowerLevel;
-    return detail::FormatValue(step.report, isPower ? detail::ShownPower(value) : value);
+    return detail::FormatValue(step.report, detail::ReportedValue(step.setting, value));
 }
 
 } // namespace

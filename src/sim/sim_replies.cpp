@@ -7,6 +7,7 @@
 // belongs to another parameter.
 #include "sim/sim_replies.h"
 
+#include "protocol/link_state.h"
 #include "protocol/settings_table.h"
 
 #include <cerrno>
@@ -23,19 +24,6 @@ namespace
 {
 
 constexpr char kEsc = 27;
-
-// The station's own reading of its version: each pair of characters is a
-// hexadecimal byte; the code is the first byte times 256 plus the second.
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool ParseInt(const std::string& text, int* value)
 {
@@ -176,16 +164,12 @@ int* SimValueSlot(SimValues& values, ESetting setting)
 
 int SimLoginCode(const std::string& version)
 {
-    int bytes[2] = {0, 0};
-    for (int k = 0; k < 2; ++k) {
-        if (version.size() < static_cast<size_t>(2 * k + 2))
-            break;
-        int high = HexDigit(version[2 * k]);
-        int low = HexDigit(version[2 * k + 1]);
-        if (high < 0 || low < 0)
-            break;
-        bytes[k] = high * 16 + low;
-    }
+    // The station's own reading of its version: each pair of characters is a
+    // hexadecimal byte; the code is the first byte times 256 plus the second.
+    // A pair that is not two digits ends the reading; the bytes after it
+    // count as zero.
+    unsigned char bytes[4] = {0, 0, 0, 0};
+    ParseHexBytes(version.c_str(), bytes);
     return bytes[0] * 256 + bytes[1];
 }
 

@@ -19,15 +19,6 @@ namespace qlx::pages
 namespace
 {
 
-std::string Trimmed(const std::string& text)
-{
-    const char* blanks = " \t\r\n\v\f";
-    const size_t first = text.find_first_not_of(blanks);
-    if (first == std::string::npos)
-        return {};
-    return text.substr(first, text.find_last_not_of(blanks) - first + 1);
-}
-
 std::string TimeOfDay()
 {
     const std::time_t now = std::time(nullptr);
@@ -53,6 +44,7 @@ SettingsPageModel::SettingsPageModel(SSettingsPageOptions options) : m_options(s
         m_options.typedPortPresent = PortDevicePresent;
     if (!m_options.listPorts)
         m_options.listPorts = [](std::vector<SSerInfo>& found) { ListComPorts(found); };
+    m_portBox = CPortBox(m_options.fixedPorts, m_options.listPorts);
 }
 
 std::string SettingsPageModel::Remembered(const char* key) const
@@ -78,11 +70,9 @@ SSettingsReaction SettingsPageModel::Start()
     // The port of the last run, unless it is gone: an adapter not plugged in
     // now, or the pseudo-terminal of an earlier simulated station.
     m_openPath = Remembered(kLastPortKey);
-    bool listed = false;
-    for (const SSerInfo& port : m_ports)
-        listed = listed || port.path == m_openPath;
-    if (!m_openPath.empty() && (listed || m_options.typedPortPresent(m_openPath)))
-        RememberPort(m_openPath);
+    if (!m_openPath.empty() &&
+        (m_portBox.Lists(m_openPath) || m_options.typedPortPresent(m_openPath)))
+        m_portBox.Remember(m_openPath);
     m_verifyChecked = Remembered(kVerifyAfterWriteKey) == "true";
 
     // Before any station is known the page lists the QLX-BS catalogue.
@@ -108,76 +98,19 @@ std::string SettingsPageModel::OpenPortPath() const
 
 void SettingsPageModel::RefillPorts(bool logLines, bool keepSelection, SSettingsReaction& r)
 {
-    // Besides a chosen entry, the box may hold a path no entry showed: typed,
-    // or the port closed or lost here, which the listing missed while the
-    // link still held it or the adapter was out. That path stays in the box
-    // until an entry has it.
-    const bool chosen = m_portIndex >= 0 && m_portIndex < static_cast<int>(m_ports.size());
-    const std::string typedPath = keepSelection && !chosen ? Trimmed(m_portText) : std::string();
-    const std::string selectedPath =
-        keepSelection && chosen ? m_ports[m_portIndex].path : typedPath;
-
-    std::vector<SSerInfo> found;
-    std::string failure;
-    try {
-        m_options.listPorts(found);
-    } catch (const PortDiscoveryError& e) {
-        failure = e.what();
-    }
-
-    // The fixed entries come first and are never listed twice.
-    m_ports = m_options.fixedPorts;
-    for (SSerInfo& port : found) {
-        bool fixed = false;
-        for (const SSerInfo& entry : m_options.fixedPorts)
-            fixed = fixed || entry.path == port.path;
-        if (!fixed)
-            m_ports.push_back(std::move(port));
-    }
-
-    // The port chosen before stays chosen while it is listed; else the first.
-    int select = m_ports.empty() || !typedPath.empty() ? -1 : 0;
-    for (size_t k = 0; k < m_ports.size(); ++k) {
-        const SSerInfo& port = m_ports[k];
-        if (logLines)
-            LogPrint(kLogDebug, "%s %s", port.comName.c_str(), port.deviceText.c_str());
-        if (!selectedPath.empty() && port.path == selectedPath)
-            select = static_cast<int>(k);
-    }
-    if (select >= 0 || typedPath.empty())
-        SelectPort(select);
-
-    if (!failure.empty()) {
-        LogPrint(kLogDebug, "%s", failure.c_str());
+    const std::string failure = m_portBox.Refill(logLines, keepSelection);
+    if (!failure.empty())
         Log(r, "串口列表获取失败：" + failure + "\r\n");
-    }
 }
 
 void SettingsPageModel::SelectPort(int index)
 {
-    m_portIndex = index >= 0 && index < static_cast<int>(m_ports.size()) ? index : -1;
-    m_portText = m_portIndex >= 0 ? m_ports[m_portIndex].displayName : std::string();
+    m_portBox.Select(index);
 }
 
 void SettingsPageModel::EditPortText(const std::string& text)
 {
-    m_portText = text;
-}
-
-void SettingsPageModel::RememberPort(const std::string& path)
-{
-    // The port used last stays chosen, also a typed device path that no
-    // listing shows.
-    if (path.empty())
-        return;
-    for (size_t k = 0; k < m_ports.size(); ++k) {
-        if (m_ports[k].path == path) {
-            SelectPort(static_cast<int>(k));
-            return;
-        }
-    }
-    m_portIndex = -1;
-    m_portText = path;
+    m_portBox.EditText(text);
 }
 
 SSettingsReaction SettingsPageModel::RefreshPorts()
@@ -216,23 +149,12 @@ SSettingsReaction SettingsPageModel::ClickOpen()
 
 void SettingsPageModel::OpenPort(SSettingsReaction& r)
 {
-    // A listed port opens by its device path; a text typed into the box that
-    // is not a listed entry is taken as a device name or path of its own.
-    const std::string shown = Trimmed(m_portText);
-    std::string path, comName, deviceText;
-    if (m_portIndex >= 0 && shown == m_ports[m_portIndex].displayName) {
-        const SSerInfo& port = m_ports[m_portIndex];
-        if (port.path.empty())
-            return;
-        path = port.path;
-        comName = port.comName;
-        deviceText = port.deviceText;
-    } else if (!shown.empty()) {
-        path = shown;
-        comName = path;
-    } else {
+    const std::optional<SSerInfo> named = m_portBox.Named();
+    if (!named)
         return;
-    }
+    const std::string& path = named->path;
+    const std::string& comName = named->comName;
+    const std::string& deviceText = named->deviceText;
     if (m_productionHolds && m_productionHolds(path)) {
         r.message = SPageMessage{EMessageKind::kPlain, ProductionHoldsPortWords(comName)};
         return;
@@ -273,7 +195,7 @@ void SettingsPageModel::ClosePort(SSettingsReaction& r)
     Remember(kLastPortKey, m_openPath);
     r.closePort = true;
     RefillPorts(false, false, r);
-    RememberPort(m_openPath);
+    m_portBox.Remember(m_openPath);
     // This listing runs before the front end lets the link go of the port,
     // so it misses that port (held), and adapters that came or went while
     // the port was open went unheard: the ports are listed again once the

@@ -15,6 +15,7 @@
 #include "catalogue/tally_catalogue.h"
 #include "link/port_discovery.h"
 #include "link/port_failure.h"
+#include "pages/port_box.h"
 #include "pages/remembered_values.h"
 #include "pages/settings_controls.h"
 #include "pages/settings_page_view.h"
@@ -122,7 +123,7 @@ public:
     // page leaves it alone while they run.
     SBsSettings& Record() { return m_settings; }
     const SBsSettings& Record() const { return m_settings; }
-    const std::vector<SSerInfo>& Ports() const { return m_ports; }
+    const std::vector<SSerInfo>& Ports() const { return m_portBox.Ports(); }
     // The channel as Set (or saving a profile) last accepted it.
     int ChannelValue() const { return m_channel; }
     // The port opened last (listed or typed) while it is open; "" when closed.
@@ -217,7 +218,6 @@ private:
 
     // settings_page_actions.cpp
     void RefillPorts(bool logLines, bool keepSelection, SSettingsReaction& r);
-    void RememberPort(const std::string& path);
     void OpenPort(SSettingsReaction& r);
     void ClosePort(SSettingsReaction& r);
     void Log(SSettingsReaction& r, const std::string& text) const;
@@ -302,10 +302,7 @@ private:
     std::function<bool(const std::string& path)> m_productionHolds;
     // Held apart so that the model stays movable.
     std::unique_ptr<CTallyCatalogue> m_catalogue = std::make_unique<CTallyCatalogue>();
-    // The port box.
-    std::vector<SSerInfo> m_ports;
-    int m_portIndex = -1;
-    std::string m_portText;
+    CPortBox m_portBox;
     std::string m_openPath; // the port opened last (listed or typed)
     std::string m_opening;  // the path asked to open, until the answer
     std::string m_openingName;

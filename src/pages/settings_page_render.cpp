@@ -56,11 +56,11 @@ SSettingsView SettingsPageModel::View() const
             c.placeholder = "不支持";
         }
     }
-    view.portItems.reserve(m_ports.size());
-    for (const SSerInfo& port : m_ports)
+    view.portItems.reserve(m_portBox.Ports().size());
+    for (const SSerInfo& port : m_portBox.Ports())
         view.portItems.push_back(port.displayName);
-    view.portSelected = m_portIndex;
-    view.portText = m_portText;
+    view.portSelected = m_portBox.Index();
+    view.portText = m_portBox.Text();
     view.portOpen = m_port != EPortState::kClosed;
     view.portChoosable = !view.portOpen;
     view.openButtonText = view.portOpen ? "关闭端口" : "打开端口";

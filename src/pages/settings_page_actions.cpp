@@ -87,13 +87,13 @@ SSettingsReaction SettingsPageModel::Start()
 
 void SettingsPageModel::Closing()
 {
-    if (m_port != EPortState::kClosed)
+    if (m_station.Port() != EPortState::kClosed)
         Remember(kLastPortKey, m_openPath);
 }
 
 std::string SettingsPageModel::OpenPortPath() const
 {
-    return m_port != EPortState::kClosed ? m_openPath : std::string();
+    return m_station.Port() != EPortState::kClosed ? m_openPath : std::string();
 }
 
 void SettingsPageModel::RefillPorts(bool logLines, bool keepSelection, SSettingsReaction& r)
@@ -125,14 +125,14 @@ SSettingsReaction SettingsPageModel::PortsChanged()
     // The system tells of a new adapter before its port is ready to open:
     // list again a moment later, once, however many events came.
     SSettingsReaction r;
-    r.settlePorts = m_port == EPortState::kClosed;
+    r.settlePorts = m_station.Port() == EPortState::kClosed;
     return r;
 }
 
 SSettingsReaction SettingsPageModel::PortsSettled()
 {
     SSettingsReaction r;
-    if (m_port == EPortState::kClosed)
+    if (m_station.Port() == EPortState::kClosed)
         RefillPorts(true, true, r);
     return r;
 }
@@ -140,7 +140,7 @@ SSettingsReaction SettingsPageModel::PortsSettled()
 SSettingsReaction SettingsPageModel::ClickOpen()
 {
     SSettingsReaction r;
-    if (m_port != EPortState::kClosed)
+    if (m_station.Port() != EPortState::kClosed)
         ClosePort(r);
     else
         OpenPort(r);
@@ -183,8 +183,8 @@ SSettingsReaction SettingsPageModel::OpenFailed(const SPortFailure& failure)
     // until the operator tries again.
     const std::string why = OpenFailureCause(failure);
     const std::string name = m_openingName.empty() ? m_opening : m_openingName;
-    m_lastOutcome.clear();
-    m_lastFailure = "端口 " + name + " 打开失败" + (why.empty() ? "" : "：" + why);
+    m_station.SayOutcome("");
+    m_station.SayFailure("端口 " + name + " 打开失败" + (why.empty() ? "" : "：" + why));
     return r;
 }
 
@@ -328,7 +328,7 @@ bool SettingsPageModel::RecordFromControls(SBsSettings* record)
 {
     // Set and save take the controls whole: every offered one has a value
     // and the edits hold numbers in range (AskForMissingValue).
-    if (FirstUnselected(m_indices, m_family, m_version) >= 0)
+    if (FirstUnselected(m_indices, m_station.Family(), m_station.Version()) >= 0)
         return false;
     StoreControls(record);
     return true;
@@ -337,7 +337,7 @@ bool SettingsPageModel::RecordFromControls(SBsSettings* record)
 SSettingsReaction SettingsPageModel::ClickSet()
 {
     SSettingsReaction r;
-    if (m_port == EPortState::kClosed || !SetEnabled())
+    if (m_station.Port() == EPortState::kClosed || !SetEnabled())
         return r;
     OperatorActed();
     TakeEdits();
@@ -349,7 +349,7 @@ SSettingsReaction SettingsPageModel::ClickSet()
     // The values belong to the connection they were read in (edits and a
     // profile loaded since count as that read's): the core writes them only
     // while it lasts.
-    record.connection = m_valuesConnection;
+    record.connection = m_station.ValuesConnection();
     m_settings = record;
     m_written = record;
     m_verify = m_verifyChecked ? EVerify::kAwaitWrite : EVerify::kNone;

@@ -44,7 +44,7 @@ bool SettingsPageModel::AskForMissingValue(SSettingsReaction& r) const
     // numbers in range.
     std::vector<SSetProblem> problems;
     for (const SMissingValue& missing :
-         MissingValues(ControlState(), m_stationValues, m_family, m_version))
+         MissingValues(ControlState(), m_stationValues, m_station.Family(), m_station.Version()))
         problems.push_back(
             SSetProblem{SPageMessage{EMessageKind::kWarning, missing.words, missing.control, false},
                         missing.words});

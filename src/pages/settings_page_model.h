@@ -1,8 +1,8 @@
-// The settings page without any toolkit: the port list and the port, where
-// the station stands, which dialogue runs, what each control holds (the
-// operator's edits included), whether those values belong to the station
-// connected now, the switcher catalogue, profiles, verify after write, the
-// status line and the log pane's lines. A front end reports each operator
+// The settings page without any toolkit. It composes the port box
+// (port_box.h) and where the port, station and dialogues stand with the
+// status line (station_status.h), and holds itself what each control holds
+// (the operator's edits included), the switcher catalogue, profiles, verify
+// after write and the log pane's lines. A front end reports each operator
 // action and core notification, carries out the reaction it gets back and
 // renders View(); tests drive it by tables.
 //
@@ -19,6 +19,7 @@
 #include "pages/remembered_values.h"
 #include "pages/settings_controls.h"
 #include "pages/settings_page_view.h"
+#include "pages/station_status.h"
 #include "protocol/notify.h"
 
 #include <cstdint>
@@ -35,19 +36,6 @@ class CStationLink;
 
 namespace qlx::pages
 {
-
-enum class EPortState {
-    kClosed,    // no port open
-    kWaiting,   // port open, waiting for the station to power on
-    kLoggingIn, // banner seen, login not yet confirmed
-    kConnected, // login confirmed
-};
-
-enum class EValuesFrom {
-    kNone,    // nothing the page may write
-    kStation, // read back from the station connected now
-    kProfile, // a profile loaded after that read-back
-};
 
 struct SSettingsPageOptions {
     // Listed before the discovered ports, on every fill (the demo station).
@@ -70,10 +58,6 @@ struct SSettingsPageOptions {
     // can still be on its way); WorkersRunning() == 0 when empty.
     std::function<bool()> workersIdle;
 };
-
-// What the status line of a closed port adds when nothing went wrong: the
-// first thing a newcomer must do.
-inline constexpr const char* kClosedHint = "：请选择基站所接的端口，按“打开端口”，然后给基站上电";
 
 class SettingsPageModel
 {
@@ -140,58 +124,59 @@ public:
     // What the controls hold now.
     SControlState ControlState() const;
 
-    // ---- Where the port, station and dialogues stand (settings_page_model.cpp) ----
+    // ---- Where the port, station and dialogues stand (station_status.h) ----
 
     // What the operator did or the core told.
-    void PortOpened(const std::string& portName, uint32_t connection = 0);
-    void PortClosed();
-    void PortLost(const std::string& why); // why: the words for the cause
-    // A start-up banner began connection `connection`.
-    void Banner(int family, int version, uint32_t connection = 0);
-    void Connected();
-    // A read-back or write-down has been started here and not yet reported.
-    void LaunchRequested() { ++m_launchesPending; }
-    void DialogueStarted(int kind);
-    void DialogueProgress(int kind, int step, int steps, const std::string& what);
-    void DialogueFailed(int kind, int step, int steps, const std::string& what, int cause);
-    // Returns true when the page should read the station back now: an import
-    // sent lines, so what the page shows may no longer be what it holds.
-    // `workersIdle`: no worker is alive, so no launch can still be on its way.
-    bool DialogueEnded(int kind, int linesSent, bool workersIdle);
-    // WM_CFG_GETRESULT / WM_CFG_SETRESULT. A read-back of another connection
-    // than the page's (it ended as the station restarted) shows nothing.
-    void ReadBackResult(bool ok, uint32_t connection = 0);
-    void WriteResult(bool ok);
-    // A profile has been put into the controls (only while values are shown).
-    void ProfileLoaded();
+    void PortOpened(const std::string& portName, uint32_t connection = 0)
+    {
+        m_station.PortOpened(portName, connection);
+    }
+    void PortClosed() { m_station.PortClosed(); }
+    void PortLost(const std::string& why) { m_station.PortLost(why); }
+    void Banner(int family, int version, uint32_t connection = 0)
+    {
+        m_station.Banner(family, version, connection);
+    }
+    void Connected() { m_station.Connected(); }
+    void LaunchRequested() { m_station.LaunchRequested(); }
+    void DialogueStarted(int kind) { m_station.DialogueStarted(kind); }
+    void DialogueProgress(int kind, int step, int steps, const std::string& what)
+    {
+        m_station.DialogueProgress(kind, step, steps, what);
+    }
+    void DialogueFailed(int kind, int step, int steps, const std::string& what, int cause)
+    {
+        m_station.DialogueFailed(kind, step, steps, what, cause);
+    }
+    bool DialogueEnded(int kind, int linesSent, bool workersIdle)
+    {
+        return m_station.DialogueEnded(kind, linesSent, workersIdle);
+    }
+    void ReadBackResult(bool ok, uint32_t connection = 0)
+    {
+        m_station.ReadBackResult(ok, connection);
+    }
+    void WriteResult(bool ok) { m_station.WriteResult(ok); }
+    void ProfileLoaded() { m_station.ProfileLoaded(); }
     // The operator pressed 读取 or 设置 (loading a profile, opening and
     // closing the port count too): a failure held on the status line has
     // been seen and is let go.
-    void OperatorActed()
-    {
-        m_lastFailure.clear();
-        m_lastOutcome.clear();
-    }
-    // The controls now show what the station holds (read back, or written):
-    // what the operator changes from here on is not yet written.
-    void StationShown(const SControlState& state);
+    void OperatorActed() { m_station.OperatorActed(); }
+    void StationShown(const SControlState& state) { m_station.StationShown(state); }
 
     // Questions the page asks.
-    EPortState PortState() const { return m_port; }
-    EValuesFrom ValuesFrom() const { return m_values; }
-    bool Busy() const { return m_running > 0 || m_launchesPending > 0; }
-    int Family() const { return m_family; }
-    // The station's connection the page knows of, and the one the values it
-    // shows were read in (SLinkState::connection).
-    uint32_t Connection() const { return m_connection; }
-    uint32_t ValuesConnection() const { return m_valuesConnection; }
-    int Version() const { return m_version; }
-    // The controls show values (else they are empty).
-    bool ValuesShown() const;
+    EPortState PortState() const { return m_station.Port(); }
+    EValuesFrom ValuesFrom() const { return m_station.ValuesFrom(); }
+    bool Busy() const { return m_station.Busy(); }
+    int Family() const { return m_station.Family(); }
+    uint32_t Connection() const { return m_station.Connection(); }
+    uint32_t ValuesConnection() const { return m_station.ValuesConnection(); }
+    int Version() const { return m_station.Version(); }
+    bool ValuesShown() const { return m_station.ValuesShown(); }
     // The controls may be changed: values shown and the link free.
     bool SettingsEditable() const { return ValuesShown() && !Busy(); }
     bool SetEnabled() const { return SettingsEditable(); }
-    bool ReadEnabled() const;
+    bool ReadEnabled() const { return m_station.ReadEnabled(); }
     bool SaveProfileEnabled() const { return SettingsEditable(); }
     bool LoadProfileEnabled() const { return SettingsEditable(); }
     // Whether the connected station offers the control, and if not, why.
@@ -201,17 +186,16 @@ public:
     // The controls differ from what the station holds: closing the window
     // would lose the operator's changes (a profile loaded and not written
     // counts, unless it holds just what the station does).
-    bool UnwrittenChanges(const SControlState& now) const;
+    bool UnwrittenChanges(const SControlState& now) const
+    {
+        return m_station.UnwrittenChanges(now);
+    }
 
-    std::string StatusText() const;
+    std::string StatusText() const { return m_station.StatusText(UnwrittenChanges()); }
     // Why the settings cannot be changed and written now; "" when they can.
     std::string NotEditableWhy() const;
-    // The last failure; it stays (the status line keeps saying it) until the
-    // operator acts, whatever the station and the dialogues do meanwhile.
-    const std::string& LastFailure() const { return m_lastFailure; }
-    // The last dialogue that went through ("配置成功，校验通过"): the status
-    // line says it, as it says a failure, until the operator acts again.
-    const std::string& LastOutcome() const { return m_lastOutcome; }
+    const std::string& LastFailure() const { return m_station.LastFailure(); }
+    const std::string& LastOutcome() const { return m_station.LastOutcome(); }
 
 private:
     enum class EVerify { kNone, kAwaitWrite, kAwaitRead };
@@ -267,37 +251,7 @@ private:
     std::string Remembered(const char* key) const;
     void Remember(const char* key, const std::string& value);
 
-    void ForgetValues()
-    {
-        m_values = EValuesFrom::kNone;
-        m_valuesConnection = 0;
-        m_stationShown.reset();
-    }
-    std::string StationWords() const;
-
-    EPortState m_port = EPortState::kClosed;
-    EValuesFrom m_values = EValuesFrom::kNone;
-    // The connection as the page last heard of it, and the one its values
-    // belong to: a write-down carries the latter, and the core sends nothing
-    // once the station's connection is another.
-    uint32_t m_connection = 0;
-    uint32_t m_valuesConnection = 0;
-    std::string m_portName;
-    int m_family = -1;
-    int m_version = 0;
-    int m_running = 0;
-    int m_launchesPending = 0;
-    int m_busyKind = -1;
-    int m_step = 0;
-    int m_steps = 0;
-    std::string m_what;
-    std::string m_lastFailure;
-    // The lost port's words while they are the failure held: a write-down
-    // that fails under them adds that the station may be partly written.
-    std::string m_lostPortFailure;
-    std::string m_lastOutcome;
-    std::optional<SControlState> m_stationShown;
-
+    CStationStatus m_station;
     SSettingsPageOptions m_options;
     std::function<bool(const std::string& path)> m_productionHolds;
     // Held apart so that the model stays movable.

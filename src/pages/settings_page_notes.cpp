@@ -35,12 +35,12 @@ SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
         break;
     case WM_CFG_SHOWSETTINGS:
         // Only values of the station connected now reach the controls.
-        if (ValuesShown() && note.connection == m_valuesConnection)
+        if (ValuesShown() && note.connection == m_station.ValuesConnection())
             ShowSettings();
         break;
     case WM_CFG_CONNECTED:
         Connected();
-        if (m_port != EPortState::kClosed)
+        if (m_station.Port() != EPortState::kClosed)
             StartReadBack(r);
         break;
     case WM_LINK_BANNER:
@@ -55,7 +55,7 @@ SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
         Log(r, FailureWords(note.flag, note.step, note.steps, note.text, note.cause) + "\r\n");
         break;
     case WM_CFG_RELOADTALLY:
-        ReloadCatalogue(m_options.linkFamily ? m_options.linkFamily() : m_family);
+        ReloadCatalogue(m_options.linkFamily ? m_options.linkFamily() : m_station.Family());
         break;
     case WM_DLG_STARTED:
         DialogueStarted(note.flag);
@@ -98,11 +98,11 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
     // The values of a read-back of a connection since ended (the station
     // restarted as it finished) are nobody's: the login of the new
     // connection reads again.
-    if (ok && connection != m_connection)
+    if (ok && connection != m_station.Connection())
         return;
     if (!ok) {
         r.postedLines.push_back("获取配置失败！\r\n");
-        if (connection == m_connection) {
+        if (connection == m_station.Connection()) {
             m_verify = EVerify::kNone;
             ClearValues();
         }
@@ -114,9 +114,10 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
     }
     // The worker has written its last value before this result.
     m_stationValues = m_settings;
-    const std::string unread = UnknownControlWords(m_settings, m_family, m_version);
-    const std::string unshowable =
-        UnshowableControlWords(ShownState(m_settings), m_settings, m_family, m_version);
+    const std::string unread =
+        UnknownControlWords(m_settings, m_station.Family(), m_station.Version());
+    const std::string unshowable = UnshowableControlWords(ShownState(m_settings), m_settings,
+                                                          m_station.Family(), m_station.Version());
     const bool complete = unread.empty() && unshowable.empty();
     if (m_verify == EVerify::kAwaitRead) {
         // The check's own lines follow at once, so that the pane's last
@@ -145,7 +146,7 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
         // Only a read that filled the page is a success; one that left
         // settings out is said as such below.
         if (complete)
-            m_lastOutcome = "获取配置成功";
+            m_station.SayOutcome("获取配置成功");
     }
     SayIncompleteRead(unread, unshowable);
 }
@@ -157,15 +158,15 @@ void SettingsPageModel::SayIncompleteRead(const std::string& unread, const std::
     // out: the incomplete read is said instead.
     if (unread.empty() && unshowable.empty())
         return;
-    m_lastOutcome.clear();
-    if (!m_lastFailure.empty())
+    m_station.SayOutcome("");
+    if (!m_station.LastFailure().empty())
         return;
     std::string words = "读取不完整：";
     if (!unread.empty())
         words += unread + "未能读出";
     if (!unshowable.empty())
         words += (unread.empty() ? "" : "；") + unshowable + "的值超出范围";
-    m_lastFailure = words + "，请改正后再按“设置”";
+    m_station.SayFailure(words + "，请改正后再按“设置”");
 }
 
 void SettingsPageModel::OnWriteResult(bool ok, SSettingsReaction& r)
@@ -175,7 +176,7 @@ void SettingsPageModel::OnWriteResult(bool ok, SSettingsReaction& r)
     if (ok) {
         m_stationValues = m_settings;
         m_marked.clear();
-        m_lastOutcome = "配置成功";
+        m_station.SayOutcome("配置成功");
     }
     if (ok && m_verify == EVerify::kAwaitWrite) {
         m_verify = EVerify::kAwaitRead;
@@ -195,7 +196,7 @@ void SettingsPageModel::ShowSettings()
 
 void SettingsPageModel::OnLinkLost(const std::string& why, SSettingsReaction& r)
 {
-    if (m_port == EPortState::kClosed)
+    if (m_station.Port() == EPortState::kClosed)
         return;
     const std::string words = SystemFailureWords(why);
     Log(r, "端口已断开：" + words + "。已关闭端口。\r\n");
@@ -207,7 +208,7 @@ void SettingsPageModel::FinishVerify(SSettingsReaction& r)
 {
     m_verify = EVerify::kNone;
     const std::vector<const SSettingInfo*> differing =
-        profile::DifferingSettings(m_written, m_settings, m_family, m_version);
+        profile::DifferingSettings(m_written, m_settings, m_station.Family(), m_station.Version());
     // The day's log keeps the outcome as the command line's verify does.
     profile::LogVerifyOutcome(differing, m_written, m_settings);
     m_marked.clear();
@@ -215,7 +216,7 @@ void SettingsPageModel::FinishVerify(SSettingsReaction& r)
         m_marked.emplace_back(setting->name);
     if (differing.empty()) {
         Log(r, "校验通过：读回的设置与写入的一致。\r\n");
-        m_lastOutcome = "配置成功，校验通过";
+        m_station.SayOutcome("配置成功，校验通过");
         return;
     }
     Log(r, "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同：\r\n");
@@ -226,8 +227,8 @@ void SettingsPageModel::FinishVerify(SSettingsReaction& r)
         names += (k > 0 ? "、" : "") + SettingWords(differing[k]->name);
     if (differing.size() > kVerifyNamesShown)
         names += "等";
-    m_lastFailure = "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同（" +
-                    names + "），请核对";
+    m_station.SayFailure("校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同（" +
+                         names + "），请核对");
     for (const SSettingInfo* setting : differing) {
         const bool readBack = ReadMarkOf(m_settings, setting->field) != EReadMark::kUnread;
         Log(r, "    " + SettingWords(setting->name) + "：写入 " +

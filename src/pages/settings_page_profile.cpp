@@ -79,7 +79,7 @@ void SettingsPageModel::SaveProfile(const std::string& path, SSettingsReaction& 
         return;
     }
     TakeEdits();
-    const std::string json = profile::ProfileText(record, m_family, m_version);
+    const std::string json = profile::ProfileText(record, m_station.Family(), m_station.Version());
     std::ofstream file(std::filesystem::path(path), std::ios::binary | std::ios::trunc);
     if (!file || !file.write(json.data(), static_cast<std::streamsize>(json.size())) ||
         !file.flush()) {
@@ -121,21 +121,21 @@ void SettingsPageModel::LoadProfile(const std::string& path, SSettingsReaction& 
         SetReadMark(&record, change.setting->field, EReadMark::kRead);
     }
 
-    if (loaded.family && *loaded.family != m_family)
+    if (loaded.family && *loaded.family != m_station.Family())
         Log(r, std::string("注意：该配置读自 ") + FamilyWords(*loaded.family) +
-                   " 基站，当前连接的是 " + FamilyWords(m_family) + "。\r\n");
+                   " 基站，当前连接的是 " + FamilyWords(m_station.Family()) + "。\r\n");
     // A profile of another family or firmware may hold settings this station
     // does not offer: 设置 leaves them out, and the operator is told which.
     std::string leftOut;
     for (const profile::SAssignment& change : loaded.assignments)
-        if (!SettingOffered(*change.setting, m_family, m_version)) {
+        if (!SettingOffered(*change.setting, m_station.Family(), m_station.Version())) {
             const std::string name = SettingWords(change.setting->name);
             if (leftOut.find(name) == std::string::npos)
                 leftOut += (leftOut.empty() ? "" : "、") + name;
         }
     if (!leftOut.empty())
-        Log(r, "注意：当前基站（" + StationWords() + "）不提供配置中的以下设置，不会写入：" +
-                   leftOut + "。\r\n");
+        Log(r, "注意：当前基站（" + m_station.StationWords() +
+                   "）不提供配置中的以下设置，不会写入：" + leftOut + "。\r\n");
 
     ShowRecord(record);
     SBsSettings switcher = record;
@@ -144,7 +144,7 @@ void SettingsPageModel::LoadProfile(const std::string& path, SSettingsReaction& 
     ShowSwitcher(switcher);
     ProfileLoaded();
 
-    m_marked = DifferingMembers(record, m_stationValues, m_family, m_version);
+    m_marked = DifferingMembers(record, m_stationValues, m_station.Family(), m_station.Version());
     std::string names;
     for (const std::string& member : m_marked)
         names += (names.empty() ? "" : "、") + SettingWords(member);

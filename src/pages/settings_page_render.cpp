@@ -14,7 +14,7 @@ SSettingsView SettingsPageModel::View() const
     // What the operator changed by hand is marked as a loaded profile's
     // differences are: both are on the page and not yet on the station.
     const SControlState now = ControlState();
-    const bool compare = ValuesShown() && m_stationShown.has_value();
+    const bool compare = ValuesShown() && m_station.Shown().has_value();
     for (int k = 0; k < kControlCount; ++k) {
         const auto control = static_cast<EControl>(k);
         SControlView& c = view.controls[k];
@@ -40,16 +40,16 @@ SSettingsView SettingsPageModel::View() const
             c.marked = c.marked || ControlOfMember(member) == control;
         if (compare) {
             if (control == EControl::kChannel)
-                c.marked = c.marked || now.channel != m_stationShown->channel;
+                c.marked = c.marked || now.channel != m_station.Shown()->channel;
             else if (control == EControl::kPassword)
-                c.marked = c.marked || now.password != m_stationShown->password;
+                c.marked = c.marked || now.password != m_station.Shown()->password;
             else
-                c.marked = c.marked || now.indices[k] != m_stationShown->indices[k];
+                c.marked = c.marked || now.indices[k] != m_station.Shown()->indices[k];
         }
         // A setting the connected firmware does not offer shows no value:
         // what the control held came from an earlier station or a profile,
         // and a greyed number would read as this station's.
-        if (m_family >= 0 && !Offered(control)) {
+        if (m_station.Family() >= 0 && !Offered(control)) {
             c.selected = -1;
             c.text.clear();
             c.marked = false;
@@ -61,7 +61,7 @@ SSettingsView SettingsPageModel::View() const
         view.portItems.push_back(port.displayName);
     view.portSelected = m_portBox.Index();
     view.portText = m_portBox.Text();
-    view.portOpen = m_port != EPortState::kClosed;
+    view.portOpen = m_station.Port() != EPortState::kClosed;
     view.portChoosable = !view.portOpen;
     view.openButtonText = view.portOpen ? "关闭端口" : "打开端口";
     view.setEnabled = SetEnabled();
@@ -74,7 +74,7 @@ SSettingsView SettingsPageModel::View() const
     view.loadProfileEnabled = LoadProfileEnabled();
     view.verifyChecked = m_verifyChecked;
     view.status = StatusText();
-    view.statusFailed = !m_lastFailure.empty();
+    view.statusFailed = !m_station.LastFailure().empty();
     view.progress = m_progress;
     return view;
 }
@@ -83,7 +83,7 @@ std::string SettingsPageModel::NotEditableWhy() const
 {
     if (SettingsEditable())
         return {};
-    switch (m_port) {
+    switch (m_station.Port()) {
     case EPortState::kClosed:
         return "请先打开基站所接的端口，再给基站上电：设置读出后才能修改和写入";
     case EPortState::kWaiting:

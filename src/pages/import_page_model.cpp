@@ -1,8 +1,11 @@
 #include "pages/import_page_model.h"
 
+#include "link/worker.h"
 #include "platform/platform.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
+#include "protocol/script_import.h"
+#include "protocol/station_link.h"
 
 #include <filesystem>
 #include <system_error>
@@ -228,6 +231,13 @@ std::string FolderOfPath(const std::string& path)
         whole = absolute;
     const std::u8string folder = whole.parent_path().u8string();
     return std::string(folder.begin(), folder.end());
+}
+
+bool CarryOutOnLink(const SImportReaction& reaction, CStationLink& link)
+{
+    if (!reaction.startReplay)
+        return false;
+    return StartWorker([&link, path = *reaction.startReplay] { ImportScript(link, path.c_str()); });
 }
 
 } // namespace qlx::pages

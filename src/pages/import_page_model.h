@@ -11,6 +11,11 @@
 #include <string>
 #include <vector>
 
+namespace qlx
+{
+class CStationLink;
+}
+
 namespace qlx::pages
 {
 
@@ -126,5 +131,11 @@ std::string FileNameOfPath(const std::string& path);
 // The folder of a file path ("/tmp/scripts/a.txt" -> "/tmp/scripts"), made
 // absolute against the working folder.
 std::string FolderOfPath(const std::string& path);
+
+// Starts the replay `reaction` asks for (its startReplay) on `link`, on a
+// worker thread, the same for every front end. The replay owns its copy of
+// the path: a second press cannot change the path of a replay that is still
+// waiting for the link. Returns whether a replay started.
+bool CarryOutOnLink(const SImportReaction& reaction, CStationLink& link);
 
 } // namespace qlx::pages

@@ -1,9 +1,11 @@
 #include "pages/settings_page_model.h"
 
 #include "link/serial.h"
+#include "link/worker.h"
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/notify.h"
+#include "protocol/settings.h"
 #include "protocol/station_link.h"
 
 namespace qlx::pages
@@ -21,6 +23,23 @@ std::string SettingsPageModel::CapabilityNote(EControl control) const
     return pages::CapabilityNote(control, m_station.Family(), m_station.Version());
 }
 
+bool SettingsPageModel::StartDialogue(EDialogueStart start, IStationIo& io,
+                                      const DialogueRunner& run)
+{
+    if (start == EDialogueStart::kNone)
+        return false;
+    // The record stays the model's: the page leaves it alone until the
+    // dialogue's result has come (it comes after the worker's last use).
+    SBsSettings& record = m_settings;
+    const bool started =
+        start == EDialogueStart::kWriteDown
+            ? run(kDialogueWriteDown, [&io, &record] { SetAllSettings(io, record); })
+            : run(kDialogueReadBack, [&io, &record] { GetAllSettings(io, record); });
+    if (started)
+        LaunchRequested();
+    return started;
+}
+
 std::optional<SSettingsReaction> CarryOutOnLink(SettingsPageModel& model, CStationLink& link,
                                                 const SSettingsReaction& reaction)
 {
@@ -33,6 +52,9 @@ std::optional<SSettingsReaction> CarryOutOnLink(SettingsPageModel& model, CStati
             return model.OpenFailed(SerialLastFailure(link.Channel()));
         model.OpenSucceeded(link.State().connection);
     }
+    model.StartDialogue(reaction.start, link, [](int, std::function<void()> body) {
+        return StartWorker(std::move(body));
+    });
     return std::nullopt;
 }
 

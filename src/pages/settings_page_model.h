@@ -32,7 +32,8 @@
 namespace qlx
 {
 class CStationLink;
-}
+class IStationIo;
+} // namespace qlx
 
 namespace qlx::pages
 {
@@ -103,10 +104,19 @@ public:
     // One notification of the core (settings_page_notes.cpp).
     SSettingsReaction OnNotification(const SNotification& note);
 
-    // The one settings record the read-back and write-down workers use; the
-    // page leaves it alone while they run.
-    SBsSettings& Record() { return m_settings; }
+    // Starts the dialogue a reaction asks for (its `start`) on `io`, with
+    // the model's one settings record: the read-back fills it, the
+    // write-down writes it (bound to the connection its values belong to).
+    // `run` runs the dialogue's body away from the page (a worker thread in
+    // the windows) and says whether it started; a started one counts as
+    // launched until the core reports it. No front end touches the record.
+    using DialogueRunner = std::function<bool(int kind, std::function<void()> body)>;
+    bool StartDialogue(EDialogueStart start, IStationIo& io, const DialogueRunner& run);
+    // The record the workers fill and write, for tests and the simulation;
+    // the page leaves it alone while they run. Tests that play the
+    // read-back's worker fill it through WorkerRecord; no page does.
     const SBsSettings& Record() const { return m_settings; }
+    SBsSettings& WorkerRecord() { return m_settings; }
     const std::vector<SSerInfo>& Ports() const { return m_portBox.Ports(); }
     // The channel as Set (or saving a profile) last accepted it.
     int ChannelValue() const { return m_channel; }
@@ -285,9 +295,10 @@ private:
 
 // Carries out what `reaction` asks of the station link, the same for every
 // front end: the lines to post through it, closing the port, opening one and
-// telling `model` how that went. Call it after putting the reaction's log
-// lines in the pane. An open that failed gives the model's answer to it,
-// which the front end carries out in place of the rest of `reaction`.
+// telling `model` how that went, and starting the dialogue it asks for on a
+// worker thread. Call it after putting the reaction's log lines in the pane.
+// An open that failed gives the model's answer to it, which the front end
+// carries out in place of the rest of `reaction`.
 std::optional<SSettingsReaction> CarryOutOnLink(SettingsPageModel& model, CStationLink& link,
                                                 const SSettingsReaction& reaction);
 

@@ -210,8 +210,6 @@ void ConfigPage::run(const SSettingsReaction& reaction)
         run(*failed);
         return;
     }
-    if (reaction.start != EDialogueStart::kNone && startDialogue(reaction.start))
-        m_model.LaunchRequested();
     if (reaction.settlePorts)
         m_portSettle->start();
     render();
@@ -234,16 +232,6 @@ void ConfigPage::run(const SSettingsReaction& reaction)
                             QString::fromStdString(reaction.chooseProfile->folder));
         run(m_model.ProfileChosen(reaction.chooseProfile->save, path.toStdString()));
     }
-}
-
-bool ConfigPage::startDialogue(EDialogueStart start)
-{
-    // The model leaves its record alone until the dialogue's result has come
-    // (it comes after the worker's last use of it).
-    SBsSettings& record = m_model.Record();
-    if (start == EDialogueStart::kWriteDown)
-        return StartWorker([this, &record] { SetAllSettings(m_link, record); });
-    return StartWorker([this, &record] { GetAllSettings(m_link, record); });
 }
 
 bool ConfigPage::loadProfile(const QString& path)

@@ -13,10 +13,10 @@
 
 #include "link/port_discovery.h"
 #include "link/timings.h"
+#include "pages/settings_page_model.h"
 #include "protocol/notify.h"
 #include "protocol/settings.h"
 #include "protocol/station_link.h"
-#include "pages/settings_page_model.h"
 #include "ui/page_layer.h"
 #include "ui/remembered_settings.h"
 
@@ -121,7 +121,6 @@ signals:
 private:
     // Carries out what the model answered, then renders its view.
     void run(const SSettingsReaction& reaction);
-    bool startDialogue(EDialogueStart start);
     void render();
     void renderPortBox(const SSettingsView& view);
     // Keeps the focus off 关闭端口 once the port has opened (see the .cpp).

@@ -111,12 +111,8 @@ void ImportPage::apply(const SImportReaction& reaction)
             render();
         return;
     }
-    if (reaction.startReplay && m_link != nullptr) {
-        // The replay owns its copy of the path: a second press cannot change
-        // the path of a replay that is still waiting for the link.
-        CStationLink* link = m_link;
-        StartWorker([link, path = *reaction.startReplay] { ImportScript(*link, path.c_str()); });
-    }
+    if (m_link != nullptr)
+        pages::CarryOutOnLink(reaction, *m_link);
     render();
 }
 

@@ -145,12 +145,7 @@ void CImportPage::Apply(const pages::SImportReaction& reaction)
             Render();
         return;
     }
-    if (reaction.startReplay) {
-        // The replay owns its copy of the path: a second press cannot change
-        // the path of a replay that is still waiting for the link.
-        CStationLink* link = &m_link;
-        StartWorker([link, path = *reaction.startReplay] { ImportScript(*link, path.c_str()); });
-    }
+    pages::CarryOutOnLink(reaction, m_link);
     Render();
 }
 

@@ -241,8 +241,6 @@ void CSettingsPage::Run(const pages::SSettingsReaction& reaction)
     }
     if (reaction.openPort)
         FocusAwayFromTheOpenButton();
-    if (reaction.start != pages::EDialogueStart::kNone && StartDialogue(reaction.start))
-        m_model.LaunchRequested();
     if (reaction.settlePorts)
         SetTimer(Window(), kPortSettleTimer, pages::SettingsPageModel::kPortSettleMs, nullptr);
     Render();
@@ -268,16 +266,6 @@ void CSettingsPage::FocusAwayFromTheOpenButton()
     SendMessageW(GetAncestor(Window(), GA_ROOT), WM_NEXTDLGCTL,
                  reinterpret_cast<WPARAM>(Item(IDC_LOG_PANE)), TRUE);
     m_focusToSettings = true;
-}
-
-bool CSettingsPage::StartDialogue(pages::EDialogueStart start)
-{
-    // The model leaves its record alone until the dialogue's result has come
-    // (it comes after the worker's last use of it).
-    SBsSettings& record = m_model.Record();
-    if (start == pages::EDialogueStart::kWriteDown)
-        return StartWorker([this, &record] { SetAllSettings(m_link, record); });
-    return StartWorker([this, &record] { GetAllSettings(m_link, record); });
 }
 
 void CSettingsPage::ShowPageMessage(const pages::SPageMessage& message)

@@ -14,9 +14,9 @@
 
 #include "link/port_discovery.h"
 #include "link/timings.h"
+#include "pages/settings_page_model.h"
 #include "protocol/notify.h"
 #include "protocol/station_link.h"
-#include "pages/settings_page_model.h"
 
 #include <functional>
 #include <memory>
@@ -81,7 +81,6 @@ private:
     void OnCommand(int id, int code);
     void ReportPortBox();
     void Run(const pages::SSettingsReaction& reaction);
-    bool StartDialogue(pages::EDialogueStart start);
     void FocusAwayFromTheOpenButton();
     void ShowPageMessage(const pages::SPageMessage& message);
     std::string ChooseProfileFile(const pages::SProfileChoice& choice);

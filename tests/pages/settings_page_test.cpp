@@ -125,7 +125,7 @@ protected:
         SettingsPageModel& m = *model;
         m.LaunchRequested();
         m.OnNotification(Note(WM_DLG_STARTED, kDialogueReadBack));
-        m.Record() = record;
+        m.WorkerRecord() = record;
         // In the order the read-back posts them.
         last = m.OnNotification(Note(WM_CFG_GETRESULT, 1));
         m.OnNotification(Note(WM_CFG_SHOWSETTINGS));

@@ -101,10 +101,10 @@ void CSimWindow::Carry(const pages::SSettingsReaction& r)
         }
         m_settings.OpenSucceeded(m_line.State().connection);
     }
-    if (r.start != pages::EDialogueStart::kNone) {
-        StartDialogue(r.start);
-        m_settings.LaunchRequested();
-    }
+    m_settings.StartDialogue(r.start, m_line, [this](int kind, std::function<void()> body) {
+        SpawnDialogue(kind, std::move(body));
+        return true;
+    });
     if (r.chooseProfile)
         Carry(m_settings.ProfileChosen(r.chooseProfile->save,
                                        r.chooseProfile->save ? std::string() : m_profilePath));
@@ -144,16 +144,6 @@ int CSimWindow::SpawnDialogue(int kind, std::function<void()> body)
     CActor* actor = m_world.Spawn("dialogue " + std::to_string(run.id), std::move(body));
     m_line.TagActor(actor, run.id);
     return run.id;
-}
-
-void CSimWindow::StartDialogue(pages::EDialogueStart start)
-{
-    // The model leaves its record alone until the dialogue's result has come.
-    SBsSettings& record = m_settings.Record();
-    if (start == pages::EDialogueStart::kWriteDown)
-        SpawnDialogue(kDialogueWriteDown, [this, &record] { SetAllSettings(m_line, record); });
-    else
-        SpawnDialogue(kDialogueReadBack, [this, &record] { GetAllSettings(m_line, record); });
 }
 
 void CSimWindow::ClickOpen()

@@ -5,9 +5,9 @@
 // world's loop and actors instead of a toolkit.
 #pragma once
 
-#include "sim_world.h"
 #include "pages/import_page_model.h"
 #include "pages/settings_page_model.h"
+#include "sim_world.h"
 #include "virtual_line.h"
 
 #include <functional>
@@ -71,7 +71,6 @@ private:
     void Carry(const pages::SSettingsReaction& reaction);
     void CarryImport(const pages::SImportReaction& reaction);
     void Deliver(SNotification note, int actorId);
-    void StartDialogue(pages::EDialogueStart start);
     int SpawnDialogue(int kind, std::function<void()> body);
     void SyncPortOpen();
 

@@ -2,6 +2,7 @@
 
 #include "win/page_dialog.h"
 #include "win/resource.h"
+#include "win/window_place.h"
 
 namespace qlx::win
 {
@@ -13,6 +14,7 @@ INT_PTR CALLBACK AboutProcedure(HWND hwnd, UINT message, WPARAM wparam, LPARAM)
 {
     switch (message) {
     case WM_INITDIALOG:
+        CentreOnOwner(hwnd);
         return TRUE; // the focus goes to 确定
     case WM_COMMAND:
         if (LOWORD(wparam) == IDOK || LOWORD(wparam) == IDCANCEL) {

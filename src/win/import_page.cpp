@@ -177,6 +177,7 @@ void CImportPage::Render()
 {
     const pages::SImportView& view = m_model.View();
     const pages::SImportView* was = m_shown ? &*m_shown : nullptr;
+    HWND focusBefore = GetFocus();
     m_rendering = true;
     // The path field follows the model only where the model changed it (a
     // file chosen, demo mode's script): text the operator is typing is the
@@ -208,6 +209,7 @@ void CImportPage::Render()
     if (recolour)
         InvalidateRect(Item(IDC_STATUS), nullptr, TRUE); // its colours (WM_CTLCOLORSTATIC)
     m_rendering = false;
+    m_focusKeeper.AfterRender(Window(), focusBefore, view.progressVisible, Item(IDC_LOG_PANE));
 }
 
 } // namespace qlx::win

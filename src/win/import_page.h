@@ -9,6 +9,7 @@
 #pragma once
 
 #include "win/dialog_text.h"
+#include "win/focus_keeper.h"
 #include "win/page_dialog.h"
 #include "win/remembered_registry.h"
 
@@ -74,6 +75,7 @@ private:
     // not the operator's.
     bool m_rendering = false;
     HWND m_toolTip = nullptr;
+    CFocusKeeper m_focusKeeper;
     HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
     static constexpr UINT_PTR kLogFlushTimer = 1;
     CLogPaneQueue m_logQueue{kLogFlushTimer};

@@ -4,6 +4,7 @@
 #include "win/dialog_text.h"
 #include "win/message_box.h"
 #include "win/resource.h"
+#include "win/window_place.h"
 
 #include "link/serial.h"
 #include "link/worker.h"
@@ -13,6 +14,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace qlx::win
@@ -28,6 +30,13 @@ constexpr UINT kWmPlacePages = WM_APP + 20;
 // Longest wait for running dialogues once they are asked to stop or the
 // link is closed: they end within one take.
 constexpr int kWorkersIdleWaitMs = 5000;
+
+// Between the window's edge and the tab control, in the window's dialog units.
+constexpr int kMarginDlu = 7;
+// The least height of the panes that take a tall window's room: a few lines
+// of the log, a few rows of results.
+constexpr int kLogPaneMinDlu = 36;
+constexpr int kResultsMinDlu = 60;
 
 // True when the operator chose the question's yes.
 bool Ask(HWND owner, const pages::SCloseQuestion& question)
@@ -67,7 +76,10 @@ CMainWindow::~CMainWindow()
 
 HWND CMainWindow::Create()
 {
-    return CreateFromResource(IDD_MAIN, nullptr);
+    HWND hwnd = CreateFromResource(IDD_MAIN, nullptr);
+    if (hwnd != nullptr && m_startMaximised)
+        ShowWindow(hwnd, SW_MAXIMIZE);
+    return hwnd;
 }
 
 HWND CMainWindow::Page(int index) const
@@ -106,6 +118,8 @@ INT_PTR CMainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         return FALSE;
     }
     case WM_COMMAND:
+        if (HandOnToPage(wparam, lparam))
+            return TRUE;
         if (LOWORD(wparam) == IDOK) {
             OnEnter();
             return TRUE;
@@ -121,9 +135,18 @@ INT_PTR CMainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         PostMessageW(Window(), kWmPlacePages, 0, 0);
         return FALSE;
     case kWmPlacePages:
-        PlacePages();
+        LayOut();
+        return TRUE;
+    case WM_SIZE:
+        if (wparam != SIZE_MINIMIZED)
+            LayOut();
+        return FALSE;
+    case WM_GETMINMAXINFO:
+        OnMinMaxInfo(reinterpret_cast<MINMAXINFO*>(lparam));
         return TRUE;
     case WM_DESTROY:
+        if (m_laidOut)
+            RememberMainWindow(Window(), m_remembered);
         // Also when the window goes without IDCANCEL (the session ends): the
         // pages still exist here, their windows go after this one.
         ShutDown();
@@ -177,7 +200,18 @@ void CMainWindow::OnInit()
     const int ids[kPageCount] = {IDD_SETTINGS_PAGE, IDD_IMPORT_PAGE, IDD_PRODUCTION_PAGE};
     for (int k = 0; k < kPageCount; ++k)
         SetWindowLongPtrW(Page(k), GWLP_ID, ids[k]);
-    PlacePages();
+    CaptureLayouts();
+    // The size the template gives, or more where a page needs it; centred on
+    // the first start, where it was left on later ones; inside the work area.
+    RECT size{};
+    GetWindowRect(hwnd, &size);
+    MINMAXINFO limits{};
+    OnMinMaxInfo(&limits);
+    m_startMaximised = PlaceMainWindow(hwnd,
+                                       {std::max(size.right - size.left, limits.ptMinTrackSize.x),
+                                        std::max(size.bottom - size.top, limits.ptMinTrackSize.y)},
+                                       m_remembered);
+    LayOut();
 
     // Only now may the core post to the pages.
     m_sink.AddTarget(m_settingsPage.Window(), &CSettingsPage::Takes);
@@ -189,6 +223,71 @@ void CMainWindow::OnInit()
     SendMessageW(tab, TCM_SETCURSEL, 0, 0);
 }
 
+void CMainWindow::CaptureLayouts()
+{
+    // The pages' controls where the template (at this screen's scaling) put
+    // them: what grows with the window, what moves with its right edge.
+    using L = CPageLayout;
+    m_layouts[0].Capture(Page(0),
+                         {{IDC_CONNECTION_GROUP, L::kWider},
+                          {IDC_PORT_LIST, L::kWider},
+                          {IDC_OPEN_PORT, L::kRight},
+                          {IDC_REFRESH, L::kRight},
+                          {IDC_SETTINGS_GROUP, L::kWider},
+                          {IDC_STATUS, L::kWider},
+                          {IDC_LOG_PANE, L::kWider | L::kTaller}},
+                         IDC_LOG_PANE, kLogPaneMinDlu);
+    m_layouts[1].Capture(Page(1),
+                         {{IDC_SCRIPT_GROUP, L::kWider},
+                          {IDC_SCRIPT_PATH, L::kWider},
+                          {IDC_STATUS, L::kWider},
+                          {IDC_PROGRESS, L::kRight},
+                          {IDC_LOG_PANE, L::kWider | L::kTaller}},
+                         IDC_LOG_PANE, kLogPaneMinDlu);
+    m_layouts[2].Capture(Page(2),
+                         {{IDC_PROD_SUMMARY, L::kWider},
+                          {IDC_PROD_EXPORT, L::kRight},
+                          {IDC_PROD_RESULTS, L::kWider | L::kTaller}},
+                         IDC_PROD_RESULTS, kResultsMinDlu);
+    m_laidOut = true;
+}
+
+void CMainWindow::LayOut()
+{
+    if (!m_laidOut)
+        return;
+    // The tab control fills the window, a template margin all round.
+    RECT client{};
+    GetClientRect(Window(), &client);
+    RECT margin{kMarginDlu, kMarginDlu, 0, 0};
+    MapDialogRect(Window(), &margin);
+    MoveWindow(Item(IDC_TAB), margin.left, margin.top,
+               std::max<LONG>(0, client.right - 2 * margin.left),
+               std::max<LONG>(0, client.bottom - 2 * margin.top), TRUE);
+    PlacePages();
+}
+
+void CMainWindow::OnMinMaxInfo(MINMAXINFO* info) const
+{
+    if (!m_laidOut)
+        return;
+    // The smallest window in which every page shows all its controls.
+    RECT page{0, 0, 0, 0};
+    for (const CPageLayout& layout : m_layouts) {
+        page.right = std::max(page.right, layout.Minimum().cx);
+        page.bottom = std::max(page.bottom, layout.Minimum().cy);
+    }
+    SendMessageW(GetDlgItem(Window(), IDC_TAB), TCM_ADJUSTRECT, TRUE,
+                 reinterpret_cast<LPARAM>(&page));
+    RECT margin{kMarginDlu, kMarginDlu, 0, 0};
+    MapDialogRect(Window(), &margin);
+    RECT frame{0, 0, page.right - page.left + 2 * margin.left,
+               page.bottom - page.top + 2 * margin.top};
+    AdjustWindowRectEx(&frame, static_cast<DWORD>(GetWindowLongW(Window(), GWL_STYLE)), FALSE,
+                       static_cast<DWORD>(GetWindowLongW(Window(), GWL_EXSTYLE)));
+    info->ptMinTrackSize = {frame.right - frame.left, frame.bottom - frame.top};
+}
+
 void CMainWindow::PlacePages()
 {
     // The tab control's display area, below its tabs, whatever the font and
@@ -197,9 +296,12 @@ void CMainWindow::PlacePages()
     RECT area{};
     GetClientRect(tab, &area);
     SendMessageW(tab, TCM_ADJUSTRECT, FALSE, reinterpret_cast<LPARAM>(&area));
-    for (int k = 0; k < kPageCount; ++k)
+    for (int k = 0; k < kPageCount; ++k) {
+        if (m_laidOut)
+            m_layouts[k].Apply(area.right - area.left, area.bottom - area.top);
         MoveWindow(Page(k), area.left, area.top, area.right - area.left, area.bottom - area.top,
                    TRUE);
+    }
 }
 
 void CMainWindow::ShowSelectedPage()
@@ -225,6 +327,20 @@ bool CMainWindow::PreTranslate(const MSG& msg)
     const int next = (static_cast<int>(SendMessageW(tab, TCM_GETCURSEL, 0, 0)) + step) % count;
     SendMessageW(tab, TCM_SETCURSEL, next, 0);
     ShowSelectedPage();
+    return true;
+}
+
+bool CMainWindow::HandOnToPage(WPARAM wparam, LPARAM lparam)
+{
+    // Enter on a focused push button: the dialog manager sends the button's
+    // command to the dialog it works for, this window, and not to the page
+    // the button belongs to, which alone knows it. Handed on, Enter presses
+    // the button as Space (the button's own click) does.
+    const auto button = reinterpret_cast<HWND>(lparam);
+    if (HIWORD(wparam) != BN_CLICKED || button == nullptr || button != GetFocus() ||
+        GetParent(button) == Window() || !IsChild(Window(), button))
+        return false;
+    SendMessageW(GetParent(button), WM_COMMAND, wparam, lparam);
     return true;
 }
 

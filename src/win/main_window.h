@@ -7,14 +7,16 @@
 
 #include "win/import_page.h"
 #include "win/page_dialog.h"
+#include "win/page_layout.h"
 #include "win/production_page.h"
+#include "win/remembered_registry.h"
 #include "win/settings_page.h"
 #include "win/window_sink.h"
 
 #include "link/port_discovery.h"
 #include "link/timings.h"
-#include "protocol/station_link.h"
 #include "pages/close_questions.h"
+#include "protocol/station_link.h"
 
 #include <string>
 #include <vector>
@@ -64,10 +66,14 @@ protected:
 
 private:
     void OnInit();
+    void CaptureLayouts();
+    void LayOut();
     void PlacePages();
+    void OnMinMaxInfo(MINMAXINFO* info) const;
     void ShowSelectedPage();
     void OnCancel();
     pages::SCloseState CloseState() const;
+    bool HandOnToPage(WPARAM wparam, LPARAM lparam);
     void OnEnter();
     void ShutDown();
 
@@ -81,6 +87,11 @@ private:
     WindowSink m_sink;
     pages::CloseQuestions m_closeQuestions;
     bool m_sinkInstalled = false;
+    CRegistryValues m_remembered;
+    // Each page's controls following its size; empty until the pages exist.
+    CPageLayout m_layouts[kPageCount];
+    bool m_laidOut = false;
+    bool m_startMaximised = false; // left maximised the last time
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     // The tab whose page was shown last; -1 until the first change, so that

@@ -200,7 +200,8 @@ void CProductionPage::OnCommand(int id, int code)
             char* end = nullptr;
             const long value = std::strtol(text.c_str(), &end, 10);
             if (!text.empty() && *end == '\0' && value >= 1 &&
-                value <= pages::ProductionPageModel::kLastChannel && value != m_model.ChannelStart()) {
+                value <= pages::ProductionPageModel::kLastChannel &&
+                value != m_model.ChannelStart()) {
                 m_model.SetChannelStart(static_cast<int>(value));
                 ApplyState();
             }
@@ -268,6 +269,7 @@ void CProductionPage::OnCommand(int id, int code)
 void CProductionPage::ApplyState()
 {
     const pages::SProductionControls controls = m_model.Controls(Running());
+    HWND focusBefore = GetFocus();
     const auto enable = [this](int id, bool on) { RenderEnabled(Item(id), on); };
     enable(IDC_PROD_START, controls.startEnabled);
     // A port typed in joins the next run, like a check in the list.
@@ -291,13 +293,15 @@ void CProductionPage::ApplyState()
     if (ItemText(Window(), IDC_PROD_NEXT_CHANNEL) != controls.nextChannel)
         SetItemText(Window(), IDC_PROD_NEXT_CHANNEL, controls.nextChannel);
     ShowWindow(Item(IDC_PROD_NEXT_CHANNEL), controls.nextChannel.empty() ? SW_HIDE : SW_SHOWNA);
+    m_focusKeeper.AfterRender(Window(), focusBefore, Running(), Item(IDC_PROD_RESULTS));
 }
 
 void CProductionPage::ShowPageMessage(const pages::SProductionMessage& message)
 {
     HWND root = GetAncestor(Window(), GA_ROOT);
     ShowMessage(root, message.text,
-                message.kind == pages::SProductionMessage::kCritical ? MB_ICONERROR : MB_ICONWARNING);
+                message.kind == pages::SProductionMessage::kCritical ? MB_ICONERROR
+                                                                     : MB_ICONWARNING);
     if (message.focusSkip) {
         SendMessageW(root, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Item(IDC_PROD_SKIP)), TRUE);
         SendMessageW(Item(IDC_PROD_SKIP), EM_SETSEL, 0, -1);
@@ -409,7 +413,8 @@ std::string CProductionPage::ChooseFile(EChooser what)
     case EChooser::kExport:
         file.title = L"导出结果";
         file.filter = Filter({{L"CSV (*.csv)", L"*.csv"}});
-        file.fileName = WideFromUtf8(pages::ProductionPageModel::ExportFileName(std::time(nullptr)));
+        file.fileName =
+            WideFromUtf8(pages::ProductionPageModel::ExportFileName(std::time(nullptr)));
         // A name typed bare gets the suffix (the overwrite question asks
         // about the file that will be written).
         file.suffix = L"csv";
@@ -494,7 +499,8 @@ void CProductionPage::UpdatePortStatus()
     const std::vector<pages::SPortChoice>& ports = m_model.Ports();
     const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
     for (int row = 0; row < rows && row < static_cast<int>(ports.size()); ++row) {
-        const pages::SPortStatus status = m_model.PortStatus(ports[row].info.path, held, workerError);
+        const pages::SPortStatus status =
+            m_model.PortStatus(ports[row].info.path, held, workerError);
         if (ListCellText(list, row, 1) != status.text)
             SetCell(list, row, 1, status.text);
         m_portTips.resize(ports.size());

@@ -8,6 +8,7 @@
 // (production_page_workers.cpp), whose lines arrive as posted messages.
 #pragma once
 
+#include "win/focus_keeper.h"
 #include "win/page_dialog.h"
 #include "win/production_worker.h"
 #include "win/remembered_registry.h"
@@ -124,6 +125,7 @@ private:
     std::unique_ptr<PortMonitor> m_monitor;
     std::vector<std::string> m_portTips; // each row's status tooltip
     bool m_filling = false; // the page fills the port list: its checks are not the operator's
+    CFocusKeeper m_focusKeeper;
 
     // The run's port name -> device path, and the worker serving it.
     std::map<std::string, std::string> m_paths;

@@ -43,12 +43,16 @@
 #define IDC_LOAD_PROFILE 1043
 #define IDC_VERIFY 1044
 #define IDC_PROGRESS 1045
+// The frames that widen with the window.
+#define IDC_CONNECTION_GROUP 1046
+#define IDC_SETTINGS_GROUP 1047
 
 // Import page (导入配置); 1016 is its log pane, 1040 and 1045 its status line
 // and progress bar as on the settings page.
 #define IDC_IMPORT 1020
 #define IDC_SCRIPT_PATH 1023
 #define IDC_BROWSE_SCRIPT 1026
+#define IDC_SCRIPT_GROUP 1048
 
 // Production page (批量配置).
 #define IDC_PROD_PORTS 1101

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "win/dialog_text.h"
+#include "win/focus_keeper.h"
 #include "win/page_dialog.h"
 #include "win/remembered_registry.h"
 
@@ -102,6 +103,7 @@ private:
     bool m_rendering = false;
     bool m_importEnabled = false;
     bool m_focusToSettings = false; // the port opened: focus to the first setting when it can
+    CFocusKeeper m_focusKeeper;
     HBRUSH m_markBrush = nullptr;   // behind an edit that differs from the station
     HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
     static constexpr UINT_PTR kLogFlushTimer = 2; // 1: the port settle timer

@@ -62,6 +62,7 @@ void CSettingsPage::RenderPortBox(const pages::SSettingsView& view)
 void CSettingsPage::Render()
 {
     const pages::SSettingsView view = m_model.View();
+    HWND focusBefore = GetFocus();
     m_rendering = true;
     RenderPortBox(view);
     for (const SControlOf& entry : kSettingControls) {
@@ -69,8 +70,8 @@ void CSettingsPage::Render()
         const pages::SControlView& c = view.controls[k];
         const pages::SControlView* was = m_shown ? &m_shown->controls[k] : nullptr;
         HWND control = Item(entry.id);
-        const bool edit =
-            entry.control == pages::EControl::kChannel || entry.control == pages::EControl::kPassword;
+        const bool edit = entry.control == pages::EControl::kChannel ||
+                          entry.control == pages::EControl::kPassword;
         if (!was || was->text != c.text || was->items != c.items || was->selected != c.selected) {
             if (edit)
                 RenderText(control, c.text);
@@ -113,12 +114,15 @@ void CSettingsPage::Render()
         InvalidateRect(Item(IDC_STATUS), nullptr, TRUE); // its colours (WM_CTLCOLORSTATIC)
     // After an open, the focus goes on from the log pane to the first
     // setting once it can be edited, unless the operator moved it meanwhile.
-    if (m_focusToSettings && (!view.portOpen || view.controls[static_cast<int>(pages::EControl::kChannel)].enabled)) {
+    if (m_focusToSettings &&
+        (!view.portOpen || view.controls[static_cast<int>(pages::EControl::kChannel)].enabled)) {
         m_focusToSettings = false;
         if (view.portOpen && GetFocus() == Item(IDC_LOG_PANE))
             SendMessageW(GetAncestor(Window(), GA_ROOT), WM_NEXTDLGCTL,
                          reinterpret_cast<WPARAM>(Item(IDC_CHANNEL)), TRUE);
     }
+
+    m_focusKeeper.AfterRender(Window(), focusBefore, m_model.Busy(), Item(IDC_LOG_PANE));
 
     if (view.portOpen != m_importEnabled) {
         m_importEnabled = view.portOpen;

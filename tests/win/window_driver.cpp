@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <future>
+#include <iterator>
 #include <tuple>
 
 namespace qlx::win::test
@@ -146,6 +147,56 @@ void WindowDriver::Key(UINT virtualKey)
     HWND target = info.hwndFocus != nullptr ? info.hwndFocus : m_main;
     PostMessageW(target, WM_KEYDOWN, virtualKey, 1);
     PostMessageW(target, WM_KEYUP, virtualKey, 0xC0000001);
+}
+
+void WindowDriver::Press(std::initializer_list<WORD> chord)
+{
+    SetForegroundWindow(m_main);
+    WaitFor([&] { return GetForegroundWindow() == m_main; }, 2000);
+    std::vector<INPUT> inputs;
+    for (WORD key : chord) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = key;
+        inputs.push_back(input);
+    }
+    for (auto key = std::rbegin(chord); key != std::rend(chord); ++key) {
+        INPUT input{};
+        input.type = INPUT_KEYBOARD;
+        input.ki.wVk = *key;
+        input.ki.dwFlags = KEYEVENTF_KEYUP;
+        inputs.push_back(input);
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    // Input comes after posted messages: a barrier alone does not wait for it.
+    Sleep(100);
+    Barrier();
+}
+
+void WindowDriver::Type(const std::string& text)
+{
+    SetForegroundWindow(m_main);
+    std::vector<INPUT> inputs;
+    for (wchar_t c : WideFromUtf8(text)) {
+        for (DWORD up : {DWORD{0}, DWORD{KEYEVENTF_KEYUP}}) {
+            INPUT input{};
+            input.type = INPUT_KEYBOARD;
+            input.ki.wScan = c;
+            input.ki.dwFlags = KEYEVENTF_UNICODE | up;
+            inputs.push_back(input);
+        }
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+    Sleep(100);
+    Barrier();
+}
+
+HWND WindowDriver::Focused() const
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(m_threadId, &info);
+    return info.hwndFocus;
 }
 
 void WindowDriver::Focus(HWND control)

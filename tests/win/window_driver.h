@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -50,8 +51,15 @@ public:
     void SelectTab(int index);
     void SystemCommand(WPARAM command);
     void Key(UINT virtualKey); // to the control with the focus
-    void Focus(HWND control);  // as a click into it or Tab to it does
-    void Close();              // the close box
+    // Keys as the keyboard gives them (SendInput), to the window brought to
+    // the front: the keys of `chord` pressed in order and let go in reverse
+    // (VK_CONTROL, VK_TAB: Ctrl+Tab). The call returns once the window's
+    // thread has handled them.
+    void Press(std::initializer_list<WORD> chord);
+    void Type(const std::string& text); // characters, as typed
+    HWND Focused() const;               // the window's focus, nullptr when none
+    void Focus(HWND control);           // as a click into it or Tab to it does
+    void Close();                       // the close box
 
     // What a user sees.
     std::string Text(HWND window) const;

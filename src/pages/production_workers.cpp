@@ -3,6 +3,8 @@
 #include "diag/log.h"
 #include "platform/platform.h"
 
+#include <algorithm>
+#include <chrono>
 #include <ctime>
 
 namespace qlx::pages
@@ -222,11 +224,19 @@ void CProductionWorkers::StopAndWait(int timeoutMs)
     if (!Running())
         return;
     AskToStop();
-    m_backend.WaitForWorkers(timeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (auto& [port, worker] : m_workers) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (m_serials.count(port) != 0)
+            worker->WaitForEnd(static_cast<int>(std::max<int64_t>(0, left.count())));
+    }
     KillRemaining();
-    // What the killed ones said last, and their ends, so that the rows of
-    // the stations stopped are there.
-    m_backend.WaitForWorkers(2000);
+    for (auto& [port, worker] : m_workers)
+        if (m_serials.count(port) != 0)
+            worker->WaitForEnd(kKilledWaitMs);
+    // What they said last, and their ends: the rows of the stations stopped.
+    m_backend.DeliverReports();
     FinishIfDone();
 }
 

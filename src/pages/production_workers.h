@@ -40,6 +40,10 @@ public:
     virtual bool InputClosed() const = 0;
     // The last resort, after a bounded wait.
     virtual void Kill() = 0;
+    // Waits at most `timeoutMs` for the process to end (the window closing
+    // only). True when it has ended; its last lines and its end may still be
+    // on their way to the page (IProductionBackend::DeliverReports).
+    virtual bool WaitForEnd(int timeoutMs) = 0;
     // The last lines it printed on stderr (why it would not start).
     virtual std::string LastErrorText() const = 0;
 };
@@ -67,10 +71,10 @@ public:
     virtual void Changed(const SProductionReaction* reaction) = 0;
     // Every worker has ended and the model has closed the run.
     virtual void RunFinished() = 0;
-    // Waits until the worker processes have ended or `timeoutMs` has passed
-    // (the window closing), then hands the pool every line and end they
-    // reported meanwhile. Returns once all are handed over or the time is up.
-    virtual void WaitForWorkers(int timeoutMs) = 0;
+    // Hands the pool, now, every line and end the workers reported and the
+    // page has not yet taken in (the window closing: the rows of the
+    // stations stopped must be there before it goes).
+    virtual void DeliverReports() = 0;
 };
 
 class CProductionWorkers
@@ -78,6 +82,8 @@ class CProductionWorkers
 public:
     // Wait after 立即停止 before the workers still running are killed.
     static constexpr int kStopWaitMs = 15000;
+    // Wait for a killed worker's end when the window closes.
+    static constexpr int kKilledWaitMs = 2000;
 
     // `restartPauseMs`: the pause before a crashed worker is started again.
     CProductionWorkers(ProductionPageModel& model, IProductionBackend& backend,

@@ -32,6 +32,9 @@ struct SFake {
     bool killed = false;
     std::vector<std::string> sent;
     std::string errorText;
+    bool stubborn = false; // does not honour a closed stdin
+    bool ended = false;    // the process ended; the page has not heard yet
+    int waitedMs = 0;
 };
 
 class CFakeWorker : public IWorkerProcess
@@ -42,12 +45,21 @@ public:
     {
     }
     void Start() override;
-    bool Running() const override { return m_fake->running; }
+    bool Running() const override { return m_fake->running && !m_fake->ended; }
     void SendLine(const std::string& line) override { m_fake->sent.push_back(line); }
     void CloseInput() override { m_fake->inputClosed = true; }
     bool InputClosed() const override { return m_fake->inputClosed; }
     void Kill() override { m_fake->killed = true; }
     std::string LastErrorText() const override { return m_fake->errorText; }
+    bool WaitForEnd(int timeoutMs) override
+    {
+        // A worker that honours its closed stdin ends within the wait; a
+        // killed one ends as well. Its end reaches the page later.
+        m_fake->waitedMs += timeoutMs;
+        if ((m_fake->inputClosed && !m_fake->stubborn) || m_fake->killed)
+            m_fake->ended = true;
+        return m_fake->ended || !m_fake->running;
+    }
 
 private:
     CFakeBackend& m_backend;
@@ -74,14 +86,11 @@ public:
             ++rowsShown;
     }
     void RunFinished() override { ++runsFinished; }
-    void WaitForWorkers(int timeoutMs) override
+    void DeliverReports() override
     {
-        // The workers that honour a closed stdin end within the wait; a
-        // killed one ends as well.
-        ++waits;
-        waitedMs += timeoutMs;
+        ++deliveries;
         for (const std::shared_ptr<SFake>& worker : made)
-            if (worker->running && ((worker->inputClosed && !stubborn) || worker->killed))
+            if (worker->running && worker->ended)
                 End(*worker, worker->killed ? 9 : 0);
     }
 
@@ -118,9 +127,7 @@ public:
     std::vector<std::shared_ptr<SFake>> made;
     int rowsShown = 0;
     int runsFinished = 0;
-    int waits = 0;
-    int waitedMs = 0;
-    bool stubborn = false;  // workers do not honour a closed stdin
+    int deliveries = 0;
     bool failStart = false; // the program cannot be started
 
 private:
@@ -287,15 +294,18 @@ TEST_F(ProductionWorkers, TheWindowClosingWaitsThenKillsWhatIsLeft)
         EXPECT_FALSE(worker->killed) << "it honoured its closed stdin";
     }
 
-    backend.stubborn = true;
     ASSERT_TRUE(StartRun());
     backend.Turn();
+    backend.made[2]->stubborn = true;
     pool.StopAndWait(5000);
     EXPECT_FALSE(pool.Running());
     EXPECT_EQ(backend.runsFinished, 2);
-    EXPECT_TRUE(backend.made[2]->killed && backend.made[3]->killed);
-    // Each killed worker left a red row for the station it served, if any.
-    EXPECT_EQ(backend.waitedMs, 5000 + 2000 + 5000 + 2000);
+    EXPECT_TRUE(backend.made[2]->killed) << "it did not stop in time";
+    EXPECT_FALSE(backend.made[3]->killed);
+    // The stubborn one had the whole wait and then the killed one's.
+    EXPECT_LE(backend.made[2]->waitedMs, 5000 + CProductionWorkers::kKilledWaitMs);
+    EXPECT_GE(backend.made[2]->waitedMs, 4000 + CProductionWorkers::kKilledWaitMs);
+    EXPECT_EQ(backend.deliveries, 2);
 }
 
 TEST_F(ProductionWorkers, AProgramThatCannotStartIsSaidOnItsPort)

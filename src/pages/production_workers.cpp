@@ -271,10 +271,14 @@ std::string CProductionWorkers::WorkerError(const std::string& port) const
     return worker != m_workers.end() ? worker->second->LastErrorText() : std::string();
 }
 
-const IWorkerProcess* CProductionWorkers::Worker(const std::string& port) const
+const IWorkerProcess* CProductionWorkers::WorkerServing(const std::string& path) const
 {
-    const auto worker = m_workers.find(port);
-    return worker != m_workers.end() ? worker->second.get() : nullptr;
+    for (const auto& [port, serial] : m_serials) {
+        const auto worker = m_workers.find(port);
+        if (m_paths.at(port) == path && worker != m_workers.end() && worker->second->Running())
+            return worker->second.get();
+    }
+    return nullptr;
 }
 
 void CProductionWorkers::FinishIfDone()

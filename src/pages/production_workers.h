@@ -117,8 +117,8 @@ public:
     // The last error words of the worker of the port the run calls `port`
     // ("" for none): the ports' status column shows them.
     std::string WorkerError(const std::string& port) const;
-    // The worker serving `port` (the model's name), for tests.
-    const IWorkerProcess* Worker(const std::string& port) const;
+    // The running worker serving the port opened by `path` (none: null).
+    const IWorkerProcess* WorkerServing(const std::string& path) const;
 
 private:
     void StartNextQueued();

@@ -9,6 +9,8 @@
 #include "ui/production_worker.h"
 #include "ui_production_page.h"
 
+#include "diag/log.h"
+
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
@@ -73,6 +75,7 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
 {
     m_ui->setupUi(this);
     m_chooseFile = &chooseWithDialog;
+    makeWorkerPool();
 
     m_ui->portTable->setHorizontalHeaderLabels({QStringLiteral("端口"), QStringLiteral("状态")});
     m_ui->portTable->verticalHeader()->hide();
@@ -167,10 +170,6 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     connect(m_ui->startButton, &QPushButton::clicked, this, [this] { start(); });
     connect(m_ui->stopButton, &QPushButton::clicked, this, &ProductionPage::onStopButton);
 
-    m_killTimer = new QTimer(this);
-    m_killTimer->setSingleShot(true);
-    connect(m_killTimer, &QTimer::timeout, this, &ProductionPage::killRemainingWorkers);
-
     fillPortList();
     m_portSettle = new QTimer(this);
     m_portSettle->setSingleShot(true);
@@ -189,9 +188,7 @@ ProductionPage::~ProductionPage()
     m_monitor.reset();
     if (running())
         stopAndWait(kStopWaitMs);
-    for (auto& [name, worker] : m_workers)
-        delete worker;
-    m_workers.clear();
+    m_workers.reset();
 }
 
 void ProductionPage::applyState()
@@ -266,53 +263,30 @@ bool ProductionPage::start()
         return false;
     if (plan.givenToday && ask(this, *plan.givenToday) != 0)
         return false;
-    m_workerProgram = m_options.workerProgram.isEmpty() ? WorkerProgram() : m_options.workerProgram;
-    if (m_workerProgram.isEmpty()) {
+    const QString program =
+        m_options.workerProgram.isEmpty() ? WorkerProgram() : m_options.workerProgram;
+    if (program.isEmpty()) {
         showMessage(ProductionPageModel::NoWorkerProgram());
         return false;
     }
     QSettings().setValue(kProfileKey, m_ui->profileEdit->text().trimmed());
-
-    for (auto& [name, worker] : m_workers)
-        worker->deleteLater();
-    m_workers.clear();
-    m_paths.clear();
-    for (size_t k = 0; k < plan.names.size(); ++k)
-        m_paths[plan.names[k]] = fromStd(plan.paths[k]);
-    // One process start per turn of the event loop, each queued after the
-    // last has run: starting eight at once would hold the window up for the
-    // time of eight process starts.
-    m_startQueue.assign(plan.names.begin(), plan.names.end());
-    m_model.StartRun(std::move(plan));
-    QTimer::singleShot(0, this, &ProductionPage::startNextQueued);
-    m_ui->summaryLabel->setText(fromStd(m_model.Summary()));
-    updatePortStatus();
-    applyState();
+    std::vector<std::string> options;
+    for (const QString& option : m_options.workerOptions)
+        options.push_back(option.toStdString());
+    m_workers->Start(std::move(plan), program.toStdString(), options, LogFolder());
     emit runningChanged(true);
     return true;
 }
 
 void ProductionPage::stop()
 {
-    if (!running())
-        return;
-    askWorkersToStop();
-    m_killTimer->start(kStopWaitMs);
-    finishRunIfDone();
+    m_workers->StopNow();
     applyState();
 }
 
 void ProductionPage::finishThenStop()
 {
-    if (!running() || m_model.Ending())
-        return;
-    // No kill timer here: a station being written takes its write-down and
-    // verify to the end (half a minute at the station's pace, each step
-    // bounded by its own wait); 立即停止 is the way out of a longer wait.
-    m_startQueue.clear();
-    apply(m_model.FinishThenStop());
-    updatePortStatus();
-    finishRunIfDone();
+    m_workers->FinishThenStop();
     applyState();
 }
 

@@ -9,6 +9,7 @@
 
 #include "link/port_discovery.h"
 #include "pages/production_page_model.h"
+#include "pages/production_workers.h"
 #include "ui/page_layer.h"
 
 #include <QString>
@@ -30,8 +31,6 @@ class ProductionPage;
 
 namespace qlx::ui
 {
-
-class ProductionWorker;
 
 class ProductionPage : public QWidget
 {
@@ -108,7 +107,7 @@ public:
     static QString WorkerProgram();
 
     // Longest wait for workers to stop before they are killed.
-    static constexpr int kStopWaitMs = 15000;
+    static constexpr int kStopWaitMs = pages::CProductionWorkers::kStopWaitMs;
     // Widest the port list grows on a wide screen: a port's name and its
     // state side by side.
     static constexpr int kPortListMaxWidthPx = 560;
@@ -127,19 +126,12 @@ private:
     void updatePortStatus();
     QString heldPort() const;
 
-    // The worker pool (production_page_workers.cpp).
-    void startNextQueued();
-    void startWorker(const std::string& name);
-    void onLine(const QString& port, const QByteArray& line);
-    void onWorkerEnded(const QString& port, int exitCode, bool failedToStart);
-    void apply(const SProductionReaction& reaction);
-    void restartLater(const std::string& name);
-    void askWorkersToStop();
-    void killRemainingWorkers();
+    // The worker pool's backend (production_page_workers.cpp).
+    class WorkerBackend;
+    void makeWorkerPool();
 
     // The results and their export (production_page_results.cpp).
     void showRow(const SFinishedRow& finished);
-    void finishRunIfDone();
     void onExportButton();
 
     // The page (production_page.cpp).
@@ -159,13 +151,9 @@ private:
     std::function<QString()> m_heldPort;
     FileChooser m_chooseFile = nullptr;
 
-    // The run's port name -> device path, and the worker serving it.
-    std::map<std::string, QString> m_paths;
-    std::map<std::string, ProductionWorker*> m_workers;
-    std::deque<std::string> m_startQueue; // ports whose first worker is not started yet
-    int m_startsPending = 0;              // crashed workers waiting to be restarted
-    QString m_workerProgram;
-    QTimer* m_killTimer = nullptr;
+    // The run's workers: the pool decides, its backend makes QProcess workers.
+    std::unique_ptr<pages::IProductionBackend> m_workerBackend;
+    std::unique_ptr<pages::CProductionWorkers> m_workers;
 };
 
 } // namespace qlx::ui

@@ -43,13 +43,7 @@ void ProductionPage::fillPortList()
     } catch (const PortDiscoveryError& error) {
         LogPrint(kLogDebug, "%s", error.what());
     }
-    std::vector<std::string> serving;
-    for (const auto& [name, path] : m_paths) {
-        const auto worker = m_workers.find(name);
-        if (worker != m_workers.end() && worker->second->running())
-            serving.push_back(path.toStdString());
-    }
-    m_model.FillPorts(m_options.fixedPorts, found, serving);
+    m_model.FillPorts(m_options.fixedPorts, found, m_workers->ServedPaths());
     renderPortList();
 }
 
@@ -114,9 +108,7 @@ void ProductionPage::updatePortStatus()
 {
     const std::string held = heldPort().toStdString();
     const auto workerError = [this](const std::string& name) {
-        const auto worker = m_workers.find(name);
-        return worker != m_workers.end() ? worker->second->lastErrorText().toStdString()
-                                         : std::string();
+        return m_workers->WorkerError(name);
     };
     for (int row = 0; row < m_ui->portTable->rowCount(); ++row) {
         const std::string path =

@@ -55,17 +55,6 @@ void ProductionPage::showRow(const SFinishedRow& finished)
         QTimer::singleShot(kSecondBeepMs * beep, this, [] { QApplication::beep(); });
 }
 
-void ProductionPage::finishRunIfDone()
-{
-    if (!m_model.Run() || running())
-        return;
-    m_killTimer->stop();
-    m_model.RunEnded();
-    m_ui->summaryLabel->setText(QString::fromStdString(m_model.Summary()));
-    applyState();
-    emit runningChanged(false);
-}
-
 bool ProductionPage::exportCsv(const QString& path)
 {
     const std::string csv = m_model.Csv();

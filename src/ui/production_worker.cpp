@@ -44,7 +44,7 @@ ProductionWorker::~ProductionWorker()
     }
 }
 
-void ProductionWorker::start()
+void ProductionWorker::Start()
 {
     m_partial.clear();
     m_stderrTail.clear();
@@ -53,14 +53,14 @@ void ProductionWorker::start()
     m_process.start(m_program, m_arguments);
 }
 
-void ProductionWorker::sendLine(const std::string& line)
+void ProductionWorker::SendLine(const std::string& line)
 {
     if (m_inputClosed || m_process.state() != QProcess::Running)
         return;
     m_process.write(QByteArray::fromStdString(line + "\n"));
 }
 
-void ProductionWorker::closeInput()
+void ProductionWorker::CloseInput()
 {
     if (m_inputClosed)
         return;
@@ -68,13 +68,13 @@ void ProductionWorker::closeInput()
     m_process.closeWriteChannel();
 }
 
-void ProductionWorker::kill()
+void ProductionWorker::Kill()
 {
     if (m_process.state() != QProcess::NotRunning)
         m_process.kill();
 }
 
-bool ProductionWorker::waitForEnd(int timeoutMs)
+bool ProductionWorker::WaitForEnd(int timeoutMs)
 {
     if (m_process.state() == QProcess::NotRunning)
         return true;

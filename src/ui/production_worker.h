@@ -4,6 +4,8 @@
 // user-interface thread, which therefore never waits for the process.
 #pragma once
 
+#include "pages/production_workers.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QProcess>
@@ -15,7 +17,9 @@
 namespace qlx::ui
 {
 
-class ProductionWorker : public QObject
+// The process backend of the production worker pool (pages/production_workers.h)
+// for the Qt window.
+class ProductionWorker : public QObject, public pages::IWorkerProcess
 {
     Q_OBJECT
 
@@ -24,28 +28,25 @@ public:
     // `arguments`.
     ProductionWorker(QString port, QString program, QStringList arguments,
                      QObject* parent = nullptr);
-    // Kills the process if it still runs: the page stops its workers in
+    // Kills the process if it still runs: the pool stops its workers in
     // order before it lets one go.
     ~ProductionWorker() override;
 
     const QString& port() const { return m_port; }
-    void start();
-    bool running() const { return m_process.state() != QProcess::NotRunning; }
     qint64 processId() const { return m_process.processId(); }
 
-    // One line to the worker's stdin ("\n" is added).
-    void sendLine(const std::string& line);
-    // End of file on stdin: the worker stops at the next step boundary.
-    void closeInput();
-    bool inputClosed() const { return m_inputClosed; }
-    // The last resort, after a bounded wait.
-    void kill();
-    // Waits for the process to end (window closing only); delivers what it
-    // printed meanwhile. True when it ended.
-    bool waitForEnd(int timeoutMs);
-
-    // The last lines the worker printed on stderr (why it would not start).
-    QString lastErrorText() const { return QString::fromUtf8(m_stderrTail).trimmed(); }
+    void Start() override;
+    bool Running() const override { return m_process.state() != QProcess::NotRunning; }
+    void SendLine(const std::string& line) override;
+    void CloseInput() override;
+    bool InputClosed() const override { return m_inputClosed; }
+    void Kill() override;
+    // Delivers what the process printed meanwhile, and its end.
+    bool WaitForEnd(int timeoutMs) override;
+    std::string LastErrorText() const override
+    {
+        return QString::fromUtf8(m_stderrTail).trimmed().toStdString();
+    }
 
 signals:
     void lineReceived(const QString& port, const QByteArray& line);

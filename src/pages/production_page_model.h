@@ -3,9 +3,10 @@
 // file), whether each control can be used, what 开始 refuses and what it
 // asks, the worker's command line per port, the run (ProductionRun) and the
 // rows of every run of the session, the port status texts, the stop choice
-// and what the page shows and beeps. The Qt page keeps the worker processes
-// (starting them, their stdin and stdout, the kill timer) and the widgets;
-// it tells the model whether any worker still runs (`busy`).
+// and what the page shows and beeps. The worker pool (production_workers.h)
+// starts, feeds, restarts and stops the worker processes; each window gives
+// it their processes and keeps only its widgets, and tells the model whether
+// any worker still runs (`busy`).
 #pragma once
 
 #include "link/port_discovery.h"

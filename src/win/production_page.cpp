@@ -61,14 +61,17 @@ std::wstring Filter(std::initializer_list<std::pair<const wchar_t*, const wchar_
 
 } // namespace
 
-CProductionPage::CProductionPage(Options options) : m_options(std::move(options)) {}
+CProductionPage::CProductionPage(Options options) : m_options(std::move(options))
+{
+    MakeWorkerPool();
+}
 
 CProductionPage::~CProductionPage()
 {
     m_monitor.reset();
     // The window has gone already (WM_DESTROY stopped the run); what is
     // left are workers' objects, whose processes have ended.
-    m_workers.clear();
+    m_workers.reset();
 }
 
 HWND CProductionPage::Create(HWND tab)
@@ -109,32 +112,25 @@ INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case kWmPortsChanged:
         SetTimer(Window(), kPortSettleTimer, kPortSettleMs, nullptr);
         return TRUE;
-    case kWmWorkerLine: {
-        const std::unique_ptr<SWorkerPost> post(TakeWorkerPost(lparam));
-        OnLine(*post);
-        return TRUE;
-    }
+    case kWmWorkerLine:
     case kWmWorkerEnded: {
         const std::unique_ptr<SWorkerPost> post(TakeWorkerPost(lparam));
-        OnWorkerEnded(*post);
+        OnWorkerPost(message, *post);
         return TRUE;
     }
-    case kWmStartNext:
-        StartNextQueued();
+    case kWmLater:
+        OnLaterMessage();
         return TRUE;
     case WM_TIMER:
         if (wparam == kPortSettleTimer) {
             KillTimer(Window(), kPortSettleTimer);
             FillPortList();
-        } else if (wparam == kKillTimer) {
-            KillTimer(Window(), kKillTimer);
-            KillRemainingWorkers();
         } else if (wparam == kBeepTimer) {
             MessageBeep(MB_OK);
             if (--m_beepsLeft <= 0)
                 KillTimer(Window(), kBeepTimer);
         } else {
-            OnRestartTimer(wparam);
+            OnWorkerTimer(wparam);
         }
         return TRUE;
     case WM_DESTROY:
@@ -329,27 +325,15 @@ void CProductionPage::Start()
         return;
     if (plan.givenToday && Ask(*plan.givenToday) != 0)
         return;
-    m_workerProgram = m_options.workerProgram.empty() ? pages::ProductionPageModel::WorkerProgram()
-                                                      : m_options.workerProgram;
-    if (m_workerProgram.empty()) {
+    const std::string program = m_options.workerProgram.empty()
+                                    ? pages::ProductionPageModel::WorkerProgram()
+                                    : m_options.workerProgram;
+    if (program.empty()) {
         ShowPageMessage(pages::ProductionPageModel::NoWorkerProgram());
         return;
     }
     m_remembered.Set(kProfileKey, ItemText(Window(), IDC_PROD_PROFILE));
-
-    m_workers.clear(); // every worker of the last run has ended
-    m_paths.clear();
-    for (size_t k = 0; k < plan.names.size(); ++k)
-        m_paths[plan.names[k]] = plan.paths[k];
-    // One process start per turn of the message loop, each queued after the
-    // last has run: starting eight at once would hold the window up for the
-    // time of eight process starts.
-    m_startQueue.assign(plan.names.begin(), plan.names.end());
-    m_model.StartRun(std::move(plan));
-    PostMessageW(Window(), kWmStartNext, 0, 0);
-    SetItemText(Window(), IDC_PROD_SUMMARY, m_model.Summary());
-    UpdatePortStatus();
-    ApplyState();
+    m_workers->Start(std::move(plan), program, m_options.workerOptions, LogFolder());
 }
 
 void CProductionPage::OnStopButton()
@@ -371,25 +355,13 @@ void CProductionPage::OnStopButton()
 
 void CProductionPage::Stop()
 {
-    if (!Running())
-        return;
-    AskWorkersToStop();
-    SetTimer(Window(), kKillTimer, kStopWaitMs, nullptr);
-    FinishRunIfDone();
+    m_workers->StopNow();
     ApplyState();
 }
 
 void CProductionPage::FinishThenStop()
 {
-    if (!Running() || m_model.Ending())
-        return;
-    // No kill timer here: a station being written takes its write-down and
-    // verify to the end (each step bounded by its own wait); 立即停止 is the
-    // way out of a longer wait.
-    m_startQueue.clear();
-    Apply(m_model.FinishThenStop());
-    UpdatePortStatus();
-    FinishRunIfDone();
+    m_workers->FinishThenStop();
     ApplyState();
 }
 
@@ -440,13 +412,7 @@ void CProductionPage::FillPortList()
     }
     // A port whose worker runs stays listed although the system no longer
     // offers it: its worker holds it.
-    std::vector<std::string> serving;
-    for (const auto& [name, path] : m_paths) {
-        const auto worker = m_workers.find(name);
-        if (worker != m_workers.end() && worker->second->Running())
-            serving.push_back(path);
-    }
-    m_model.FillPorts(m_options.fixedPorts, found, serving);
+    m_model.FillPorts(m_options.fixedPorts, found, m_workers->ServedPaths());
     RenderPortList();
 }
 
@@ -493,8 +459,7 @@ void CProductionPage::UpdatePortStatus()
         return;
     const std::string held = HeldPort();
     const auto workerError = [this](const std::string& name) {
-        const auto worker = m_workers.find(name);
-        return worker != m_workers.end() ? worker->second->LastErrorText() : std::string();
+        return m_workers->WorkerError(name);
     };
     const std::vector<pages::SPortChoice>& ports = m_model.Ports();
     const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));

@@ -3,9 +3,10 @@
 // states, the profile and the per-station overrides, 开始 and 停止, the run's
 // summary and a row per station, green or red, kept across the runs of the
 // session and exported as CSV. Every decision is the production page
-// model's; this page maps its answers onto the controls and message boxes
-// and keeps the worker processes, one qlxbs-cli per port
-// (production_page_workers.cpp), whose lines arrive as posted messages.
+// model's and its worker pool's; this page maps their answers onto the
+// controls and message boxes and gives the pool its processes, one
+// qlxbs-cli per port (production_page_workers.cpp), whose lines arrive as
+// posted messages.
 #pragma once
 
 #include "win/focus_keeper.h"
@@ -15,6 +16,7 @@
 
 #include "link/port_discovery.h"
 #include "pages/production_page_model.h"
+#include "pages/production_workers.h"
 
 #include <deque>
 #include <functional>
@@ -63,7 +65,7 @@ public:
     const std::vector<pages::SResultRow>& Results() const { return m_model.Results(); }
 
     // Longest wait for workers to stop before they are killed.
-    static constexpr UINT kStopWaitMs = 15000;
+    static constexpr UINT kStopWaitMs = pages::CProductionWorkers::kStopWaitMs;
     // Between the beeps of a red row.
     static constexpr UINT kSecondBeepMs = 250;
 
@@ -93,31 +95,25 @@ private:
     void UpdatePortStatus();
     bool OnPortNotify(const NMHDR& header, LRESULT* result);
 
-    // The worker pool (production_page_workers.cpp).
-    void StartNextQueued();
-    void StartWorker(const std::string& name);
-    void OnLine(const SWorkerPost& post);
-    void OnWorkerEnded(const SWorkerPost& post);
-    void Apply(const pages::SProductionReaction& reaction);
-    void RestartLater(const std::string& name);
-    void OnRestartTimer(UINT_PTR timer);
-    void AskWorkersToStop();
-    void KillRemainingWorkers();
+    // The worker pool's backend (production_page_workers.cpp).
+    class CWorkerBackend;
+    void MakeWorkerPool();
+    void OnWorkerPost(UINT message, const SWorkerPost& post);
+    void OnLaterMessage();
+    bool OnWorkerTimer(UINT_PTR timer);
     void TakePostedWorkerMessages();
 
     // The results and their export (production_page_workers.cpp).
     void ShowRow(const pages::SFinishedRow& finished);
     bool OnResultsNotify(const NMHDR& header, LRESULT* result);
-    void FinishRunIfDone();
     void OnExport();
     bool ExportCsv(const std::string& path);
 
     // The page's timers and its message to itself.
     static constexpr UINT_PTR kPortSettleTimer = 1;
-    static constexpr UINT_PTR kKillTimer = 2;
     static constexpr UINT_PTR kBeepTimer = 3;
-    static constexpr UINT_PTR kFirstRestartTimer = 100;
-    static constexpr UINT kWmStartNext = WM_APP + 32;
+    static constexpr UINT_PTR kFirstWorkerTimer = 100; // the pool's waits
+    static constexpr UINT kWmLater = WM_APP + 32;      // the pool's turn of the loop
 
     Options m_options;
     CRegistryValues m_remembered;
@@ -127,14 +123,10 @@ private:
     bool m_filling = false; // the page fills the port list: its checks are not the operator's
     CFocusKeeper m_focusKeeper;
 
-    // The run's port name -> device path, and the worker serving it.
-    std::map<std::string, std::string> m_paths;
-    std::map<std::string, std::unique_ptr<CProductionWorker>> m_workers;
-    std::deque<std::string> m_startQueue;       // ports whose first worker is not started yet
-    std::map<UINT_PTR, std::string> m_restarts; // restart timer -> port
-    UINT_PTR m_nextRestartTimer = kFirstRestartTimer;
-    unsigned m_nextSerial = 1;
-    std::string m_workerProgram;
+    // The run's workers: the pool decides, its backend makes the processes.
+    std::unique_ptr<pages::IProductionBackend> m_workerBackend;
+    CWorkerBackend* m_backend = nullptr;
+    std::unique_ptr<pages::CProductionWorkers> m_workers;
     int m_beepsLeft = 0;
 };
 

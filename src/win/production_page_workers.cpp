@@ -1,9 +1,6 @@
-// The production page's worker pool and results: one qlxbs-cli process per
-// port of the run, started one per turn of the message loop, their event
-// lines handed to the model and its commands to their stdin, restarts after
-// a crash, stopping them (closing stdin or "finish", then killing what does
-// not stop in time), the rows of the results table with their colours and
-// beeps, the end of a run, and the export as CSV.
+// The production page's backend of the worker pool (pages/production_workers.h:
+// the run's workers, restarts and stops are decided there), the rows of the
+// results table with their colours and beeps, and the export as CSV.
 #include "win/production_page.h"
 
 #include "win/dialog_text.h"
@@ -27,183 +24,123 @@ namespace
 constexpr COLORREF kGreen = RGB(0xc8, 0xf0, 0xc8);
 constexpr COLORREF kRed = RGB(0xf8, 0xc4, 0xc4);
 
-std::string Now()
-{
-    SYSTEMTIME now{};
-    GetLocalTime(&now);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02u:%02u:%02u", now.wHour, now.wMinute, now.wSecond);
-    return text;
-}
-
 } // namespace
+
+// The pool's side of the page: worker processes made with CreateProcessW,
+// later calls as posted messages and timers of the page, and what the pool
+// reports shown on the page.
+class CProductionPage::CWorkerBackend final : public pages::IProductionBackend
+{
+public:
+    explicit CWorkerBackend(CProductionPage& page) : m_page(page) {}
+
+    std::unique_ptr<pages::IWorkerProcess> MakeWorker(const pages::SWorkerLaunch& launch) override
+    {
+        return std::make_unique<CProductionWorker>(launch.port, launch.program, launch.arguments,
+                                                   m_page.Window(), launch.serial);
+    }
+
+    void Later(int delayMs, std::function<void()> then) override
+    {
+        // A turn of the message loop is a message posted to the page; a
+        // wait is one of its timers.
+        if (delayMs <= 0) {
+            m_soon.push_back(std::move(then));
+            PostMessageW(m_page.Window(), kWmLater, 0, 0);
+            return;
+        }
+        const UINT_PTR timer = m_nextTimer++;
+        m_timed[timer] = std::move(then);
+        SetTimer(m_page.Window(), timer, static_cast<UINT>(delayMs), nullptr);
+    }
+
+    void Changed(const pages::SProductionReaction* reaction) override
+    {
+        if (reaction != nullptr && reaction->row)
+            m_page.ShowRow(*reaction->row);
+        SetItemText(m_page.Window(), IDC_PROD_SUMMARY, m_page.m_model.Summary());
+        m_page.UpdatePortStatus();
+        m_page.ApplyState();
+    }
+
+    void RunFinished() override
+    {
+        SetItemText(m_page.Window(), IDC_PROD_SUMMARY, m_page.m_model.Summary());
+        m_page.ApplyState();
+    }
+
+    void DeliverReports() override { m_page.TakePostedWorkerMessages(); }
+
+    // kWmLater: the oldest call waiting for a turn of the loop.
+    void RunSoon()
+    {
+        if (m_soon.empty())
+            return;
+        std::function<void()> then = std::move(m_soon.front());
+        m_soon.pop_front();
+        then();
+    }
+
+    // WM_TIMER of one of the waits; false when the timer is not one.
+    bool RunTimed(UINT_PTR timer)
+    {
+        const auto found = m_timed.find(timer);
+        if (found == m_timed.end())
+            return false;
+        KillTimer(m_page.Window(), timer);
+        std::function<void()> then = std::move(found->second);
+        m_timed.erase(found);
+        then();
+        return true;
+    }
+
+private:
+    CProductionPage& m_page;
+    std::deque<std::function<void()>> m_soon;
+    std::map<UINT_PTR, std::function<void()>> m_timed;
+    UINT_PTR m_nextTimer = kFirstWorkerTimer;
+};
+
+void CProductionPage::MakeWorkerPool()
+{
+    auto backend = std::make_unique<CWorkerBackend>(*this);
+    m_backend = backend.get();
+    m_workerBackend = std::move(backend);
+    m_workers = std::make_unique<pages::CProductionWorkers>(
+        m_model, *m_workerBackend, static_cast<int>(m_options.restartPauseMs));
+}
 
 bool CProductionPage::Running() const
 {
-    for (const auto& [name, worker] : m_workers) {
-        if (worker->Running())
-            return true;
-    }
-    return !m_restarts.empty() || !m_startQueue.empty();
+    return m_workers->Running();
 }
 
 bool CProductionPage::HoldsPort(const std::string& path) const
 {
-    const std::string device = pages::DevicePath(path);
-    for (const auto& [name, worker] : m_workers) {
-        if (worker->Running() && pages::DevicePath(m_paths.at(name)) == device)
-            return true;
-    }
-    return false;
+    return m_workers->HoldsPort(path);
 }
 
-void CProductionPage::StartNextQueued()
+void CProductionPage::OnWorkerPost(UINT message, const SWorkerPost& post)
 {
-    if (m_startQueue.empty())
-        return;
-    const std::string name = m_startQueue.front();
-    m_startQueue.pop_front();
-    if (m_model.Run() && !m_model.Ending())
-        StartWorker(name);
-    if (!m_startQueue.empty())
-        PostMessageW(Window(), kWmStartNext, 0, 0);
-    UpdatePortStatus();
-    FinishRunIfDone();
+    if (message == kWmWorkerLine)
+        m_workers->OnLine(post.port, post.serial, post.line);
+    else
+        m_workers->OnEnded(post.port, post.serial, post.exitCode, post.failedToStart);
 }
 
-void CProductionPage::StartWorker(const std::string& name)
+void CProductionPage::OnLaterMessage()
 {
-    // The port's worker before has ended (its end was handled): letting it
-    // go waits for nothing.
-    m_workers.erase(name);
-    auto worker = std::make_unique<CProductionWorker>(
-        name, m_workerProgram,
-        m_model.WorkerArguments(LogFolder(), m_options.workerOptions, m_paths.at(name)), Window(),
-        m_nextSerial++);
-    CProductionWorker& started = *worker;
-    m_workers[name] = std::move(worker);
-    m_model.WorkerStarted(name);
-    started.Start();
+    m_backend->RunSoon();
 }
 
-void CProductionPage::OnLine(const SWorkerPost& post)
+bool CProductionPage::OnWorkerTimer(UINT_PTR timer)
 {
-    const auto worker = m_workers.find(post.port);
-    if (worker == m_workers.end() || worker->second->Serial() != post.serial)
-        return;
-    Apply(m_model.OnLine(post.port, post.line));
-    UpdatePortStatus();
-    ApplyState();
-}
-
-void CProductionPage::OnWorkerEnded(const SWorkerPost& post)
-{
-    const auto worker = m_workers.find(post.port);
-    if (worker == m_workers.end() || worker->second->Serial() != post.serial)
-        return;
-    CProductionWorker& ended = *worker->second;
-    ended.Ended();
-    ended.Join(); // its threads have posted their last
-    if (!m_model.Run())
-        return;
-    const pages::SProductionReaction reaction =
-        m_model.OnWorkerEnded(post.port, post.exitCode, post.failedToStart, ended.InputClosed(),
-                              ended.LastErrorText(), Now());
-    Apply(reaction);
-    if (reaction.restart)
-        RestartLater(post.port);
-    UpdatePortStatus();
-    FinishRunIfDone();
-    ApplyState();
-}
-
-void CProductionPage::RestartLater(const std::string& name)
-{
-    const UINT_PTR timer = m_nextRestartTimer++;
-    m_restarts[timer] = name;
-    SetTimer(Window(), timer, m_options.restartPauseMs, nullptr);
-}
-
-void CProductionPage::OnRestartTimer(UINT_PTR timer)
-{
-    KillTimer(Window(), timer);
-    const auto restart = m_restarts.find(timer);
-    if (restart == m_restarts.end())
-        return; // the run was ended while it waited
-    const std::string name = restart->second;
-    m_restarts.erase(restart);
-    if (m_model.MayStart(name))
-        StartWorker(name);
-    UpdatePortStatus();
-    FinishRunIfDone();
-    ApplyState();
-}
-
-void CProductionPage::Apply(const pages::SProductionReaction& reaction)
-{
-    for (const pages::SWorkerCommand& command : reaction.commands) {
-        const auto worker = m_workers.find(command.port);
-        if (worker == m_workers.end())
-            continue;
-        if (command.kind == pages::SWorkerCommand::kSendLine)
-            worker->second->SendLine(command.line);
-        else
-            worker->second->CloseInput();
-    }
-    if (reaction.row)
-        ShowRow(*reaction.row);
-    SetItemText(Window(), IDC_PROD_SUMMARY, m_model.Summary());
-}
-
-void CProductionPage::AskWorkersToStop()
-{
-    // A closed stdin is the one stop request a worker gets on every platform;
-    // it ends at a step boundary and reports the station it was serving.
-    m_model.StopNow();
-    m_startQueue.clear();
-    for (const auto& [timer, name] : m_restarts)
-        KillTimer(Window(), timer);
-    m_restarts.clear();
-    for (auto& [name, worker] : m_workers)
-        worker->CloseInput();
-}
-
-void CProductionPage::KillRemainingWorkers()
-{
-    // Asked to stop and still running after the wait: only killing is left.
-    // Each killed worker leaves a red row for its station.
-    for (auto& [name, worker] : m_workers) {
-        if (worker->Running()) {
-            LogPrint(kLogWarning, "Production run: the worker of %s did not stop in time; killed.",
-                     name.c_str());
-            worker->Kill();
-        }
-    }
+    return m_backend->RunTimed(timer);
 }
 
 void CProductionPage::StopAndWait(DWORD timeoutMs)
 {
-    if (!Running())
-        return;
-    AskWorkersToStop();
-    std::vector<HANDLE> processes;
-    for (auto& [name, worker] : m_workers) {
-        if (worker->Running() && worker->Process() != nullptr)
-            processes.push_back(worker->Process());
-    }
-    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
-    for (HANDLE process : processes) {
-        const ULONGLONG now = GetTickCount64();
-        WaitForSingleObject(process, now < deadline ? static_cast<DWORD>(deadline - now) : 0);
-    }
-    KillTimer(Window(), kKillTimer);
-    KillRemainingWorkers();
-    // Every reader has posted its last line and the end: the page takes them
-    // in now, so that the rows of the stations stopped are there.
-    for (auto& [name, worker] : m_workers)
-        worker->Join();
-    TakePostedWorkerMessages();
-    FinishRunIfDone();
+    m_workers->StopAndWait(static_cast<int>(timeoutMs));
 }
 
 void CProductionPage::TakePostedWorkerMessages()
@@ -254,16 +191,6 @@ bool CProductionPage::OnResultsNotify(const NMHDR& header, LRESULT* result)
     return false;
 }
 
-void CProductionPage::FinishRunIfDone()
-{
-    if (!m_model.Run() || Running())
-        return;
-    KillTimer(Window(), kKillTimer);
-    if (m_model.RunEnded())
-        SetItemText(Window(), IDC_PROD_SUMMARY, m_model.Summary());
-    ApplyState();
-}
-
 void CProductionPage::OnExport()
 {
     const std::string path = ChooseFile(EChooser::kExport);
@@ -290,10 +217,10 @@ bool CProductionPage::ExportCsv(const std::string& path)
             error = GetLastError();
     }
     if (error != ERROR_SUCCESS) {
-        ShowMessage(
-            GetAncestor(Window(), GA_ROOT),
-            pages::ProductionPageModel::ExportFailedWords(WindowsPath(path), WindowsErrorText(error)),
-            MB_ICONWARNING);
+        ShowMessage(GetAncestor(Window(), GA_ROOT),
+                    pages::ProductionPageModel::ExportFailedWords(WindowsPath(path),
+                                                                  WindowsErrorText(error)),
+                    MB_ICONWARNING);
         return false;
     }
     m_model.Exported();

@@ -90,7 +90,6 @@ CProductionWorker::~CProductionWorker()
 
 void CProductionWorker::Start()
 {
-    m_started = true;
     // The child's ends are inheritable, ours are not. Only this thread
     // starts processes, and it closes the child's ends right after the
     // start: no other child inherits them, so the pipes end with the worker.
@@ -240,6 +239,20 @@ void CProductionWorker::Kill()
 {
     if (m_process != nullptr && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT)
         TerminateProcess(m_process, 1);
+}
+
+bool CProductionWorker::Running() const
+{
+    return m_process != nullptr && WaitForSingleObject(m_process, 0) == WAIT_TIMEOUT;
+}
+
+bool CProductionWorker::WaitForEnd(int timeoutMs)
+{
+    if (m_process != nullptr &&
+        WaitForSingleObject(m_process, static_cast<DWORD>(timeoutMs)) != WAIT_OBJECT_0)
+        return false;
+    Join();
+    return true;
 }
 
 void CProductionWorker::Join()

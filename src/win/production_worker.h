@@ -6,6 +6,8 @@
 // threads never touch a control: the page acts on its own thread.
 #pragma once
 
+#include "pages/production_workers.h"
+
 #include <windows.h>
 
 #include <mutex>
@@ -36,7 +38,9 @@ SWorkerPost* TakeWorkerPost(LPARAM lparam);
 // (backslashes count only before a quote).
 std::wstring CommandLine(const std::wstring& program, const std::vector<std::string>& arguments);
 
-class CProductionWorker
+// The process backend of the production worker pool
+// (pages/production_workers.h) for the Win32 window.
+class CProductionWorker final : public pages::IWorkerProcess
 {
 public:
     // `port`: the model's name of the port; the process is `program` with
@@ -45,37 +49,32 @@ public:
                       HWND page, unsigned serial);
     // Kills the process if it still runs and waits for the threads: the
     // page stops its workers in order before it lets one go.
-    ~CProductionWorker();
+    ~CProductionWorker() override;
     CProductionWorker(const CProductionWorker&) = delete;
     CProductionWorker& operator=(const CProductionWorker&) = delete;
 
     // Starts the process; when it cannot be started, its end is posted
     // (failedToStart) with the system's words in LastErrorText().
-    void Start();
-    // Until its end was handled by the page (Ended()).
-    bool Running() const { return m_started && !m_ended; }
-    void Ended() { m_ended = true; }
-    unsigned Serial() const { return m_serial; }
+    void Start() override;
+    // The process runs.
+    bool Running() const override;
     DWORD ProcessId() const { return m_processId; }
-    HANDLE Process() const { return m_process; }
 
-    // One line to the worker's stdin ("\n" is added).
-    void SendLine(const std::string& line);
-    // End of file on stdin: the worker stops at the next step boundary.
-    void CloseInput();
-    bool InputClosed() const { return m_inputClosed; }
-    // The last resort, after a bounded wait.
-    void Kill();
-    // Waits until the reader threads are done (the process has ended and
-    // its end is posted). Only after the process ended or was killed.
-    void Join();
-
-    // The last lines the worker printed on stderr (why it would not start).
-    std::string LastErrorText() const;
+    void SendLine(const std::string& line) override;
+    void CloseInput() override;
+    bool InputClosed() const override { return m_inputClosed; }
+    void Kill() override;
+    // Once the process has ended, waits for the reader threads too: its last
+    // lines and its end are posted to the page when this returns true.
+    bool WaitForEnd(int timeoutMs) override;
+    std::string LastErrorText() const override;
 
 private:
     void ReadOutput();
     void ReadErrors();
+    // Waits until the reader threads are done (the process has ended and
+    // its end is posted). Only after the process ended or was killed.
+    void Join();
 
     std::string m_port;
     std::string m_program;
@@ -91,8 +90,6 @@ private:
     std::thread m_errorReader;
     mutable std::mutex m_mutex;
     std::string m_stderrTail; // guarded by m_mutex
-    bool m_started = false;
-    bool m_ended = false;
     bool m_inputClosed = false;
 };
 

@@ -4,6 +4,7 @@
 // (production_page_workers.cpp).
 #include "ui/production_page.h"
 
+#include "pages/production_page_text.h"
 #include "ui/access_keys.h"
 #include "ui/message_box.h"
 #include "ui/production_worker.h"
@@ -25,25 +26,34 @@ namespace
 const QString kFolderKey = QStringLiteral("production/folder");
 const QString kProfileKey = QStringLiteral("production/profile");
 
+// A chooser's filters as Qt writes them: "基站配置 (*.json);;所有文件 (*)".
+QString QtFilter(const std::vector<SFileFilter>& filters)
+{
+    QStringList entries;
+    for (const SFileFilter& filter : filters)
+        entries
+            << QString::fromUtf8(filter.name) + QStringLiteral(" (") +
+                   QString::fromUtf8(filter.patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
+                   QStringLiteral(")");
+    return entries.join(QStringLiteral(";;"));
+}
+
 QString chooseWithDialog(QWidget* parent, ProductionPage::EChooser what, const QString& folder)
 {
-    switch (what) {
-    case ProductionPage::EChooser::kProfile:
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("选择配置文件"), folder,
-                                            QStringLiteral("基站配置 (*.json);;所有文件 (*)"));
-    case ProductionPage::EChooser::kPlan:
-        return QFileDialog::getOpenFileName(parent, QStringLiteral("选择计划文件"), folder,
-                                            QStringLiteral("计划 (*.csv *.txt);;所有文件 (*)"));
-    case ProductionPage::EChooser::kExport: {
-        const QString path = QFileDialog::getSaveFileName(
-            parent, QStringLiteral("导出结果"),
-            QDir(folder).filePath(
-                QString::fromStdString(ProductionPageModel::ExportFileName(std::time(nullptr)))),
-            QStringLiteral("CSV (*.csv)"));
-        return QString::fromStdString(ProductionPageModel::ExportPath(path.toStdString()));
-    }
-    }
-    return {};
+    const EProductionFile file =
+        what == ProductionPage::EChooser::kProfile ? EProductionFile::kProfile
+        : what == ProductionPage::EChooser::kPlan  ? EProductionFile::kPlan
+                                                   : EProductionFile::kExport;
+    const SFileChooserText text = ProductionFileChooser(file);
+    const QString title = QString::fromUtf8(text.title);
+    if (file != EProductionFile::kExport)
+        return QFileDialog::getOpenFileName(parent, title, folder, QtFilter(text.filters));
+    const QString path =
+        QFileDialog::getSaveFileName(parent, title,
+                                     QDir(folder).filePath(QString::fromStdString(
+                                         ProductionPageModel::ExportFileName(std::time(nullptr)))),
+                                     QtFilter(text.filters));
+    return QString::fromStdString(ProductionPageModel::ExportPath(path.toStdString()));
 }
 
 QString fromStd(const std::string& text)
@@ -98,10 +108,11 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
 
     // 批次 tells the runs apart: the table keeps every run of the session,
     // so that 开始 never throws away results that were not exported.
-    m_ui->resultsTable->setHorizontalHeaderLabels(
-        {QStringLiteral("批次"), QStringLiteral("时间"), QStringLiteral("端口"),
-         QStringLiteral("型号"), QStringLiteral("版本"), QStringLiteral("频道"),
-         QStringLiteral("修改内容"), QStringLiteral("校验"), QStringLiteral("结果")});
+    QStringList headers;
+    for (const char* header : ResultHeaders())
+        headers << QString::fromUtf8(header);
+    m_ui->resultsTable->setColumnCount(static_cast<int>(headers.size()));
+    m_ui->resultsTable->setHorizontalHeaderLabels(headers);
     m_ui->resultsTable->verticalHeader()->hide();
     QHeaderView* header = m_ui->resultsTable->horizontalHeader();
     // The short columns fit their header and their texts; before the first
@@ -122,15 +133,11 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_ui->resultsTable->setWordWrap(false);
     m_ui->resultsTable->verticalHeader()->setDefaultSectionSize(rowHeight);
 
-    m_ui->skipEdit->setToolTip(
-        QStringLiteral("这些频道不分配给任何基站；逗号分隔，可写范围，例：5,7,20-25"));
-    m_ui->planEdit->setToolTip(
-        QStringLiteral("每台基站一行“频道,密码”，按顺序分配；第一行可为标题 channel,password；"
-                       "任一项可留空（保持配置文件的值）"));
-    m_ui->startButton->setToolTip(
-        QStringLiteral("每个勾选的端口等待基站开机，写入配置后校验，然后等待下一台"));
-    m_ui->stopButton->setToolTip(
-        QStringLiteral("可选择完成正在写入的基站后停止，或立即停止（正在写入的基站只写入一部分）"));
+    const SProductionTips& tips = ProductionTips();
+    m_ui->skipEdit->setToolTip(QString::fromUtf8(tips.skip));
+    m_ui->planEdit->setToolTip(QString::fromUtf8(tips.plan));
+    m_ui->startButton->setToolTip(QString::fromUtf8(tips.start));
+    m_ui->stopButton->setToolTip(QString::fromUtf8(tips.stop));
 
     // Every edit goes to the model as it happens: 开始 reads no widget.
     m_model.SetChannelStart(m_ui->channelStartSpin->value());

@@ -3,6 +3,7 @@
 // CSV.
 #include "ui/production_page.h"
 
+#include "pages/production_page_text.h"
 #include "ui/message_box.h"
 #include "ui_production_page.h"
 
@@ -28,23 +29,13 @@ void ProductionPage::showRow(const SFinishedRow& finished)
     const SResultRow& row = m_model.Results().at(finished.index);
     const int at = m_ui->resultsTable->rowCount();
     m_ui->resultsTable->insertRow(at);
-    const QString cells[] = {
-        QString::number(row.run),
-        QString::fromStdString(row.time),
-        QString::fromStdString(row.port),
-        QString::fromStdString(row.family),
-        row.version > 0 ? QString::number(row.version) : QString(),
-        row.channel ? QString::number(*row.channel) : QString(),
-        QString::fromStdString(row.changes),
-        QString::fromStdString(row.verify),
-        row.ok ? QStringLiteral("成功") : QString::fromStdString(row.failure),
-    };
+    const std::vector<std::string> cells = ResultCells(row);
     const QBrush background(row.ok ? kGreen : kRed);
-    for (int column = 0; column < static_cast<int>(std::size(cells)); ++column) {
-        auto* item = new QTableWidgetItem(cells[column]);
+    for (int column = 0; column < static_cast<int>(cells.size()); ++column) {
+        auto* item = new QTableWidgetItem(QString::fromStdString(cells[column]));
         item->setBackground(background);
         item->setForeground(QBrush(Qt::black));
-        item->setToolTip(cells[column]);
+        item->setToolTip(item->text());
         m_ui->resultsTable->setItem(at, column, item);
     }
     m_ui->resultsTable->scrollToBottom();

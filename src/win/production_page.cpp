@@ -11,6 +11,7 @@
 #include "win/window_messages.h"
 
 #include "diag/log.h"
+#include "pages/production_page_text.h"
 #include "platform/win_text.h"
 
 #include <commctrl.h>
@@ -46,14 +47,18 @@ void SetCell(HWND list, int row, int column, const std::string& text)
 }
 
 // The common file dialog's filter: pairs of name and pattern, each ending in
-// a NUL, the list in a second one.
-std::wstring Filter(std::initializer_list<std::pair<const wchar_t*, const wchar_t*>> entries)
+// a NUL, the list in a second one. Every file is "*.*" here.
+std::wstring Filter(const std::vector<pages::SFileFilter>& filters)
 {
     std::wstring list;
-    for (const auto& [name, pattern] : entries) {
-        list += name;
+    for (const pages::SFileFilter& filter : filters) {
+        std::string patterns = filter.patterns == std::string("*") ? "*.*" : filter.patterns;
+        std::string shown = patterns;
+        for (size_t at = shown.find(';'); at != std::string::npos; at = shown.find(';', at + 2))
+            shown.replace(at, 1, "; ");
+        list += WideFromUtf8(std::string(filter.name) + " (" + shown + ")");
         list += L'\0';
-        list += pattern;
+        list += WideFromUtf8(patterns);
         list += L'\0';
     }
     return list + L'\0';
@@ -157,8 +162,8 @@ void CProductionPage::OnInit()
     // 批次 tells the runs apart: the table keeps every run of the session,
     // so that 开始 never throws away results that were not exported. What
     // changed and why a row is red share the room that is left.
-    SetListColumns(results, Window(),
-                   {"批次", "时间", "端口", "型号", "版本", "频道", "修改内容", "校验", "结果"},
+    const std::span<const char* const> headers = pages::ResultHeaders();
+    SetListColumns(results, Window(), {headers.begin(), headers.end()},
                    {24, 38, 34, 36, 26, 24, 150, 56, 0});
 
     HWND spin = Item(IDC_PROD_CHANNEL_SPIN);
@@ -372,19 +377,17 @@ std::string CProductionPage::ChooseFile(EChooser what)
     m_model.SetRememberedFolder(m_remembered.Get(kFolderKey));
     SFileChoice file;
     file.folder = m_model.Folder();
+    const pages::SFileChooserText text =
+        pages::ProductionFileChooser(what == EChooser::kProfile ? pages::EProductionFile::kProfile
+                                     : what == EChooser::kPlan  ? pages::EProductionFile::kPlan
+                                                                : pages::EProductionFile::kExport);
+    file.title = WideFromUtf8(text.title);
+    file.filter = Filter(text.filters);
     switch (what) {
     case EChooser::kProfile:
-        file.title = L"选择配置文件";
-        file.filter = Filter({{L"基站配置 (*.json)", L"*.json"}, {L"所有文件 (*.*)", L"*.*"}});
-        break;
     case EChooser::kPlan:
-        file.title = L"选择计划文件";
-        file.filter =
-            Filter({{L"计划 (*.csv; *.txt)", L"*.csv;*.txt"}, {L"所有文件 (*.*)", L"*.*"}});
         break;
     case EChooser::kExport:
-        file.title = L"导出结果";
-        file.filter = Filter({{L"CSV (*.csv)", L"*.csv"}});
         file.fileName =
             WideFromUtf8(pages::ProductionPageModel::ExportFileName(std::time(nullptr)));
         // A name typed bare gets the suffix (the overwrite question asks

@@ -9,6 +9,7 @@
 #include "win/resource.h"
 
 #include "diag/log.h"
+#include "pages/production_page_text.h"
 #include "platform/win_text.h"
 
 #include <commctrl.h>
@@ -154,11 +155,7 @@ void CProductionPage::ShowRow(const pages::SFinishedRow& finished)
 {
     const pages::SResultRow& row = m_model.Results().at(finished.index);
     HWND list = Item(IDC_PROD_RESULTS);
-    const int at =
-        AppendListRow(list, {std::to_string(row.run), row.time, row.port, row.family,
-                             row.version > 0 ? std::to_string(row.version) : std::string(),
-                             row.channel ? std::to_string(*row.channel) : std::string(),
-                             row.changes, row.verify, row.ok ? std::string("成功") : row.failure});
+    const int at = AppendListRow(list, pages::ResultCells(row));
     SendMessageW(list, LVM_ENSUREVISIBLE, at, FALSE);
     ApplyState();
 

@@ -1,0 +1,48 @@
+// The production page's fixed half, described once for both windows: the
+// results table's columns and a row's cells, the tooltips, and the file
+// choosers' titles and filters. Each window renders the description in its
+// own way (Qt's filter strings, the common dialog's pairs, column widths
+// from its font or in dialog units).
+#pragma once
+
+#include "pages/production_model.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace qlx::pages
+{
+
+// The results table's headers, in column order; 批次 tells the runs apart
+// (the table keeps every run of the session).
+std::span<const char* const> ResultHeaders();
+// A row's cells, in the same order: a station never seen leaves 版本 empty,
+// a station given no channel leaves 频道 empty, 结果 is "成功" or why not.
+std::vector<std::string> ResultCells(const SResultRow& row);
+
+// One entry of a file chooser's list: its name and its patterns ("*.csv",
+// several separated by ';'; "*" is every file).
+struct SFileFilter {
+    const char* name;
+    const char* patterns;
+};
+
+struct SFileChooserText {
+    const char* title;
+    std::vector<SFileFilter> filters;
+};
+
+enum class EProductionFile { kProfile, kPlan, kExport };
+SFileChooserText ProductionFileChooser(EProductionFile file);
+
+// What the page's controls say when the pointer rests on them.
+struct SProductionTips {
+    const char* skip;
+    const char* plan;
+    const char* start;
+    const char* stop;
+};
+const SProductionTips& ProductionTips();
+
+} // namespace qlx::pages

@@ -114,6 +114,12 @@ public:
     EOverride Override() const { return m_override; }
     void SetChannelStart(int channel) { m_channelStart = channel; }
     int ChannelStart() const { return m_channelStart; }
+    // The channel field's text as typed: a whole number in the channels'
+    // range is taken (true when it changed the start), anything else is
+    // left for the operator to finish.
+    bool ChannelStartTyped(const std::string& text);
+    // The profile path to remember for the next session: as 开始 reads it.
+    std::string ProfileToRemember() const;
     void SetSkipText(const std::string& text) { m_skipText = text; }
     void SetPlanPath(const std::string& path) { m_planPath = path; }
     const std::string& PlanPath() const { return m_planPath; }

@@ -7,6 +7,7 @@
 #include "diag/program_folder.h"
 #include "pages/problem_words.h"
 #include "platform/platform.h"
+#include "protocol/settings_table.h"
 #include "station_profile/channels.h"
 #include "station_profile/plan.h"
 #include "station_profile/profile.h"
@@ -390,6 +391,23 @@ ProductionPageModel::WorkerArguments(const std::string& logFolder,
     arguments.insert(arguments.end(), {"write", "--port", path, "--profile", m_runProfile,
                                        "--verify", "--events", "--repeat", "--plan", "-"});
     return arguments;
+}
+
+bool ProductionPageModel::ChannelStartTyped(const std::string& text)
+{
+    char* end = nullptr;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    const SSettingInfo& channel = SettingInfo(ESetting::kChannel);
+    if (text.empty() || *end != '\0' || value < channel.minValue || value > kLastChannel ||
+        value == m_channelStart)
+        return false;
+    m_channelStart = static_cast<int>(value);
+    return true;
+}
+
+std::string ProductionPageModel::ProfileToRemember() const
+{
+    return Trimmed(m_profilePath);
 }
 
 } // namespace qlx::pages

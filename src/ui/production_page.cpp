@@ -276,7 +276,7 @@ bool ProductionPage::start()
         showMessage(ProductionPageModel::NoWorkerProgram());
         return false;
     }
-    QSettings().setValue(kProfileKey, m_ui->profileEdit->text().trimmed());
+    QSettings().setValue(kProfileKey, QString::fromStdString(m_model.ProfileToRemember()));
     std::vector<std::string> options;
     for (const QString& option : m_options.workerOptions)
         options.push_back(option.toStdString());

@@ -13,6 +13,7 @@
 #include "diag/log.h"
 #include "pages/production_page_text.h"
 #include "platform/win_text.h"
+#include "protocol/settings_table.h"
 
 #include <commctrl.h>
 #include <commdlg.h>
@@ -167,7 +168,8 @@ void CProductionPage::OnInit()
                    {24, 38, 34, 36, 26, 24, 150, 56, 0});
 
     HWND spin = Item(IDC_PROD_CHANNEL_SPIN);
-    SendMessageW(spin, UDM_SETRANGE32, 1, pages::ProductionPageModel::kLastChannel);
+    SendMessageW(spin, UDM_SETRANGE32, SettingInfo(ESetting::kChannel).minValue,
+                 pages::ProductionPageModel::kLastChannel);
     SendMessageW(spin, UDM_SETPOS32, 0, m_model.ChannelStart());
     CheckRadioButton(Window(), IDC_PROD_NO_OVERRIDE, IDC_PROD_PLAN_RADIO, IDC_PROD_NO_OVERRIDE);
     SetItemText(Window(), IDC_PROD_PROFILE, m_remembered.Get(kProfileKey));
@@ -197,17 +199,10 @@ void CProductionPage::OnCommand(int id, int code)
             m_model.SetSkipText(text);
             ApplyState();
             break;
-        case IDC_PROD_CHANNEL_START: {
-            char* end = nullptr;
-            const long value = std::strtol(text.c_str(), &end, 10);
-            if (!text.empty() && *end == '\0' && value >= 1 &&
-                value <= pages::ProductionPageModel::kLastChannel &&
-                value != m_model.ChannelStart()) {
-                m_model.SetChannelStart(static_cast<int>(value));
+        case IDC_PROD_CHANNEL_START:
+            if (m_model.ChannelStartTyped(text))
                 ApplyState();
-            }
             break;
-        }
         default:
             break;
         }
@@ -337,7 +332,7 @@ void CProductionPage::Start()
         ShowPageMessage(pages::ProductionPageModel::NoWorkerProgram());
         return;
     }
-    m_remembered.Set(kProfileKey, ItemText(Window(), IDC_PROD_PROFILE));
+    m_remembered.Set(kProfileKey, m_model.ProfileToRemember());
     m_workers->Start(std::move(plan), program, m_options.workerOptions, LogFolder());
 }
 

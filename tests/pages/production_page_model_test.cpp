@@ -494,3 +494,24 @@ TEST(ProductionPageModel, RunsByChannelsFromStartToEnd)
 }
 
 } // namespace
+
+// The channel field as typed in a window that does not bound it itself:
+// only a whole channel of the channels' range moves the start.
+TEST(ProductionPageModel, ChannelStartTypedTakesOnlyAChannel)
+{
+    struct Case {
+        const char* typed;
+        bool taken;
+        int start;
+    };
+    const Case cases[] = {
+        {"1", false, 7}, {"2", true, 2}, {"90", true, 90}, {"91", false, 7},
+        {"5x", false, 7}, {"", false, 7}, {"7", false, 7}, {" 8", true, 8},
+    };
+    for (const Case& c : cases) {
+        ProductionPageModel model;
+        model.SetChannelStart(7);
+        EXPECT_EQ(model.ChannelStartTyped(c.typed), c.taken) << '"' << c.typed << '"';
+        EXPECT_EQ(model.ChannelStart(), c.start) << '"' << c.typed << '"';
+    }
+}

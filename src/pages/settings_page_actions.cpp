@@ -73,7 +73,7 @@ SSettingsReaction SettingsPageModel::Start()
     if (!m_openPath.empty() &&
         (m_portBox.Lists(m_openPath) || m_options.typedPortPresent(m_openPath)))
         m_portBox.Remember(m_openPath);
-    m_verifyChecked = Remembered(kVerifyAfterWriteKey) == "true";
+    m_verify.SetWanted(Remembered(kVerifyAfterWriteKey) == "true");
 
     // Before any station is known the page lists the QLX-BS catalogue.
     m_settings.shownBrand = 0;
@@ -169,7 +169,7 @@ SSettingsReaction SettingsPageModel::OpenSucceeded(uint32_t connection)
 {
     m_openPath = m_opening;
     PortOpened(m_openingName, connection);
-    m_verify = EVerify::kNone;
+    m_verify.Drop();
     ClearValues();
     return {};
 }
@@ -202,7 +202,7 @@ void SettingsPageModel::ClosePort(SSettingsReaction& r)
     // link is closed.
     r.settlePorts = true;
     PortClosed();
-    m_verify = EVerify::kNone;
+    m_verify.Drop();
     ClearValues();
 }
 
@@ -277,7 +277,7 @@ void SettingsPageModel::EditText(EControl control, const std::string& text)
 
 void SettingsPageModel::SetVerifyAfterWrite(bool on)
 {
-    m_verifyChecked = on;
+    m_verify.SetWanted(on);
     Remember(kVerifyAfterWriteKey, on ? "true" : "false");
 }
 
@@ -351,8 +351,7 @@ SSettingsReaction SettingsPageModel::ClickSet()
     // while it lasts.
     record.connection = m_station.ValuesConnection();
     m_settings = record;
-    m_written = record;
-    m_verify = m_verifyChecked ? EVerify::kAwaitWrite : EVerify::kNone;
+    m_verify.Written(record);
     // The page leaves m_settings alone until the write-down has ended (its
     // result comes after the worker's last use of it).
     r.start = EDialogueStart::kWriteDown;
@@ -365,7 +364,7 @@ SSettingsReaction SettingsPageModel::ClickRead()
     if (!ReadEnabled())
         return r;
     OperatorActed();
-    m_verify = EVerify::kNone;
+    m_verify.Drop();
     StartReadBack(r);
     return r;
 }

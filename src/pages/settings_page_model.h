@@ -1,8 +1,8 @@
 // The settings page without any toolkit. It composes the port box
-// (port_box.h) and where the port, station and dialogues stand with the
-// status line (station_status.h), and holds itself what each control holds
-// (the operator's edits included), the switcher catalogue, profiles, verify
-// after write and the log pane's lines. A front end reports each operator
+// (port_box.h), where the port, station and dialogues stand with the status
+// line (station_status.h) and verify after write (verify_after_write.h), and
+// holds itself what each control holds (the operator's edits included), the
+// switcher catalogue, profiles and the log pane's lines. A front end reports each operator
 // action and core notification, carries out the reaction it gets back and
 // renders View(); tests drive it by tables.
 //
@@ -20,6 +20,7 @@
 #include "pages/settings_controls.h"
 #include "pages/settings_page_view.h"
 #include "pages/station_status.h"
+#include "pages/verify_after_write.h"
 #include "protocol/notify.h"
 
 #include <cstdint>
@@ -208,8 +209,6 @@ public:
     const std::string& LastOutcome() const { return m_station.LastOutcome(); }
 
 private:
-    enum class EVerify { kNone, kAwaitWrite, kAwaitRead };
-
     // settings_page_actions.cpp
     void RefillPorts(bool logLines, bool keepSelection, SSettingsReaction& r);
     void OpenPort(SSettingsReaction& r);
@@ -278,16 +277,13 @@ private:
     std::vector<std::string> m_brandItems;
     std::vector<std::string> m_modelItems;
     std::vector<std::string> m_marked; // member names shown as differing
-    bool m_verifyChecked = false;
     SProgressView m_progress;
     // The one record the workers fill and write.
     SBsSettings m_settings;
     // What the station held at the last read-back: profiles and verify are
     // compared with it.
     SBsSettings m_stationValues;
-    // Verify after write: what was written, and how far the check has come.
-    SBsSettings m_written;
-    EVerify m_verify = EVerify::kNone;
+    CVerifyAfterWrite m_verify;
     // The edits' values as Set and save last accepted them.
     int m_channel = 0;
     int m_password = 0;

@@ -7,18 +7,9 @@
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
 #include "protocol/settings_table.h"
-#include "station_profile/verify.h"
 
 namespace qlx::pages
 {
-namespace
-{
-
-// The settings a failed verify names on the status line; the log pane lists
-// them all.
-constexpr size_t kVerifyNamesShown = 3;
-
-} // namespace
 
 SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
 {
@@ -45,7 +36,7 @@ SSettingsReaction SettingsPageModel::OnNotification(const SNotification& note)
         break;
     case WM_LINK_BANNER:
         Banner(note.flag, note.step, note.connection);
-        m_verify = EVerify::kNone;
+        m_verify.Drop();
         ClearValues();
         break;
     case WM_DLG_FAILED:
@@ -103,7 +94,7 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
     if (!ok) {
         r.postedLines.push_back("获取配置失败！\r\n");
         if (connection == m_station.Connection()) {
-            m_verify = EVerify::kNone;
+            m_verify.Drop();
             ClearValues();
         }
         return;
@@ -119,7 +110,7 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
     const std::string unshowable = UnshowableControlWords(ShownState(m_settings), m_settings,
                                                           m_station.Family(), m_station.Version());
     const bool complete = unread.empty() && unshowable.empty();
-    if (m_verify == EVerify::kAwaitRead) {
+    if (m_verify.AwaitingRead()) {
         // The check's own lines follow at once, so that the pane's last
         // words are its outcome, never a bare "read" that reads as one.
         Log(r, complete ? "获取配置成功！\r\n" : "获取配置不完整！\r\n");
@@ -139,7 +130,7 @@ void SettingsPageModel::OnReadBackResult(bool ok, uint32_t connection, SSettings
     if (!LastFailure().empty())
         r.postedLines.push_back("注意：" + LastFailure() +
                                 "。页面上是其后重新读出的设置，请核对。\r\n");
-    if (m_verify == EVerify::kAwaitRead) {
+    if (m_verify.AwaitingRead()) {
         FinishVerify(r);
     } else {
         m_marked.clear();
@@ -178,12 +169,8 @@ void SettingsPageModel::OnWriteResult(bool ok, SSettingsReaction& r)
         m_marked.clear();
         m_station.SayOutcome("配置成功");
     }
-    if (ok && m_verify == EVerify::kAwaitWrite) {
-        m_verify = EVerify::kAwaitRead;
+    if (m_verify.WriteEnded(ok))
         StartReadBack(r);
-    } else {
-        m_verify = EVerify::kNone;
-    }
 }
 
 void SettingsPageModel::ShowSettings()
@@ -206,36 +193,17 @@ void SettingsPageModel::OnLinkLost(const std::string& why, SSettingsReaction& r)
 
 void SettingsPageModel::FinishVerify(SSettingsReaction& r)
 {
-    m_verify = EVerify::kNone;
-    const std::vector<const SSettingInfo*> differing =
-        profile::DifferingSettings(m_written, m_settings, m_station.Family(), m_station.Version());
-    // The day's log keeps the outcome as the command line's verify does.
-    profile::LogVerifyOutcome(differing, m_written, m_settings);
-    m_marked.clear();
-    for (const SSettingInfo* setting : differing)
-        m_marked.emplace_back(setting->name);
-    if (differing.empty()) {
-        Log(r, "校验通过：读回的设置与写入的一致。\r\n");
-        m_station.SayOutcome("配置成功，校验通过");
-        return;
-    }
-    Log(r, "校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同：\r\n");
-    // The status line keeps it until the operator reads or writes again: the
-    // log pane's lines scroll away under the read-back's own.
-    std::string names;
-    for (size_t k = 0; k < differing.size() && k < kVerifyNamesShown; ++k)
-        names += (k > 0 ? "、" : "") + SettingWords(differing[k]->name);
-    if (differing.size() > kVerifyNamesShown)
-        names += "等";
-    m_station.SayFailure("校验失败：" + std::to_string(differing.size()) + " 项设置与写入的不同（" +
-                         names + "），请核对");
-    for (const SSettingInfo* setting : differing) {
-        const bool readBack = ReadMarkOf(m_settings, setting->field) != EReadMark::kUnread;
-        Log(r, "    " + SettingWords(setting->name) + "：写入 " +
-                   std::to_string(m_written.*setting->field) + "，" +
-                   (readBack ? "读回 " + std::to_string(m_settings.*setting->field) : "未能读回") +
-                   "\r\n");
-    }
+    const SVerifyOutcome outcome =
+        m_verify.Finish(m_settings, m_station.Family(), m_station.Version());
+    m_marked = outcome.differing;
+    for (const std::string& line : outcome.paneLines)
+        Log(r, line);
+    // The status line keeps a failure until the operator reads or writes
+    // again: the log pane's lines scroll away under the read-back's own.
+    if (outcome.passed)
+        m_station.SayOutcome(outcome.status);
+    else
+        m_station.SayFailure(outcome.status);
 }
 
 } // namespace qlx::pages

@@ -72,7 +72,7 @@ SSettingsView SettingsPageModel::View() const
     view.readEnabled = ReadEnabled();
     view.saveProfileEnabled = SaveProfileEnabled();
     view.loadProfileEnabled = LoadProfileEnabled();
-    view.verifyChecked = m_verifyChecked;
+    view.verifyChecked = m_verify.Wanted();
     view.status = StatusText();
     view.statusFailed = !m_station.LastFailure().empty();
     view.progress = m_progress;

@@ -470,6 +470,7 @@ void CProductionPage::RenderPortList()
 {
     m_filling = true;
     HWND list = Item(IDC_PROD_PORTS);
+    const int focused = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     for (const pages::SPortChoice& entry : m_model.Ports()) {
@@ -479,6 +480,16 @@ void CProductionPage::RenderPortList()
         item.stateMask = LVIS_STATEIMAGEMASK;
         item.state = entry.checked ? kStateChecked : kStateUnchecked;
         SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    }
+    // Space ticks the row with the focus: a list filled anew keeps one (the
+    // row that had it, or the first), or the keyboard alone ticks nothing.
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    if (rows > 0) {
+        LVITEMW item{};
+        item.stateMask = LVIS_FOCUSED;
+        item.state = LVIS_FOCUSED;
+        SendMessageW(list, LVM_SETITEMSTATE, std::clamp(focused, 0, rows - 1),
+                     reinterpret_cast<LPARAM>(&item));
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     m_filling = false;

@@ -146,6 +146,9 @@ void CSettingsPage::OnInit()
     // The log pane grows for the life of the page, beyond an edit's default
     // limit of some thirty thousand characters.
     SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
+    // Digits alone (ES_NUMBER), no more than a channel has. A value the
+    // station reported is set whole, however long: the limit holds for typing.
+    SendDlgItemMessageW(Window(), IDC_CHANNEL, EM_SETLIMITTEXT, kChannelDigits, 0);
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
     Run(m_model.Start());
     if (m_options.watchPorts) {

@@ -101,6 +101,11 @@ INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             SetWindowLongPtrW(Window(), DWLP_MSGRESULT, result);
         return handled ? TRUE : FALSE;
     }
+    case WM_SIZE:
+        // The results list took the width the window gained: the last
+        // column, a red row's cause, gets it.
+        FillLastColumn(Item(IDC_PROD_RESULTS));
+        return FALSE;
     case WM_SHOWWINDOW:
         // The settings page may have opened or closed a port meanwhile.
         if (wparam)

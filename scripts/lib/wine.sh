@@ -24,14 +24,19 @@ qlxbs_wine_prefix() {
   wineserver -w
 }
 
-# qlxbs_start_xvfb: starts Xvfb on a free display and exports DISPLAY; its
-# process id lands in xvfb_pid for the caller's clean-up.
+# qlxbs_start_xvfb [WIDTHxHEIGHT]: starts Xvfb on a free display (1280×1024
+# unless a larger size is given, one that holds a Wine desktop of that size
+# whole) and exports DISPLAY; its process id lands in xvfb_pid for the
+# caller's clean-up.
 xvfb_pid=""
 qlxbs_start_xvfb() {
-  local n
+  local n size=${1:-1280x1024}
+  local width=${size%x*} height=${size#*x}
+  [ "$width" -ge 1280 ] || width=1280
+  [ "$height" -ge 1024 ] || height=1024
   for n in $(seq 90 120); do
     [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp >/dev/null 2>&1 &
     xvfb_pid=$!
     for _ in $(seq 50); do
       [ -e "/tmp/.X11-unix/X$n" ] && break

@@ -36,6 +36,22 @@ void SetListColumns(HWND list, HWND dialog, const std::vector<std::string>& titl
     }
 }
 
+void FillLastColumn(HWND list)
+{
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    if (count <= 0)
+        return;
+    int used = 0;
+    for (int k = 0; k + 1 < count; ++k)
+        used += static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, k, 0));
+    RECT client{};
+    GetClientRect(list, &client);
+    const int rest =
+        std::max(static_cast<int>(client.right) - used - GetSystemMetrics(SM_CXVSCROLL), 40);
+    SendMessageW(list, LVM_SETCOLUMNWIDTH, count - 1, rest);
+}
+
 int AppendListRow(HWND list, const std::vector<std::string>& cells)
 {
     const int row = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));

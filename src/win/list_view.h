@@ -14,6 +14,9 @@ namespace qlx::win
 // one takes what is left when 0).
 void SetListColumns(HWND list, HWND dialog, const std::vector<std::string>& titles,
                     const std::vector<int>& widths);
+// The last column takes what the others leave of the list's width (after
+// the list was resized), room for a scroll bar kept.
+void FillLastColumn(HWND list);
 // Appends a row; returns its index.
 int AppendListRow(HWND list, const std::vector<std::string>& cells);
 std::string ListCellText(HWND list, int row, int column);

@@ -110,6 +110,11 @@ INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             SetWindowLongPtrW(Window(), DWLP_MSGRESULT, result);
         return handled ? TRUE : FALSE;
     }
+    case WM_SIZE:
+        // The results list took the width the window gained: the last
+        // column, a red row's cause, gets it.
+        FillLastColumn(Item(IDC_PROD_RESULTS));
+        return FALSE;
     case WM_SHOWWINDOW:
         // The settings page may have opened or closed a port meanwhile.
         if (wparam)
@@ -434,6 +439,7 @@ void CProductionPage::RenderPortList()
 {
     m_filling = true;
     HWND list = Item(IDC_PROD_PORTS);
+    const int focused = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
     SendMessageW(list, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
     for (const pages::SPortChoice& entry : m_model.Ports()) {
@@ -443,6 +449,16 @@ void CProductionPage::RenderPortList()
         item.stateMask = LVIS_STATEIMAGEMASK;
         item.state = entry.checked ? kStateChecked : kStateUnchecked;
         SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
+    }
+    // Space ticks the row with the focus: a list filled anew keeps one (the
+    // row that had it, or the first), or the keyboard alone ticks nothing.
+    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
+    if (rows > 0) {
+        LVITEMW item{};
+        item.stateMask = LVIS_FOCUSED;
+        item.state = LVIS_FOCUSED;
+        SendMessageW(list, LVM_SETITEMSTATE, std::clamp(focused, 0, rows - 1),
+                     reinterpret_cast<LPARAM>(&item));
     }
     SendMessageW(list, WM_SETREDRAW, TRUE, 0);
     m_filling = false;

@@ -5,6 +5,9 @@
 #include "win/resource.h"
 
 #include "pages/settings_page_model.h"
+#include "protocol/settings_table.h"
+
+#include <cstdint>
 
 namespace qlx::win
 {
@@ -31,5 +34,19 @@ constexpr int ControlId(pages::EControl control)
             return entry.id;
     return IDC_CHANNEL;
 }
+
+// The number of decimal digits of a value not below 0.
+constexpr int DecimalDigits(int32_t value)
+{
+    int digits = 1;
+    for (; value >= 10; value /= 10)
+        ++digits;
+    return digits;
+}
+
+// The channel box takes as many digits as the highest channel has: a third
+// digit typed is never a channel. Whether the two typed are one is checked
+// at 设置, in its own words.
+inline constexpr int kChannelDigits = DecimalDigits(SettingInfo(ESetting::kChannel).maxValue);
 
 } // namespace qlx::win

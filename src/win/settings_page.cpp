@@ -130,6 +130,10 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         }
         return FALSE;
     }
+    case WM_SIZE:
+        // The page's controls have moved (the window's size, the scaling).
+        m_toolTips.Place();
+        return FALSE;
     case WM_DESTROY:
         m_model.Closing();
         // The monitor's thread ends here: no post comes after the window.
@@ -146,7 +150,14 @@ void CSettingsPage::OnInit()
     // The log pane grows for the life of the page, beyond an edit's default
     // limit of some thirty thousand characters.
     SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
+    // Digits alone (ES_NUMBER), no more than a channel has. A value the
+    // station reported is set whole, however long: the limit holds for typing.
+    SendDlgItemMessageW(Window(), IDC_CHANNEL, EM_SETLIMITTEXT, kChannelDigits, 0);
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
+    std::vector<int> tipped = {IDC_SET};
+    for (const SControlOf& entry : kSettingControls)
+        tipped.push_back(entry.id);
+    m_toolTips.Create(Window(), tipped);
     Run(m_model.Start());
     if (m_options.watchPorts) {
         HWND page = Window();

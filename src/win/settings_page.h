@@ -11,6 +11,7 @@
 #include "win/dialog_text.h"
 #include "win/focus_keeper.h"
 #include "win/page_dialog.h"
+#include "win/page_tool_tips.h"
 #include "win/remembered_registry.h"
 
 #include "link/port_discovery.h"
@@ -104,6 +105,8 @@ private:
     bool m_importEnabled = false;
     bool m_focusToSettings = false; // the port opened: focus to the first setting when it can
     CFocusKeeper m_focusKeeper;
+    // Why 设置 or a setting cannot be used, over the control.
+    CPageToolTips m_toolTips;
     HBRUSH m_markBrush = nullptr;   // behind an edit that differs from the station
     HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
     static constexpr UINT_PTR kLogFlushTimer = 2; // 1: the port settle timer

@@ -86,10 +86,14 @@ void CSettingsPage::Render()
                          reinterpret_cast<LPARAM>(cue.c_str()));
         }
         RenderEnabled(control, c.enabled);
+        if (!was || was->toolTip != c.toolTip)
+            m_toolTips.SetText(entry.id, c.toolTip);
         if (was && was->marked != c.marked)
             InvalidateRect(control, nullptr, TRUE); // its colour (WM_CTLCOLOREDIT)
     }
     RenderEnabled(Item(IDC_SET), view.setEnabled);
+    if (!m_shown || m_shown->setToolTip != view.setToolTip)
+        m_toolTips.SetText(IDC_SET, view.setToolTip);
     RenderEnabled(Item(IDC_READ), view.readEnabled);
     RenderEnabled(Item(IDC_SAVE_PROFILE), view.saveProfileEnabled);
     RenderEnabled(Item(IDC_LOAD_PROFILE), view.loadProfileEnabled);

@@ -10,11 +10,15 @@
 
 #include "win/resource.h"
 
+#include "diag/log.h"
 #include "sim/sim_station.h"
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -25,6 +29,8 @@ namespace
 {
 
 constexpr int kDialogueWaitMs = 20000;
+// A worker's start under Wine takes a second or two, its station as long.
+constexpr int kRunWaitMs = 60000;
 
 TEST(KeyboardTest, ReadChangeWriteAndImportTwiceWithKeysAlone)
 {
@@ -125,6 +131,132 @@ TEST(KeyboardTest, ReadChangeWriteAndImportTwiceWithKeysAlone)
         ASSERT_EQ(window.VisiblePage(), IDD_SETTINGS_PAGE);
     }
     DeleteFileA(script.c_str());
+}
+
+// A production run with the keyboard alone, twice: 批量配置 by Ctrl+Tab, the
+// profile's path typed after its access key, the station's port ticked with
+// Space after the list's access key, 开始 by its access key, the row of the
+// configured station, 停止 and Enter on the question's default (finish, then
+// stop); after the run the focus is back on the page, and 开始 goes again.
+// The station is a Linux simulated one behind a COM port of the prefix
+// (QLXBS_TEST_KEYBOARD_COM, linked by scripts/test-windows), for the
+// run's workers are programs of their own.
+TEST(KeyboardTest, ProductionRunTwiceWithKeysAlone)
+{
+    const char* com = std::getenv("QLXBS_TEST_KEYBOARD_COM");
+    if (com == nullptr)
+        GTEST_SKIP() << "QLXBS_TEST_KEYBOARD_COM names no COM port linked to a station";
+    char folder[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, folder);
+    const std::string profile = std::string(folder) + "qlxbs-keyboard-profile.json";
+    std::ofstream(profile) << "{\"sceneLevel\": 2}\n";
+    // The run's workers write the day's log: into a folder of the test's own.
+    LogClose();
+    LogSetFolder(std::string(folder) + "qlxbs-keyboard-log");
+
+    CMainWindow::Options options;
+    SSerInfo entry;
+    entry.path = com;
+    entry.comName = com;
+    entry.displayName = com;
+    options.fixedPorts.push_back(entry);
+    options.watchPorts = false;
+    options.linkTimings = ShortenedLinkTimings();
+    options.workerOptions = {"--fast-link"};
+    WindowDriver window(options);
+    const auto item = [&](int id) { return window.Control(IDD_PRODUCTION_PAGE, id); };
+    const auto focusOn = [&](HWND control) {
+        return WindowDriver::WaitFor([&] { return window.Focused() == control; });
+    };
+    HWND results = item(IDC_PROD_RESULTS);
+    const auto rows = [&] {
+        return static_cast<int>(SendMessageW(results, LVM_GETITEMCOUNT, 0, 0));
+    };
+
+    window.Press({VK_CONTROL, VK_TAB});
+    window.Press({VK_CONTROL, VK_TAB});
+    ASSERT_EQ(window.VisiblePage(), IDD_PRODUCTION_PAGE);
+    window.Press({VK_MENU, 'R'});
+    ASSERT_TRUE(focusOn(item(IDC_PROD_PROFILE))) << "focus on " << GetDlgCtrlID(window.Focused());
+    window.Type(profile);
+    window.Press({VK_MENU, 'L'});
+    ASSERT_TRUE(focusOn(item(IDC_PROD_PORTS))) << "focus on " << GetDlgCtrlID(window.Focused());
+    window.Press({VK_SPACE});
+    ASSERT_EQ(SendMessageW(item(IDC_PROD_PORTS), LVM_GETITEMSTATE, 0, LVIS_STATEIMAGEMASK),
+              INDEXTOSTATEIMAGEMASK(2))
+        << "the port ticked";
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        window.Press({VK_MENU, 'S'});
+        ASSERT_TRUE(WindowDriver::WaitFor([&] { return rows() == round; }, kRunWaitMs))
+            << window.Text(item(IDC_PROD_SUMMARY));
+        EXPECT_EQ(window.ListColumn(results, 0)[round - 1], std::to_string(round));
+        EXPECT_EQ(window.ListColumn(results, 8)[round - 1], "成功");
+        // 停止, and Enter on the question's default: done once the workers
+        // waiting for their next station have gone.
+        window.Press({VK_MENU, 'T'});
+        HWND box = window.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        window.PressIn(box, {VK_RETURN});
+        ASSERT_TRUE(WindowDriver::WaitFor(
+            [&] {
+                return IsWindowEnabled(item(IDC_PROD_START)) &&
+                       window.Text(item(IDC_PROD_SUMMARY)).find("批量配置已结束") !=
+                           std::string::npos;
+            },
+            kRunWaitMs))
+            << window.Text(item(IDC_PROD_SUMMARY));
+        // The focus is back on a control of the page that takes keys.
+        ASSERT_TRUE(WindowDriver::WaitFor([&] {
+            HWND focus = window.Focused();
+            return focus != nullptr && IsWindowEnabled(focus) &&
+                   IsChild(window.Page(IDD_PRODUCTION_PAGE), focus);
+        })) << "focus on "
+            << GetDlgCtrlID(window.Focused());
+    }
+    DeleteFileA(profile.c_str());
+    LogClose();
+    LogSetFolder("");
+}
+
+// The channel box takes digits alone and no more than a channel has: a
+// third digit typed is refused, and so is a letter; the range itself is 设置's
+// to check.
+TEST(KeyboardTest, ChannelBoxTakesTwoDigitsAlone)
+{
+    sim::SimOptions options;
+    options.inProcess = true;
+    sim::SimStation station(options);
+    ASSERT_TRUE(station.Start());
+    CMainWindow::Options windowOptions;
+    SSerInfo entry;
+    entry.path = station.DevicePath();
+    entry.comName = entry.path;
+    entry.displayName = "模拟基站 (" + entry.path + ")";
+    windowOptions.fixedPorts.push_back(entry);
+    windowOptions.watchPorts = false;
+    windowOptions.linkTimings = ShortenedLinkTimings();
+    WindowDriver window(windowOptions);
+    const HWND channel = window.Control(IDD_SETTINGS_PAGE, IDC_CHANNEL);
+    window.Select(window.Control(IDD_SETTINGS_PAGE, IDC_PORT_LIST), 0);
+    window.Click(window.Control(IDD_SETTINGS_PAGE, IDC_OPEN_PORT));
+    ASSERT_TRUE(WindowDriver::WaitFor(
+        [&] { return IsWindowEnabled(channel) && !window.Text(channel).empty(); },
+        kDialogueWaitMs));
+
+    const struct {
+        const char* typed;
+        const char* shown;
+    } cases[] = {{"1244", "12"}, {"a5b", "5"}, {"x", ""}, {"9-0", "90"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        window.SetText(channel, "");
+        window.Focus(channel);
+        window.Type(c.typed);
+        window.Barrier();
+        EXPECT_EQ(window.Text(channel), c.shown);
+    }
 }
 
 } // namespace

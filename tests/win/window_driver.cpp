@@ -151,8 +151,13 @@ void WindowDriver::Key(UINT virtualKey)
 
 void WindowDriver::Press(std::initializer_list<WORD> chord)
 {
-    SetForegroundWindow(m_main);
-    WaitFor([&] { return GetForegroundWindow() == m_main; }, 2000);
+    PressIn(m_main, chord);
+}
+
+void WindowDriver::PressIn(HWND window, std::initializer_list<WORD> chord)
+{
+    SetForegroundWindow(window);
+    WaitFor([&] { return GetForegroundWindow() == window; }, 2000);
     std::vector<INPUT> inputs;
     for (WORD key : chord) {
         INPUT input{};

@@ -56,6 +56,9 @@ public:
     // (VK_CONTROL, VK_TAB: Ctrl+Tab). The call returns once the window's
     // thread has handled them.
     void Press(std::initializer_list<WORD> chord);
+    // The same to another top-level window of the window's thread (a
+    // message box it shows).
+    void PressIn(HWND window, std::initializer_list<WORD> chord);
     void Type(const std::string& text); // characters, as typed
     HWND Focused() const;               // the window's focus, nullptr when none
     void Focus(HWND control);           // as a click into it or Tab to it does

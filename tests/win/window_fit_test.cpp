@@ -128,6 +128,17 @@ TEST(WindowFitTest, FitsTheWorkAreaAtEverySizeItTakes)
     ExpectEveryControlInside(window, "maximised");
     const RECT pane = ScreenRect(window.Control(IDD_SETTINGS_PAGE, IDC_LOG_PANE));
     EXPECT_GT(pane.bottom - pane.top, paneHeight);
+    // The results' last column (a red row's cause) takes the width the list
+    // gained.
+    HWND results = window.Control(IDD_PRODUCTION_PAGE, IDC_PROD_RESULTS);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(results, LVM_GETHEADER, 0, 0));
+    int columns = 0;
+    for (int k = 0, count = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+         k < count; ++k)
+        columns += static_cast<int>(SendMessageW(results, LVM_GETCOLUMNWIDTH, k, 0));
+    RECT list{};
+    GetClientRect(results, &list);
+    EXPECT_GE(columns + GetSystemMetrics(SM_CXVSCROLL), list.right);
 }
 
 TEST(WindowFitTest, OpensWhereItWasLeftAndTheAboutBoxOnIt)

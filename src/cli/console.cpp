@@ -1,6 +1,7 @@
 // Output of qlxbs-cli.
 #include "cli/console.h"
 
+#include "diag/log.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -32,12 +33,7 @@ void ClearProgressLocked()
 
 std::string ConsoleTimeOfDay()
 {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    LocalTime(now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
+    return TimeOfDayNow();
 }
 
 void ConsoleInit()

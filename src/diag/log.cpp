@@ -120,6 +120,11 @@ void ToOneLine(char* message)
 
 } // namespace
 
+std::string TimeOfDayNow()
+{
+    return LocalStamp().time;
+}
+
 int LogInit(const char* name)
 {
     std::lock_guard<std::mutex> lock(g_log.mutex);

@@ -61,6 +61,8 @@ void LogSetFolder(const std::string& folder);
 // The folder the next open will use, and the full path of the open file ("" when
 // the log is closed).
 std::string LogFolder();
+// The local time of day now as the log and the panes write it ("14:03:27").
+std::string TimeOfDayNow();
 std::string LogFilePath();
 
 // The text of the open day's file as UTF-8 with "\n" line ends, whatever

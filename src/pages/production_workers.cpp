@@ -12,16 +12,6 @@ namespace qlx::pages
 namespace
 {
 
-std::string TimeOfDay()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    LocalTime(now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 } // namespace
 
 CProductionWorkers::CProductionWorkers(ProductionPageModel& model, IProductionBackend& backend,
@@ -126,9 +116,9 @@ void CProductionWorkers::OnEnded(const std::string& port, unsigned serial, int e
         return;
     const auto worker = m_workers.find(port);
     const bool found = worker != m_workers.end();
-    const SProductionReaction reaction =
-        m_model.OnWorkerEnded(port, exitCode, failedToStart, found && worker->second->InputClosed(),
-                              found ? worker->second->LastErrorText() : std::string(), TimeOfDay());
+    const SProductionReaction reaction = m_model.OnWorkerEnded(
+        port, exitCode, failedToStart, found && worker->second->InputClosed(),
+        found ? worker->second->LastErrorText() : std::string(), TimeOfDayNow());
     Apply(reaction);
     if (reaction.restart)
         RestartLater(port);

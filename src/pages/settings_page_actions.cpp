@@ -19,16 +19,6 @@ namespace qlx::pages
 namespace
 {
 
-std::string TimeOfDay()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    LocalTime(now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 bool IsEdit(EControl control)
 {
     return control == EControl::kChannel || control == EControl::kPassword;
@@ -60,7 +50,7 @@ void SettingsPageModel::Remember(const char* key, const std::string& value)
 
 void SettingsPageModel::Log(SSettingsReaction& r, const std::string& text) const
 {
-    r.logLines.push_back(TimeOfDay() + " " + text);
+    r.logLines.push_back(TimeOfDayNow() + " " + text);
 }
 
 SSettingsReaction SettingsPageModel::Start()

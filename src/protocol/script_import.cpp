@@ -90,16 +90,6 @@ std::string ScriptName(const char* path)
     return slash == std::string::npos ? whole : whole.substr(slash + 1);
 }
 
-std::string LocalTimeText()
-{
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-    LocalTime(now, &local);
-    char text[16];
-    std::strftime(text, sizeof text, "%H:%M:%S", &local);
-    return text;
-}
-
 // Each replay is framed by a start line and a summary, so that one replay
 // never blends into the one before it.
 struct SReplayCount {
@@ -198,7 +188,7 @@ int ImportScript(IStationIo& io, const char* path)
     DialogueGuard guard(io, kDialogueImport);
     IStationIo& link = guard.Io();
     // A long name is shortened so that the line keeps its end.
-    const std::string begin = LocalTimeText() + " 开始导入 ";
+    const std::string begin = TimeOfDayNow() + " 开始导入 ";
     const int room = kImpTextMax - static_cast<int>(begin.size()) - 2;
     std::string name = ScriptName(path);
     if (static_cast<int>(name.size()) > room)

@@ -4,6 +4,8 @@
 // the lists' widths on a wide screen.
 #include "ui_harness.h"
 
+#include "ui/message_box.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleBridgePlugin>
@@ -14,9 +16,12 @@
 #include <QLabel>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QtPlugin>
 
@@ -24,6 +29,8 @@
 
 using namespace qlx;
 using namespace qlx::uitest;
+using qlx::ui::AskChoice;
+using qlx::ui::AskQuestion;
 
 // What a screen reader's bridge is told. The offscreen platform runs no
 // assistive technology, so Qt hands every event to the bridges it loaded;
@@ -125,6 +132,16 @@ QString recordChooser(QWidget*, bool save, const QString&)
     return {}; // cancelled
 }
 
+// The colours of a widget's leftmost column of pixels, where its frame is.
+QList<QRgb> leftEdge(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    QList<QRgb> edge;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        edge << image.pixel(0, y);
+    return edge;
+}
+
 } // namespace
 
 class KeyboardTest : public QObject
@@ -143,11 +160,11 @@ private slots:
                                                       "loadProfileButton", "verifyCheck",
                                                       "setButton"};
         QTest::newRow("导入配置") << 1 << QStringList{"browseButton", "importButton"};
-        QTest::newRow("批量配置") << 2 << QStringList{"addPortButton",   "refreshButton",   "profileButton",
-                                                      "noOverrideRadio", "channelRadio",
-                                                      "planRadio",       "planButton",
-                                                      "startButton",     "stopButton",
-                                                      "exportButton"};
+        QTest::newRow("批量配置") << 2 << QStringList{"addPortButton", "refreshButton",
+                                                      "profileButton", "noOverrideRadio",
+                                                      "channelRadio",  "planRadio",
+                                                      "planButton",    "startButton",
+                                                      "stopButton",    "exportButton"};
     }
 
     void accessKeysAreThereAndUsedOncePerPage()
@@ -215,6 +232,101 @@ private slots:
         // A second Alt+O does not close the port.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
         QVERIFY(h.config()->portOpen());
+    }
+
+    // Each log pane shows that it has the focus, by the frame a focused
+    // field has in the window's style, and shows it no longer once Tab
+    // has moved on.
+    void logPanesShowTheFocus_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("常规设置") << 0;
+        QTest::newRow("导入配置") << 1;
+    }
+
+    void logPanesShowTheFocus()
+    {
+        QFETCH(int, index);
+        Harness h;
+        tabs(h)->setCurrentIndex(index);
+        auto* pane = child<QPlainTextEdit>(page(h, index), QStringLiteral("logPane"));
+        QVERIFY(pane);
+        const QList<QRgb> unfocused = leftEdge(pane);
+        pane->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(pane->hasFocus());
+        const QList<QRgb> focused = leftEdge(pane);
+        QVERIFY2(focused != unfocused, "the pane's frame does not change with the focus");
+        QTest::keyClick(pane, Qt::Key_Tab, Qt::ControlModifier);
+        QTRY_VERIFY(!pane->hasFocus());
+        QCOMPARE(leftEdge(pane), unfocused);
+    }
+
+    // The buttons of a question carry access keys by place, as the system's
+    // boxes do (是(Y), 否(N), 取消): Alt with the letter answers the box.
+    void messageBoxButtonsAnswerByAccessKey_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        const QStringList two{"停止并关闭", "继续运行"};
+        const QStringList twoShown{"停止并关闭(&Y)", "继续运行(&N)"};
+        const QStringList three{"完成正在写入的基站后停止", "立即停止", "继续运行"};
+        const QStringList threeShown{"完成正在写入的基站后停止(&Y)", "立即停止(&N)",
+                                     "继续运行(&C)"};
+        QTest::newRow("question, Alt+Y") << two << twoShown << int(Qt::Key_Y) << 0;
+        QTest::newRow("question, Alt+N") << two << twoShown << int(Qt::Key_N) << 1;
+        QTest::newRow("choice, Alt+Y") << three << threeShown << int(Qt::Key_Y) << 0;
+        QTest::newRow("choice, Alt+N") << three << threeShown << int(Qt::Key_N) << 1;
+        QTest::newRow("choice, Alt+C") << three << threeShown << int(Qt::Key_C) << 2;
+    }
+
+    void messageBoxButtonsAnswerByAccessKey()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, shown);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        Harness h;
+        RecordMessageBoxes(false);
+        QStringList texts;
+        bool pressed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || pressed)
+                return;
+            pressed = true;
+            for (const QAbstractButton* button : box->buttons())
+                texts << button->text();
+            box->activateWindow();
+            QTest::keyClick(box, static_cast<Qt::Key>(key), Qt::AltModifier);
+        });
+        // A key that presses nothing would leave the box open for good.
+        bool leftOpen = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&leftOpen] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                leftOpen = true;
+                box->done(-1);
+            }
+        });
+        guard.start(5000);
+        poll.start();
+        const int chosen =
+            buttons.size() == 2
+                ? (AskQuestion(&h.window(), QStringLiteral("问题"), buttons[0], buttons[1]) ? 0 : 1)
+                : AskChoice(&h.window(), QStringLiteral("问题"), buttons, 2, 2);
+        poll.stop();
+        RecordMessageBoxes(true);
+        texts.sort();
+        QStringList expected = shown;
+        expected.sort();
+        QCOMPARE(texts, expected);
+        QVERIFY2(!leftOpen, "the access key pressed no button");
+        QCOMPARE(chosen, answer);
     }
 
     // F5 reads again, Ctrl+S saves and Ctrl+O loads a profile, only while
@@ -286,12 +398,12 @@ private slots:
                                                  "logPane"};
         QTest::newRow("批量配置") << 2
                                   << QStringList{
-                                         "portTable",        "portPathEdit",    "addPortButton",
-                                         "refreshButton",    "profileEdit",
-                                         "profileButton",    "noOverrideRadio", "channelRadio",
-                                         "channelStartSpin", "skipEdit",        "planRadio",
-                                         "planEdit",         "planButton",      "startButton",
-                                         "stopButton",       "exportButton",    "resultsTable"};
+                                         "portTable",       "portPathEdit", "addPortButton",
+                                         "refreshButton",   "profileEdit",  "profileButton",
+                                         "noOverrideRadio", "channelRadio", "channelStartSpin",
+                                         "skipEdit",        "planRadio",    "planEdit",
+                                         "planButton",      "startButton",  "stopButton",
+                                         "exportButton",    "resultsTable"};
     }
 
     void tabOrderFollowsThePage()

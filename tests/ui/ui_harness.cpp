@@ -74,6 +74,17 @@ void InitUiTests()
     for (int family = 0; family <= 2; ++family)
         writeCatalogue(family);
 
+    RecordMessageBoxes(true);
+}
+
+void RecordMessageBoxes(bool record)
+{
+    if (!record) {
+        ui::SetMessageHook({});
+        ui::SetQuestionHook({});
+        ui::SetChoiceHook({});
+        return;
+    }
     ui::SetMessageHook([](QWidget*, QMessageBox::Icon icon, const QString& text) {
         messages().push_back({icon, text});
     });

@@ -66,6 +66,9 @@ void AnswerQuestions(bool yes);
 // How the recorded choices are answered: the index of the button, -1 for
 // the default one.
 void AnswerChoices(int index);
+// Whether message boxes are recorded (the default) or shown for real, for a
+// test that presses their buttons.
+void RecordMessageBoxes(bool record);
 
 // Empties what the window remembers between runs (QSettings).
 void ForgetRememberedSettings();

@@ -14,6 +14,7 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
 #include <QMessageBox>
@@ -232,6 +233,29 @@ private slots:
         // A second Alt+O does not close the port.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
         QVERIFY(h.config()->portOpen());
+    }
+
+    // The channel box takes only what a channel can be typed as: digits,
+    // two of them at most. What the station reported is shown as it stands.
+    void channelBoxTakesOnlyWhatAChannelCanBe()
+    {
+        Harness h;
+        QVERIFY(h.connectAndReadBack());
+        QLineEdit* channel = h.edit("channelEdit");
+        const struct {
+            const char* typed;
+            const char* shown;
+        } cases[] = {{"1244", "12"}, {"95", "95"}, {"9a5", "95"}, {"-3", "3"}, {" 7", "7"}};
+        for (const auto& typing : cases) {
+            channel->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(channel, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(channel, QString::fromUtf8(typing.typed));
+            QVERIFY2(channel->text() == QString::fromUtf8(typing.shown),
+                     qPrintable(QString::fromUtf8(typing.typed) + QStringLiteral(" -> ") +
+                                channel->text()));
+        }
+        channel->setText(QStringLiteral("123"));
+        QCOMPARE(channel->text(), QStringLiteral("123"));
     }
 
     // Each log pane shows that it has the focus, by the frame a focused

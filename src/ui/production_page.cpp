@@ -13,6 +13,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QSettings>
+#include <QSpacerItem>
 #include <QTimer>
 
 namespace qlx::ui
@@ -118,6 +119,22 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     header->setMinimumSectionSize(metrics.horizontalAdvance(QStringLiteral("批次")) + 16);
     m_ui->resultsTable->setWordWrap(false);
     m_ui->resultsTable->verticalHeader()->setDefaultSectionSize(rowHeight);
+
+    // The controls keep their places whatever is chosen: the line that says
+    // the next channel keeps its room while it says nothing, and the rows sit
+    // at the top of the group with the room it has to spare below them, so
+    // that a click aimed at a control never lands where it was a moment ago.
+    QSizePolicy keep = m_ui->nextChannelLabel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_ui->nextChannelLabel->setSizePolicy(keep);
+    // As tall as a row of fields, which its words (a Chinese font's glyphs
+    // among the digits) never exceed.
+    m_ui->nextChannelLabel->setMinimumHeight(m_ui->skipEdit->sizeHint().height());
+    m_ui->profileLayout->addItem(
+        new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+        m_ui->profileLayout->rowCount(), 0, 1, m_ui->profileLayout->columnCount());
+    m_ui->channelStartSpin->setRange(SettingInfo(ESetting::kChannel).minValue,
+                                     ProductionPageModel::kLastChannel);
 
     m_ui->skipEdit->setToolTip(
         QStringLiteral("这些频道不分配给任何基站；逗号分隔，可写范围，例：5,7,20-25"));

@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -574,6 +575,60 @@ private slots:
         QVERIFY(rig.window().close());
         QVERIFY(!rig.page()->running());
         QVERIFY(processGone(pid));
+    }
+
+    // Choosing a profile or a way of giving channels moves nothing on the
+    // page: a click aimed at a control lands on it, whatever was chosen
+    // before. The line that says the next channel has its room kept.
+    void choicesKeepTheControlsInPlace()
+    {
+        Rig rig({QuickStation()});
+        rig.window().findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(2);
+        rig.edit("profileEdit")->clear();
+        auto* group = rig.child<QWidget>("profileGroup");
+        const auto places = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+            QMap<QString, QRect> map;
+            map[QStringLiteral("profileGroup")] =
+                QRect(group->mapTo(rig.page(), QPoint()), group->size());
+            for (QWidget* widget : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!widget->objectName().isEmpty() &&
+                    widget->objectName() != QStringLiteral("nextChannelLabel"))
+                    map[widget->objectName()] = widget->geometry();
+            return map;
+        };
+        const QMap<QString, QRect> first = places();
+        const auto same = [&](const char* step) {
+            const QMap<QString, QRect> now = places();
+            for (auto it = first.begin(); it != first.end(); ++it)
+                if (now.value(it.key()) != it.value())
+                    return QStringLiteral("%1: %2 moved from %3,%4 %5x%6 to %7,%8 %9x%10")
+                        .arg(QString::fromUtf8(step), it.key())
+                        .arg(it.value().x())
+                        .arg(it.value().y())
+                        .arg(it.value().width())
+                        .arg(it.value().height())
+                        .arg(now.value(it.key()).x())
+                        .arg(now.value(it.key()).y())
+                        .arg(now.value(it.key()).width())
+                        .arg(now.value(it.key()).height());
+            return QString();
+        };
+        QTest::keyClicks(rig.edit("profileEdit"), rig.file(QStringLiteral("profile.json")));
+        QString moved = same("profile");
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        for (const char* radio : {"channelRadio", "planRadio", "channelRadio", "noOverrideRadio"}) {
+            QTest::mouseClick(rig.child<QRadioButton>(radio), Qt::LeftButton);
+            QVERIFY(rig.child<QRadioButton>(radio)->isChecked());
+            moved = same(radio);
+            QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        }
+        auto* next = rig.child<QLabel>("nextChannelLabel");
+        QTest::mouseClick(rig.child<QRadioButton>("channelRadio"), Qt::LeftButton);
+        QTRY_VERIFY(next->isVisible() && !next->text().isEmpty());
+        QVERIFY2(group->rect().contains(next->geometry()),
+                 "the next channel is shown inside the group");
     }
 
     // Start refuses, saying why, before any worker runs.

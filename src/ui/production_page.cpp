@@ -80,6 +80,11 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_ui->portTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_ui->portTable->horizontalHeader()->setStretchLastSection(true);
     m_ui->portTable->setWordWrap(false);
+    // Tab leaves the tables for the next control, as everywhere else on the
+    // page; the arrow keys move within them. With Tab moving from cell to
+    // cell the keyboard could not get past the port list.
+    m_ui->portTable->setTabKeyNavigation(false);
+    m_ui->resultsTable->setTabKeyNavigation(false);
     const int rowHeight = fontMetrics().height() + 8;
     m_ui->portTable->verticalHeader()->setDefaultSectionSize(rowHeight);
     // On a wide screen the port list keeps the width of its names and

@@ -5,12 +5,14 @@
 #include "ui_harness.h"
 
 #include "ui/message_box.h"
+#include "ui/production_page.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleBridgePlugin>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -21,11 +23,13 @@
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolButton>
 #include <QtPlugin>
 
+#include <utility>
 #include <vector>
 
 using namespace qlx;
@@ -131,6 +135,31 @@ QString recordChooser(QWidget*, bool save, const QString&)
 {
     chooserCalls.push_back(save ? 1 : 2);
     return {}; // cancelled
+}
+
+// Presses Tab until the focus reaches `target`, as the operator would; false
+// when a whole round of the window does not reach it.
+bool tabTo(QWidget* target)
+{
+    for (int k = 0; k < 60; ++k) {
+        if (QApplication::focusWidget() == target)
+            return true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+// A key on whatever has the focus, as the keyboard sends it.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// Replaces the text of the focused edit by typing.
+void typeOver(const QString& text)
+{
+    press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
 }
 
 // The colours of a widget's leftmost column of pixels, where its frame is.
@@ -351,6 +380,100 @@ private slots:
         QCOMPARE(texts, expected);
         QVERIFY2(!leftOpen, "the access key pressed no button");
         QCOMPARE(chosen, answer);
+    }
+
+    // The whole day's work from the keyboard alone, twice in a row: open and
+    // read, change the channel and write it, replay a script, close the port,
+    // and a production run on the same station, stopped once it is done.
+    void keyboardAloneReadsWritesImportsAndRunsTwice()
+    {
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("script.txt"));
+        const QString profile = dir.filePath(QStringLiteral("profile.json"));
+        for (const auto& [path, text] :
+             {std::pair{script, QByteArray("write set 4 20\nread channel to\n")},
+              std::pair{profile, QByteArray("{\"sceneLevel\": 3}\n")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        Harness h(QuickStation(), true, {}, {QStringLiteral("--fast-link")});
+        StartFreshLogFile();
+        ui::ProductionPage* production = h.window().productionPage();
+        const QString device = QString::fromStdString(h.station()->DevicePath());
+        QTRY_VERIFY2(focusIsIn(h.combo("portCombo")), qPrintable(focusName()));
+
+        for (int round = 1; round <= 2; ++round) {
+            const QString channel = QString::number(30 + round);
+            // Read: the port's access key, then the channel is ready to type over.
+            QCOMPARE(tabs(h)->currentIndex(), 0);
+            press(Qt::Key_O, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(h.button("setButton")->isEnabled(), kConnectWaitMs);
+            QTRY_VERIFY2(focusIsIn(h.edit("channelEdit")), qPrintable(focusName()));
+            QTest::keyClicks(QApplication::focusWidget(), channel);
+            QCOMPARE(h.edit("channelEdit")->text(), channel);
+            // Write.
+            const int written = h.configLog().count(QStringLiteral("配置成功！"));
+            press(Qt::Key_S, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("配置成功！")) > written &&
+                                         !h.config()->dialogueBusy(),
+                                     kDialogueWaitMs);
+            QCOMPARE(h.station()->Values().channel, channel.toInt());
+
+            // Import, on the next tab.
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(tabs(h)->currentIndex(), 1);
+            QVERIFY2(tabTo(h.importPath()), qPrintable(focusName()));
+            typeOver(script);
+            const int imported = h.importLog().count(QStringLiteral("导入结束"));
+            QTRY_VERIFY(h.importButton("importButton")->isEnabled());
+            press(Qt::Key_I, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(h.importLog().count(QStringLiteral("导入结束")) > imported,
+                                     kDialogueWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!h.config()->dialogueBusy(), kDialogueWaitMs);
+            QCOMPARE(h.station()->Values().channel, 20);
+
+            // Back to the settings page to close the port for the run.
+            press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(tabs(h)->currentIndex(), 0);
+            press(Qt::Key_C, Qt::AltModifier);
+            QTRY_VERIFY(!h.config()->portOpen());
+
+            // A production run on the station's port.
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(tabs(h)->currentIndex(), 2);
+            if (round == 1) {
+                QVERIFY2(tabTo(child(production, QStringLiteral("portPathEdit"))),
+                         qPrintable(focusName()));
+                typeOver(device);
+                press(Qt::Key_D, Qt::AltModifier);
+                QVERIFY2(tabTo(child(production, QStringLiteral("profileEdit"))),
+                         qPrintable(focusName()));
+                typeOver(profile);
+            }
+            auto* results = child<QTableWidget>(production, QStringLiteral("resultsTable"));
+            const int rows = results->rowCount();
+            press(Qt::Key_S, Qt::AltModifier);
+            QTRY_VERIFY2(production->running(), qPrintable(focusName()));
+            QTRY_VERIFY_WITH_TIMEOUT(results->rowCount() > rows, kConnectWaitMs * 4);
+            const ui::SResultRow& row = production->run()->Rows().back();
+            QVERIFY2(row.ok, row.failure.c_str());
+            QCOMPARE(h.station()->Values().sceneLevel, 3);
+            press(Qt::Key_T, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(!production->running(), kConnectWaitMs * 4);
+
+            // And round to the settings page again.
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(tabs(h)->currentIndex(), 0);
+            QVERIFY2(tabTo(h.combo("portCombo")), qPrintable(focusName()));
+        }
+        // Nothing went wrong on the way: the only boxes were 停止's question,
+        // once a round, answered with its default.
+        const std::vector<SMessage> said = TakeMessages();
+        QCOMPARE(said.size(), size_t(2));
+        for (const SMessage& message : said)
+            QVERIFY2(message.text.contains(QStringLiteral("停止")), qPrintable(message.text));
     }
 
     // F5 reads again, Ctrl+S saves and Ctrl+O loads a profile, only while

@@ -78,9 +78,11 @@ class Harness
 public:
     // Starts `station` (unless null) and a main window that lists it first;
     // with `forget`, the window starts as on a first run. `cataloguePath`
-    // replaces the example catalogues (CataloguePath).
+    // replaces the example catalogues (CataloguePath); `workerOptions` go to
+    // the production page's workers.
     explicit Harness(std::optional<sim::SimOptions> station = QuickStation(), bool forget = true,
-                     std::function<std::string(int family)> cataloguePath = {});
+                     std::function<std::string(int family)> cataloguePath = {},
+                     QStringList workerOptions = {});
     ~Harness();
 
     ui::MainWindow& window() { return *m_window; }

@@ -281,6 +281,8 @@ private slots:
         QVERIFY2(red[0].verify.find("场景声等级 写入 2，读回 1") != std::string::npos,
                  red[0].verify.c_str());
         QVERIFY(!red[0].failure.empty());
+        // It took none of what it was sent, and 修改内容 does not say otherwise.
+        QCOMPARE(red[0].changes, std::string("改动均未得到确认"));
         const std::vector<ui::SResultRow> green = rig.rowsOf(1);
         QCOMPARE(green.size(), size_t(1));
         QVERIFY(green[0].ok);
@@ -374,14 +376,17 @@ private slots:
         QVERIFY(!rig.row(0).ok);
         QVERIFY2(rig.row(0).failure.find("部分") != std::string::npos, rig.row(0).failure.c_str());
         QCOMPARE(rig.page()->portStatus(rig.path(0)), QStringLiteral("已停止"));
-        QVERIFY2(rig.row(0).changes.rfind("频道 12→30", 0) == 0, rig.row(0).changes.c_str());
+        // Sent, and answered, but never read back: said as sent.
+        QVERIFY2(rig.row(0).changes.rfind("已发送：频道 12→30", 0) == 0,
+                 rig.row(0).changes.c_str());
         QCOMPARE(rig.results()->item(0, 6)->text().toStdString(), rig.row(0).changes);
-        QCOMPARE(logLinesContaining(QStringLiteral("修改：频道 12→30")), 1);
+        QCOMPARE(logLinesContaining(QStringLiteral("修改：已发送：频道 12→30")), 1);
         const QString csvPath = rig.file(QStringLiteral("stopped.csv"));
         QVERIFY(rig.page()->exportCsv(csvPath));
         QFile csv(csvPath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(csv.readAll()).contains(QStringLiteral(",30,频道 12→30")));
+        QVERIFY(
+            QString::fromUtf8(csv.readAll()).contains(QStringLiteral(",30,已发送：频道 12→30")));
     }
 
     // 停止 asks; Escape keeps the run going. The default finishes the station

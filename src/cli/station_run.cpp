@@ -7,6 +7,8 @@
 #include "protocol/station_link.h"
 #include "station_profile/profile.h"
 
+#include <algorithm>
+
 namespace qlx::cli
 {
 
@@ -204,6 +206,13 @@ SOutcome CStationRun::Serve(int station)
                  difference.readBack ? std::optional<long long>(difference.read) : std::nullopt});
         m_events.Emit(verify);
         if (!found.empty()) {
+            // A station that ignores a set still answers it: the result
+            // lists as taken only what the verify found it holding.
+            std::erase_if(result.changes, [&found](const profile::SSettingChange& change) {
+                return std::any_of(found.begin(), found.end(), [&change](const SDifference& d) {
+                    return change.setting == d.member->name;
+                });
+            });
             result.cause = ECause::kVerify;
             result.differences = verify.differences;
             result.partlyWritten = true;

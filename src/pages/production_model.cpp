@@ -100,6 +100,7 @@ size_t ProductionRun::addRow(const std::string& portName, SPortRun& run, bool ok
                         : "上一台：失败，" + failure;
     run.inStation = false;
     run.writeBegun = false;
+    run.sent.clear();
     run.changes.clear();
     run.verify.clear();
     return m_rows.size() - 1;
@@ -191,6 +192,7 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
         run.writeBegun = false;
         run.family = event.family;
         run.version = event.version;
+        run.sent.clear();
         run.changes.clear();
         run.verify.clear();
         run.status = "检测到 " + event.family + " " + std::to_string(event.version) + "，正在登录";
@@ -210,10 +212,13 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
         break;
     case EEvent::kWritten:
         run.writeBegun = true;
-        run.changes = ChangesWords(event.changes);
+        run.sent = event.changes;
+        // Said as sent until a verify has read the station back.
+        run.changes = SentChangesWords(run.sent);
         break;
     case EEvent::kVerify:
         run.verify = VerifyWords(event.ok, event.differences);
+        run.changes = ConfirmedChangesWords(run.sent, event.differences);
         break;
     case EEvent::kResult: {
         // The worker names the channel its station was given; null means
@@ -224,7 +229,7 @@ SReaction ProductionRun::OnLine(const std::string& name, std::string_view line)
         // A red station stopped part-way through its write-down still took
         // the steps before; the result lists them.
         if (!event.ok && event.partlyWritten && run.changes.empty() && event.hasChanges)
-            run.changes = ChangesWords(event.changes);
+            run.changes = SentChangesWords(event.changes);
         const std::string failure = event.ok ? std::string() : ResultFailureWords(event);
         if (run.verify.empty())
             run.verify =

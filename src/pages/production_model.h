@@ -56,6 +56,7 @@ struct SPortRun {
     bool writeBegun = false;
     std::string family;
     int version = 0;
+    std::vector<profile::SSettingChange> sent; // the write-down's changes
     std::string changes;
     std::string verify;
 };

@@ -11,6 +11,7 @@
 
 #include "link/port_discovery.h"
 #include "pages/production_model.h"
+#include "protocol/settings_table.h"
 
 #include <ctime>
 #include <functional>
@@ -220,8 +221,8 @@ public:
     // A file was chosen: returns its folder, now remembered.
     std::string FileChosen(const std::string& path);
 
-    // Longest channel the channel field takes.
-    static constexpr int kLastChannel = 90;
+    // Highest channel the channel field takes: the channel setting's own.
+    static constexpr int kLastChannel = SettingInfo(ESetting::kChannel).maxValue;
 
 private:
     // The run's rows; `profileChannel`: the channel the profile sets, which

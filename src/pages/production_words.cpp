@@ -94,11 +94,30 @@ std::string ChangesWords(const std::vector<profile::SSettingChange>& changes)
         // comma, which a spreadsheet does not split on.
         if (!words.empty())
             words += "、";
-        // In the page's words: "发射功率 等级三→等级五", not the station's 2→4.
+        // In the page's words: "功率调节 等级三→等级五", not the station's 2→4.
         words += SettingWords(change.setting) + " " + ValueWords(change.setting, change.before) +
                  "→" + ValueWords(change.setting, change.after);
     }
     return words.empty() ? "无改动" : words;
+}
+
+std::string SentChangesWords(const std::vector<profile::SSettingChange>& changes)
+{
+    return changes.empty() ? ChangesWords(changes) : "已发送：" + ChangesWords(changes);
+}
+
+std::string ConfirmedChangesWords(const std::vector<profile::SSettingChange>& changes,
+                                  const std::vector<profile::SVerifyDifference>& differences)
+{
+    std::vector<profile::SSettingChange> held;
+    for (const profile::SSettingChange& change : changes) {
+        bool differs = false;
+        for (const profile::SVerifyDifference& difference : differences)
+            differs = differs || difference.setting == change.setting;
+        if (!differs)
+            held.push_back(change);
+    }
+    return !changes.empty() && held.empty() ? "改动均未得到确认" : ChangesWords(held);
 }
 
 std::string VerifyWords(bool ok, const std::vector<profile::SVerifyDifference>& differences)

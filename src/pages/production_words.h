@@ -27,16 +27,29 @@ struct SResultRow {
     // station that failed before its write-down) it never went in.
     std::optional<int> channel;
     bool written = false; // its write-down began (a green station's did, whatever this says)
-    // "频道 12→5、通信密码 123456→888888": what the station took, also when it
-    // ended red part-way through the write-down; "" when nothing was sent.
+    // "频道 12→5、通信密码 123456→888888": what the verify found the station
+    // holding; "已发送：频道 12→5" for changes sent that no verify read back
+    // (a station that ended red part-way through the write-down); "" when
+    // nothing was sent.
     std::string changes;
     std::string verify; // "通过", "不一致 1 项：…", "未校验"
     bool ok = false;
     std::string failure; // why it is red; "" when green
 };
 
-// "频道 12→5、通信密码 123456→888888" with the page's setting names.
+// "频道 12→5、通信密码 123456→888888" with the page's setting names; "无改动"
+// when there are none.
 std::string ChangesWords(const std::vector<profile::SSettingChange>& changes);
+// 修改内容 of a station no verify has read back (the write-down stopped, or
+// the verify could not read): "已发送：频道 12→5". The station answered each
+// set line, but a station that ignores sets answers them too; only a read-back
+// shows what it holds, so the words say the changes were sent, no more.
+std::string SentChangesWords(const std::vector<profile::SSettingChange>& changes);
+// 修改内容 after a verify: only the changes it found the station holding
+// ("频道 12→5"); one it found otherwise is left to the verify's words, which
+// say what the station holds. "改动均未得到确认" when none was found.
+std::string ConfirmedChangesWords(const std::vector<profile::SSettingChange>& changes,
+                                  const std::vector<profile::SVerifyDifference>& differences);
 // "通过" or "不一致 2 项：场景声等级 写入 2，读回 1、…".
 std::string VerifyWords(bool ok, const std::vector<profile::SVerifyDifference>& differences);
 

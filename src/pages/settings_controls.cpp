@@ -88,6 +88,13 @@ std::string CapabilityNote(EControl control, int family, int version)
            VersionWords(version) + "）";
 }
 
+int EditDigits(EControl control)
+{
+    if (control != EControl::kChannel && control != EControl::kPassword)
+        return 0;
+    return static_cast<int>(std::to_string(ShownSetting(control).maxValue).size());
+}
+
 std::string ControlWords(EControl control)
 {
     return ShownSetting(control).label;

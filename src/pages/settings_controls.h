@@ -104,6 +104,13 @@ std::vector<SMissingValue> MissingValues(const SControlState& state, const SBsSe
 // value no item holds.
 std::string ValueWords(const std::string& member, long long value);
 
+// The most characters an edit takes as typed, all digits: as many as its
+// setting's largest value has (2 for the channel's 90), 0 for a list. A value
+// with more, read from a station, is still shown as it is, and one in reach
+// of the digits but outside the range is refused at Set with the range's
+// words.
+int EditDigits(EControl control);
+
 // The settings page's label for a control ("回声抑制").
 std::string ControlWords(EControl control);
 // The texts of a control's fixed list, item k for the k-th value of its

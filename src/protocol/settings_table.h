@@ -223,7 +223,7 @@ inline constexpr SSettingInfo kSettingTable[kSettingCount] = {
      setting_items::kGpio, EGate::kAlways},
     {ESetting::kEchoCancel, "echoCancel", &SBsSettings::echoCancel, 32, "回声抑制", 0, 1, 1,
      setting_items::kEcho, EGate::kEchoCancel},
-    {ESetting::kPowerLevel, "powerLevel", &SBsSettings::powerLevel, 110, "发射功率", 0, 4, 1,
+    {ESetting::kPowerLevel, "powerLevel", &SBsSettings::powerLevel, 110, "功率调节", 0, 4, 1,
      setting_items::kPower, EGate::kAlways},
     {ESetting::kSwitcherBrand, "switcherBrand", &SBsSettings::switcherBrand, 18, "切换台品牌", 0,
      199, 1, setting_items::kNone, EGate::kSwitcherModel},

@@ -16,6 +16,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QShortcut>
 #include <QTimer>
 
@@ -67,6 +69,15 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     keep.setRetainSizeWhenHidden(true);
     m_ui->progressBar->setSizePolicy(keep);
     m_ui->progressBar->hide();
+
+    // The channel box takes only what a channel can be typed as: digits, no
+    // more of them than the highest channel has, so that typing after a
+    // value left unselected cannot make "1244". A value typed out of range
+    // ("95") is refused at 设置 with the range's words; one the station
+    // reported is shown as it stands, the validator judges only typing.
+    const int channelDigits = EditDigits(EControl::kChannel);
+    m_ui->channelEdit->setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(channelDigits)), m_ui->channelEdit));
 
     // The status line says at all times where the port, the station and the
     // dialogue stand, and why the last step failed.

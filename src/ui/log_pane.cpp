@@ -1,13 +1,50 @@
 #include "ui/log_pane.h"
 
 #include <QColor>
-#include <QPlainTextEdit>
+#include <QEvent>
+#include <QPainter>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextCharFormat>
 #include <QTextCursor>
 
 namespace qlx::ui
 {
+
+LogPane::LogPane(QWidget* parent) : QPlainTextEdit(parent) {}
+
+bool LogPane::event(QEvent* event)
+{
+    const bool handled = QPlainTextEdit::event(event);
+    // Over the plain frame just drawn: the text inside is the viewport's,
+    // drawn on top of this, so only the frame's ring changes.
+    if (event->type() == QEvent::Paint && hasFocus()) {
+        QPainter painter(this);
+        QStyleOptionFrame frame;
+        frame.initFrom(this);
+        frame.lineWidth = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &frame, this);
+        frame.midLineWidth = 0;
+        frame.state |= QStyle::State_Sunken | QStyle::State_HasFocus;
+        painter.fillRect(rect(), palette().brush(backgroundRole()));
+        style()->drawPrimitive(QStyle::PE_FrameLineEdit, &frame, &painter, this);
+    }
+    return handled;
+}
+
+// The frame belongs to the widget, not to the viewport that the text edit
+// repaints on a change of focus.
+void LogPane::focusInEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusInEvent(event);
+    update();
+}
+
+void LogPane::focusOutEvent(QFocusEvent* event)
+{
+    QPlainTextEdit::focusOutEvent(event);
+    update();
+}
 
 bool TellsOfAFailure(const QString& line)
 {

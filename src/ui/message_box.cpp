@@ -1,5 +1,7 @@
 #include "ui/message_box.h"
 
+#include "ui/access_keys.h"
+
 #include "qlxbs_version.h"
 
 #include <QAbstractButton>
@@ -32,6 +34,18 @@ QuestionHook& questionHook()
     return installed;
 }
 
+// The buttons' access keys by place, as the system's own boxes have them
+// (是(Y), 否(N), 取消): the first goes on, the second holds back, a third is
+// the way out. Alt with the letter answers the box from the keyboard, whatever
+// the button says it does.
+QString withButtonKey(const QString& text, int index)
+{
+    static const char kKeys[] = {'Y', 'N', 'C'};
+    if (index < 0 || index >= static_cast<int>(sizeof kKeys))
+        return text;
+    return WithAccessKey(text, kKeys[index]);
+}
+
 ChoiceHook& choiceHook()
 {
     static ChoiceHook installed;
@@ -45,8 +59,8 @@ bool AskQuestion(QWidget* parent, const QString& text, const QString& yes, const
     if (questionHook())
         return questionHook()(parent, text);
     QMessageBox box(QMessageBox::Warning, productName(), text, QMessageBox::NoButton, parent);
-    QAbstractButton* yesButton = box.addButton(yes, QMessageBox::DestructiveRole);
-    QPushButton* noButton = box.addButton(no, QMessageBox::RejectRole);
+    QAbstractButton* yesButton = box.addButton(withButtonKey(yes, 0), QMessageBox::DestructiveRole);
+    QPushButton* noButton = box.addButton(withButtonKey(no, 1), QMessageBox::RejectRole);
     box.setDefaultButton(noButton);
     box.setEscapeButton(noButton);
     box.exec();
@@ -70,7 +84,7 @@ int AskChoice(QWidget* parent, const QString& text, const QStringList& buttons, 
         const QMessageBox::ButtonRole role = k == escapeIndex    ? QMessageBox::RejectRole
                                              : k == defaultIndex ? QMessageBox::AcceptRole
                                                                  : QMessageBox::DestructiveRole;
-        added.push_back(box.addButton(buttons[k], role));
+        added.push_back(box.addButton(withButtonKey(buttons[k], k), role));
     }
     if (defaultIndex >= 0 && defaultIndex < static_cast<int>(added.size()))
         box.setDefaultButton(added[defaultIndex]);

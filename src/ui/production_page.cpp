@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QSettings>
+#include <QSpacerItem>
 #include <QTimer>
 
 namespace qlx::ui
@@ -92,6 +93,11 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_ui->portTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_ui->portTable->horizontalHeader()->setStretchLastSection(true);
     m_ui->portTable->setWordWrap(false);
+    // Tab leaves the tables for the next control, as everywhere else on the
+    // page; the arrow keys move within them. With Tab moving from cell to
+    // cell the keyboard could not get past the port list.
+    m_ui->portTable->setTabKeyNavigation(false);
+    m_ui->resultsTable->setTabKeyNavigation(false);
     const int rowHeight = fontMetrics().height() + 8;
     m_ui->portTable->verticalHeader()->setDefaultSectionSize(rowHeight);
     // On a wide screen the port list keeps the width of its names and
@@ -132,6 +138,22 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     header->setMinimumSectionSize(metrics.horizontalAdvance(QStringLiteral("批次")) + 16);
     m_ui->resultsTable->setWordWrap(false);
     m_ui->resultsTable->verticalHeader()->setDefaultSectionSize(rowHeight);
+
+    // The controls keep their places whatever is chosen: the line that says
+    // the next channel keeps its room while it says nothing, and the rows sit
+    // at the top of the group with the room it has to spare below them, so
+    // that a click aimed at a control never lands where it was a moment ago.
+    QSizePolicy keep = m_ui->nextChannelLabel->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_ui->nextChannelLabel->setSizePolicy(keep);
+    // As tall as a row of fields, which its words (a Chinese font's glyphs
+    // among the digits) never exceed.
+    m_ui->nextChannelLabel->setMinimumHeight(m_ui->skipEdit->sizeHint().height());
+    m_ui->profileLayout->addItem(
+        new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding),
+        m_ui->profileLayout->rowCount(), 0, 1, m_ui->profileLayout->columnCount());
+    m_ui->channelStartSpin->setRange(SettingInfo(ESetting::kChannel).minValue,
+                                     ProductionPageModel::kLastChannel);
 
     const SProductionTips& tips = ProductionTips();
     m_ui->skipEdit->setToolTip(QString::fromUtf8(tips.skip));

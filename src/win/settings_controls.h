@@ -35,18 +35,4 @@ constexpr int ControlId(pages::EControl control)
     return IDC_CHANNEL;
 }
 
-// The number of decimal digits of a value not below 0.
-constexpr int DecimalDigits(int32_t value)
-{
-    int digits = 1;
-    for (; value >= 10; value /= 10)
-        ++digits;
-    return digits;
-}
-
-// The channel box takes as many digits as the highest channel has: a third
-// digit typed is never a channel. Whether the two typed are one is checked
-// at 设置, in its own words.
-inline constexpr int kChannelDigits = DecimalDigits(SettingInfo(ESetting::kChannel).maxValue);
-
 } // namespace qlx::win

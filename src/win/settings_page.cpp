@@ -150,9 +150,12 @@ void CSettingsPage::OnInit()
     // The log pane grows for the life of the page, beyond an edit's default
     // limit of some thirty thousand characters.
     SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
-    // Digits alone (ES_NUMBER), no more than a channel has. A value the
-    // station reported is set whole, however long: the limit holds for typing.
-    SendDlgItemMessageW(Window(), IDC_CHANNEL, EM_SETLIMITTEXT, kChannelDigits, 0);
+    // Digits alone (ES_NUMBER), no more than the highest channel has: a third
+    // digit typed is never a channel; whether the two typed are one is checked
+    // at 设置, in its own words. A value the station reported is set whole,
+    // however long: the limit holds for typing.
+    SendDlgItemMessageW(Window(), IDC_CHANNEL, EM_SETLIMITTEXT,
+                        pages::EditDigits(pages::EControl::kChannel), 0);
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
     std::vector<int> tipped = {IDC_SET};
     for (const SControlOf& entry : kSettingControls)

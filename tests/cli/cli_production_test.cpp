@@ -3,8 +3,8 @@
 // plans and their rows, and a port that goes away and comes back.
 #include "cli_test_support.h"
 
-#include "station_profile/production_events.h"
 #include "pages/production_words.h"
+#include "station_profile/production_events.h"
 
 #include <algorithm>
 #include <chrono>
@@ -239,12 +239,8 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
 {
     std::vector<SFailureCase> cases;
     {
-        SFailureCase c{"sets acknowledged, old values kept",
-                       {},
-                       "verify",
-                       true,
-                       "校验不符：频道 写入 5，读回 12",
-                       {"channel", "sceneLevel"}};
+        SFailureCase c{"sets acknowledged, old values kept", {}, "verify", true,
+                       "校验不符：频道 写入 5，读回 12",     {}};
         c.station.ignoreSets = true;
         cases.push_back(c);
     }
@@ -265,7 +261,7 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
     }
     {
         SFailureCase c{
-            "reports a value it cannot be set to", {}, "out-of-range", false, "发射功率 9", {}};
+            "reports a value it cannot be set to", {}, "out-of-range", false, "功率调节 9", {}};
         c.station.values.powerLevel = 9;
         cases.push_back(c);
     }
@@ -275,7 +271,7 @@ TEST_F(CliProductionTest, FailedStationGivesARedResultWithItsCause)
                        {},
                        "unread",
                        false,
-                       "基站未能读出发射功率",
+                       "基站未能读出功率调节",
                        {}};
         c.station.customReplies = {{"get 110", "power level 2\r\n"}};
         cases.push_back(c);

@@ -473,12 +473,71 @@ TEST(ProductionRunModel, SwappedAndPartlyWrittenStations)
              R"("partlyWritten":true,"changes":[{"setting":"channel","before":12,"after":40},)"
              R"({"setting":"sceneLevel","before":1,"after":2}]})");
     const SResultRow& partly = run.Rows()[*stopped.finishedRow];
-    EXPECT_EQ(partly.changes, "频道 12→40、场景声等级 1→2");
+    EXPECT_EQ(partly.changes, "已发送：频道 12→40、场景声等级 1→2");
     EXPECT_EQ(partly.channel, 40);
     EXPECT_EQ(partly.verify, "未校验");
-    EXPECT_NE(ResultLogLine(partly).find("；修改：频道 12→40、场景声等级 1→2；"),
+    EXPECT_NE(ResultLogLine(partly).find("；修改：已发送：频道 12→40、场景声等级 1→2；"),
               std::string::npos);
     EXPECT_EQ(run.HighestChannelGiven(), 40) << "it may hold 40";
+}
+
+// 修改内容 says what the station took: after a verify only the changes it
+// found held, the rest left to the verify's words, which say what the station
+// holds; without a verify, what was sent, said as sent.
+TEST(ProductionRunModel, ChangesSayWhatTheStationTook)
+{
+    const std::string written =
+        R"({"event":"written","changes":[{"setting":"channel","before":12,"after":26},)"
+        R"({"setting":"sceneLevel","before":1,"after":3}]})";
+    const struct {
+        const char* name;
+        std::vector<std::string> lines; // after "written"
+        std::string result;
+        const char* changes;
+        const char* verify;
+    } cases[] = {
+        {"verified",
+         {R"({"event":"verify","ok":true,"differences":[]})"},
+         resultLine(true, "26"),
+         "频道 12→26、场景声等级 1→3",
+         "通过"},
+        {"the channel ignored",
+         {R"({"event":"verify","ok":false,"differences":[{"setting":"channel","written":26,"read":12}]})"},
+         resultLine(
+             false, "26", "\"verify\"",
+             R"(,"dialogue":"verify","differences":[{"setting":"channel","written":26,"read":12}])",
+             true),
+         "场景声等级 1→3",
+         "不一致 1 项：频道 写入 26，读回 12"},
+        {"every set ignored",
+         {R"({"event":"verify","ok":false,"differences":[{"setting":"channel","written":26,"read":12},)"
+          R"({"setting":"sceneLevel","written":3,"read":1}]})"},
+         resultLine(false, "26", "\"verify\"", R"(,"dialogue":"verify")", true),
+         "改动均未得到确认",
+         "不一致 2 项：频道 写入 26，读回 12、场景声等级 写入 3，读回 1"},
+        {"the verify could not read",
+         {},
+         resultLine(false, "26", "\"no-answer\"",
+                    R"(,"dialogue":"verify","step":2,"steps":12,"setting":"sceneLevel")", true),
+         "已发送：频道 12→26、场景声等级 1→3",
+         "未校验"},
+    };
+    for (const auto& c : cases) {
+        ProductionRun run({"A"}, channelsFrom(26), 1);
+        run.WorkerStarted("A");
+        ASSERT_EQ(feed(run, "A", stationUpToPlan(1))[0].line, "26") << c.name;
+        std::vector<std::string> lines{written};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        feed(run, "A", lines);
+        const SReaction done = run.OnLine("A", c.result);
+        ASSERT_TRUE(done.finishedRow) << c.name;
+        const SResultRow& row = run.Rows()[*done.finishedRow];
+        EXPECT_EQ(row.changes, c.changes) << c.name;
+        EXPECT_EQ(row.verify, c.verify) << c.name;
+        EXPECT_NE(ResultsCsv({row}).find(c.changes), std::string::npos) << c.name;
+        EXPECT_NE(ResultLogLine(row).find(std::string("修改：") + c.changes), std::string::npos)
+            << c.name;
+    }
 }
 
 // 完成后停止: every running worker gets the finish line, and a port that
@@ -534,9 +593,9 @@ TEST(ProductionLog, ChannelsGivenTodayAreFoundAgain)
     unwritten.channel = 23;
     unwritten.changes.clear();
     unwritten.verify.clear();
-    unwritten.failure = "基站报告的值超出可设范围（发射功率 9），未写入任何设置";
+    unwritten.failure = "基站报告的值超出可设范围（功率调节 9），未写入任何设置";
     EXPECT_EQ(ResultLogLine(unwritten), "批量配置 ttyUSB0：QLX-BS 2334，频道 23（未写入），失败（"
-                                        "基站报告的值超出可设范围（发射功率 9），未写入任何设置）"
+                                        "基站报告的值超出可设范围（功率调节 9），未写入任何设置）"
                                         "；修改：-；校验：-");
     SResultRow path = green;
     path.port = "/dev/serial/by-id/usb-FTDI-if00";

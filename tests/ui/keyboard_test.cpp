@@ -4,26 +4,38 @@
 // the lists' widths on a wide screen.
 #include "ui_harness.h"
 
+#include "ui/message_box.h"
+#include "ui/production_page.h"
+
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAccessibleBridgePlugin>
 #include <QApplication>
 #include <QCheckBox>
+#include <QFile>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMap>
 #include <QMenu>
+#include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <QtPlugin>
 
+#include <utility>
 #include <vector>
 
 using namespace qlx;
 using namespace qlx::uitest;
+using qlx::ui::AskChoice;
+using qlx::ui::AskQuestion;
 
 // What a screen reader's bridge is told. The offscreen platform runs no
 // assistive technology, so Qt hands every event to the bridges it loaded;
@@ -125,6 +137,41 @@ QString recordChooser(QWidget*, bool save, const QString&)
     return {}; // cancelled
 }
 
+// Presses Tab until the focus reaches `target`, as the operator would; false
+// when a whole round of the window does not reach it.
+bool tabTo(QWidget* target)
+{
+    for (int k = 0; k < 60; ++k) {
+        if (QApplication::focusWidget() == target)
+            return true;
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    }
+    return QApplication::focusWidget() == target;
+}
+
+// A key on whatever has the focus, as the keyboard sends it.
+void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+}
+
+// Replaces the text of the focused edit by typing.
+void typeOver(const QString& text)
+{
+    press(Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClicks(QApplication::focusWidget(), text);
+}
+
+// The colours of a widget's leftmost column of pixels, where its frame is.
+QList<QRgb> leftEdge(QWidget* widget)
+{
+    const QImage image = widget->grab().toImage();
+    QList<QRgb> edge;
+    for (int y = image.height() / 4; y < image.height() * 3 / 4; ++y)
+        edge << image.pixel(0, y);
+    return edge;
+}
+
 } // namespace
 
 class KeyboardTest : public QObject
@@ -143,11 +190,11 @@ private slots:
                                                       "loadProfileButton", "verifyCheck",
                                                       "setButton"};
         QTest::newRow("导入配置") << 1 << QStringList{"browseButton", "importButton"};
-        QTest::newRow("批量配置") << 2 << QStringList{"addPortButton",   "refreshButton",   "profileButton",
-                                                      "noOverrideRadio", "channelRadio",
-                                                      "planRadio",       "planButton",
-                                                      "startButton",     "stopButton",
-                                                      "exportButton"};
+        QTest::newRow("批量配置") << 2 << QStringList{"addPortButton", "refreshButton",
+                                                      "profileButton", "noOverrideRadio",
+                                                      "channelRadio",  "planRadio",
+                                                      "planButton",    "startButton",
+                                                      "stopButton",    "exportButton"};
     }
 
     void accessKeysAreThereAndUsedOncePerPage()
@@ -215,6 +262,218 @@ private slots:
         // A second Alt+O does not close the port.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_O, Qt::AltModifier);
         QVERIFY(h.config()->portOpen());
+    }
+
+    // The channel box takes only what a channel can be typed as: digits,
+    // two of them at most. What the station reported is shown as it stands.
+    void channelBoxTakesOnlyWhatAChannelCanBe()
+    {
+        Harness h;
+        QVERIFY(h.connectAndReadBack());
+        QLineEdit* channel = h.edit("channelEdit");
+        const struct {
+            const char* typed;
+            const char* shown;
+        } cases[] = {{"1244", "12"}, {"95", "95"}, {"9a5", "95"}, {"-3", "3"}, {" 7", "7"}};
+        for (const auto& typing : cases) {
+            channel->setFocus(Qt::TabFocusReason);
+            QTest::keyClick(channel, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(channel, QString::fromUtf8(typing.typed));
+            QVERIFY2(channel->text() == QString::fromUtf8(typing.shown),
+                     qPrintable(QString::fromUtf8(typing.typed) + QStringLiteral(" -> ") +
+                                channel->text()));
+        }
+        channel->setText(QStringLiteral("123"));
+        QCOMPARE(channel->text(), QStringLiteral("123"));
+    }
+
+    // Each log pane shows that it has the focus, by the frame a focused
+    // field has in the window's style, and shows it no longer once Tab
+    // has moved on.
+    void logPanesShowTheFocus_data()
+    {
+        QTest::addColumn<int>("index");
+        QTest::newRow("常规设置") << 0;
+        QTest::newRow("导入配置") << 1;
+    }
+
+    void logPanesShowTheFocus()
+    {
+        QFETCH(int, index);
+        Harness h;
+        tabs(h)->setCurrentIndex(index);
+        auto* pane = child<QPlainTextEdit>(page(h, index), QStringLiteral("logPane"));
+        QVERIFY(pane);
+        const QList<QRgb> unfocused = leftEdge(pane);
+        pane->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(pane->hasFocus());
+        const QList<QRgb> focused = leftEdge(pane);
+        QVERIFY2(focused != unfocused, "the pane's frame does not change with the focus");
+        QTest::keyClick(pane, Qt::Key_Tab, Qt::ControlModifier);
+        QTRY_VERIFY(!pane->hasFocus());
+        QCOMPARE(leftEdge(pane), unfocused);
+    }
+
+    // The buttons of a question carry access keys by place, as the system's
+    // boxes do (是(Y), 否(N), 取消): Alt with the letter answers the box.
+    void messageBoxButtonsAnswerByAccessKey_data()
+    {
+        QTest::addColumn<QStringList>("buttons");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("answer");
+        const QStringList two{"停止并关闭", "继续运行"};
+        const QStringList twoShown{"停止并关闭(&Y)", "继续运行(&N)"};
+        const QStringList three{"完成正在写入的基站后停止", "立即停止", "继续运行"};
+        const QStringList threeShown{"完成正在写入的基站后停止(&Y)", "立即停止(&N)",
+                                     "继续运行(&C)"};
+        QTest::newRow("question, Alt+Y") << two << twoShown << int(Qt::Key_Y) << 0;
+        QTest::newRow("question, Alt+N") << two << twoShown << int(Qt::Key_N) << 1;
+        QTest::newRow("choice, Alt+Y") << three << threeShown << int(Qt::Key_Y) << 0;
+        QTest::newRow("choice, Alt+N") << three << threeShown << int(Qt::Key_N) << 1;
+        QTest::newRow("choice, Alt+C") << three << threeShown << int(Qt::Key_C) << 2;
+    }
+
+    void messageBoxButtonsAnswerByAccessKey()
+    {
+        QFETCH(QStringList, buttons);
+        QFETCH(QStringList, shown);
+        QFETCH(int, key);
+        QFETCH(int, answer);
+        Harness h;
+        RecordMessageBoxes(false);
+        QStringList texts;
+        bool pressed = false;
+        QTimer poll;
+        poll.setInterval(10);
+        connect(&poll, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr || pressed)
+                return;
+            pressed = true;
+            for (const QAbstractButton* button : box->buttons())
+                texts << button->text();
+            box->activateWindow();
+            QTest::keyClick(box, static_cast<Qt::Key>(key), Qt::AltModifier);
+        });
+        // A key that presses nothing would leave the box open for good.
+        bool leftOpen = false;
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [&leftOpen] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                leftOpen = true;
+                box->done(-1);
+            }
+        });
+        guard.start(5000);
+        poll.start();
+        const int chosen =
+            buttons.size() == 2
+                ? (AskQuestion(&h.window(), QStringLiteral("问题"), buttons[0], buttons[1]) ? 0 : 1)
+                : AskChoice(&h.window(), QStringLiteral("问题"), buttons, 2, 2);
+        poll.stop();
+        RecordMessageBoxes(true);
+        texts.sort();
+        QStringList expected = shown;
+        expected.sort();
+        QCOMPARE(texts, expected);
+        QVERIFY2(!leftOpen, "the access key pressed no button");
+        QCOMPARE(chosen, answer);
+    }
+
+    // The whole day's work from the keyboard alone, twice in a row: open and
+    // read, change the channel and write it, replay a script, close the port,
+    // and a production run on the same station, stopped once it is done.
+    void keyboardAloneReadsWritesImportsAndRunsTwice()
+    {
+        QTemporaryDir dir;
+        const QString script = dir.filePath(QStringLiteral("script.txt"));
+        const QString profile = dir.filePath(QStringLiteral("profile.json"));
+        for (const auto& [path, text] :
+             {std::pair{script, QByteArray("write set 4 20\nread channel to\n")},
+              std::pair{profile, QByteArray("{\"sceneLevel\": 3}\n")}}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        Harness h(QuickStation(), true, {}, {QStringLiteral("--fast-link")});
+        StartFreshLogFile();
+        ui::ProductionPage* production = h.window().productionPage();
+        const QString device = QString::fromStdString(h.station()->DevicePath());
+        QTRY_VERIFY2(focusIsIn(h.combo("portCombo")), qPrintable(focusName()));
+
+        for (int round = 1; round <= 2; ++round) {
+            const QString channel = QString::number(30 + round);
+            // Read: the port's access key, then the channel is ready to type over.
+            QCOMPARE(tabs(h)->currentIndex(), 0);
+            press(Qt::Key_O, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(h.button("setButton")->isEnabled(), kConnectWaitMs);
+            QTRY_VERIFY2(focusIsIn(h.edit("channelEdit")), qPrintable(focusName()));
+            QTest::keyClicks(QApplication::focusWidget(), channel);
+            QCOMPARE(h.edit("channelEdit")->text(), channel);
+            // Write.
+            const int written = h.configLog().count(QStringLiteral("配置成功！"));
+            press(Qt::Key_S, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(h.configLog().count(QStringLiteral("配置成功！")) > written &&
+                                         !h.config()->dialogueBusy(),
+                                     kDialogueWaitMs);
+            QCOMPARE(h.station()->Values().channel, channel.toInt());
+
+            // Import, on the next tab.
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(tabs(h)->currentIndex(), 1);
+            QVERIFY2(tabTo(h.importPath()), qPrintable(focusName()));
+            typeOver(script);
+            const int imported = h.importLog().count(QStringLiteral("导入结束"));
+            QTRY_VERIFY(h.importButton("importButton")->isEnabled());
+            press(Qt::Key_I, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(h.importLog().count(QStringLiteral("导入结束")) > imported,
+                                     kDialogueWaitMs);
+            QTRY_VERIFY_WITH_TIMEOUT(!h.config()->dialogueBusy(), kDialogueWaitMs);
+            QCOMPARE(h.station()->Values().channel, 20);
+
+            // Back to the settings page to close the port for the run.
+            press(Qt::Key_Tab, Qt::ControlModifier | Qt::ShiftModifier);
+            QCOMPARE(tabs(h)->currentIndex(), 0);
+            press(Qt::Key_C, Qt::AltModifier);
+            QTRY_VERIFY(!h.config()->portOpen());
+
+            // A production run on the station's port.
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(tabs(h)->currentIndex(), 2);
+            if (round == 1) {
+                QVERIFY2(tabTo(child(production, QStringLiteral("portPathEdit"))),
+                         qPrintable(focusName()));
+                typeOver(device);
+                press(Qt::Key_D, Qt::AltModifier);
+                QVERIFY2(tabTo(child(production, QStringLiteral("profileEdit"))),
+                         qPrintable(focusName()));
+                typeOver(profile);
+            }
+            auto* results = child<QTableWidget>(production, QStringLiteral("resultsTable"));
+            const int rows = results->rowCount();
+            press(Qt::Key_S, Qt::AltModifier);
+            QTRY_VERIFY2(production->running(), qPrintable(focusName()));
+            QTRY_VERIFY_WITH_TIMEOUT(results->rowCount() > rows, kConnectWaitMs * 4);
+            const ui::SResultRow& row = production->run()->Rows().back();
+            QVERIFY2(row.ok, row.failure.c_str());
+            QCOMPARE(h.station()->Values().sceneLevel, 3);
+            press(Qt::Key_T, Qt::AltModifier);
+            QTRY_VERIFY_WITH_TIMEOUT(!production->running(), kConnectWaitMs * 4);
+
+            // And round to the settings page again.
+            press(Qt::Key_Tab, Qt::ControlModifier);
+            QCOMPARE(tabs(h)->currentIndex(), 0);
+            QVERIFY2(tabTo(h.combo("portCombo")), qPrintable(focusName()));
+        }
+        // Nothing went wrong on the way: the only boxes were 停止's question,
+        // once a round, answered with its default.
+        const std::vector<SMessage> said = TakeMessages();
+        QCOMPARE(said.size(), size_t(2));
+        for (const SMessage& message : said)
+            QVERIFY2(message.text.contains(QStringLiteral("停止")), qPrintable(message.text));
     }
 
     // F5 reads again, Ctrl+S saves and Ctrl+O loads a profile, only while
@@ -286,12 +545,12 @@ private slots:
                                                  "logPane"};
         QTest::newRow("批量配置") << 2
                                   << QStringList{
-                                         "portTable",        "portPathEdit",    "addPortButton",
-                                         "refreshButton",    "profileEdit",
-                                         "profileButton",    "noOverrideRadio", "channelRadio",
-                                         "channelStartSpin", "skipEdit",        "planRadio",
-                                         "planEdit",         "planButton",      "startButton",
-                                         "stopButton",       "exportButton",    "resultsTable"};
+                                         "portTable",       "portPathEdit", "addPortButton",
+                                         "refreshButton",   "profileEdit",  "profileButton",
+                                         "noOverrideRadio", "channelRadio", "channelStartSpin",
+                                         "skipEdit",        "planRadio",    "planEdit",
+                                         "planButton",      "startButton",  "stopButton",
+                                         "exportButton",    "resultsTable"};
     }
 
     void tabOrderFollowsThePage()

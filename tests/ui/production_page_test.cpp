@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -280,6 +281,8 @@ private slots:
         QVERIFY2(red[0].verify.find("场景声等级 写入 2，读回 1") != std::string::npos,
                  red[0].verify.c_str());
         QVERIFY(!red[0].failure.empty());
+        // It took none of what it was sent, and 修改内容 does not say otherwise.
+        QCOMPARE(red[0].changes, std::string("改动均未得到确认"));
         const std::vector<ui::SResultRow> green = rig.rowsOf(1);
         QCOMPARE(green.size(), size_t(1));
         QVERIFY(green[0].ok);
@@ -373,14 +376,17 @@ private slots:
         QVERIFY(!rig.row(0).ok);
         QVERIFY2(rig.row(0).failure.find("部分") != std::string::npos, rig.row(0).failure.c_str());
         QCOMPARE(rig.page()->portStatus(rig.path(0)), QStringLiteral("已停止"));
-        QVERIFY2(rig.row(0).changes.rfind("频道 12→30", 0) == 0, rig.row(0).changes.c_str());
+        // Sent, and answered, but never read back: said as sent.
+        QVERIFY2(rig.row(0).changes.rfind("已发送：频道 12→30", 0) == 0,
+                 rig.row(0).changes.c_str());
         QCOMPARE(rig.results()->item(0, 6)->text().toStdString(), rig.row(0).changes);
-        QCOMPARE(logLinesContaining(QStringLiteral("修改：频道 12→30")), 1);
+        QCOMPARE(logLinesContaining(QStringLiteral("修改：已发送：频道 12→30")), 1);
         const QString csvPath = rig.file(QStringLiteral("stopped.csv"));
         QVERIFY(rig.page()->exportCsv(csvPath));
         QFile csv(csvPath);
         QVERIFY(csv.open(QIODevice::ReadOnly));
-        QVERIFY(QString::fromUtf8(csv.readAll()).contains(QStringLiteral(",30,频道 12→30")));
+        QVERIFY(
+            QString::fromUtf8(csv.readAll()).contains(QStringLiteral(",30,已发送：频道 12→30")));
     }
 
     // 停止 asks; Escape keeps the run going. The default finishes the station
@@ -574,6 +580,60 @@ private slots:
         QVERIFY(rig.window().close());
         QVERIFY(!rig.page()->running());
         QVERIFY(processGone(pid));
+    }
+
+    // Choosing a profile or a way of giving channels moves nothing on the
+    // page: a click aimed at a control lands on it, whatever was chosen
+    // before. The line that says the next channel has its room kept.
+    void choicesKeepTheControlsInPlace()
+    {
+        Rig rig({QuickStation()});
+        rig.window().findChild<QTabWidget*>(QStringLiteral("tabWidget"))->setCurrentIndex(2);
+        rig.edit("profileEdit")->clear();
+        auto* group = rig.child<QWidget>("profileGroup");
+        const auto places = [&] {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QApplication::processEvents();
+            QMap<QString, QRect> map;
+            map[QStringLiteral("profileGroup")] =
+                QRect(group->mapTo(rig.page(), QPoint()), group->size());
+            for (QWidget* widget : group->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+                if (!widget->objectName().isEmpty() &&
+                    widget->objectName() != QStringLiteral("nextChannelLabel"))
+                    map[widget->objectName()] = widget->geometry();
+            return map;
+        };
+        const QMap<QString, QRect> first = places();
+        const auto same = [&](const char* step) {
+            const QMap<QString, QRect> now = places();
+            for (auto it = first.begin(); it != first.end(); ++it)
+                if (now.value(it.key()) != it.value())
+                    return QStringLiteral("%1: %2 moved from %3,%4 %5x%6 to %7,%8 %9x%10")
+                        .arg(QString::fromUtf8(step), it.key())
+                        .arg(it.value().x())
+                        .arg(it.value().y())
+                        .arg(it.value().width())
+                        .arg(it.value().height())
+                        .arg(now.value(it.key()).x())
+                        .arg(now.value(it.key()).y())
+                        .arg(now.value(it.key()).width())
+                        .arg(now.value(it.key()).height());
+            return QString();
+        };
+        QTest::keyClicks(rig.edit("profileEdit"), rig.file(QStringLiteral("profile.json")));
+        QString moved = same("profile");
+        QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        for (const char* radio : {"channelRadio", "planRadio", "channelRadio", "noOverrideRadio"}) {
+            QTest::mouseClick(rig.child<QRadioButton>(radio), Qt::LeftButton);
+            QVERIFY(rig.child<QRadioButton>(radio)->isChecked());
+            moved = same(radio);
+            QVERIFY2(moved.isEmpty(), qPrintable(moved));
+        }
+        auto* next = rig.child<QLabel>("nextChannelLabel");
+        QTest::mouseClick(rig.child<QRadioButton>("channelRadio"), Qt::LeftButton);
+        QTRY_VERIFY(next->isVisible() && !next->text().isEmpty());
+        QVERIFY2(group->rect().contains(next->geometry()),
+                 "the next channel is shown inside the group");
     }
 
     // Start refuses, saying why, before any worker runs.

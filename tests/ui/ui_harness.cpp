@@ -74,6 +74,17 @@ void InitUiTests()
     for (int family = 0; family <= 2; ++family)
         writeCatalogue(family);
 
+    RecordMessageBoxes(true);
+}
+
+void RecordMessageBoxes(bool record)
+{
+    if (!record) {
+        ui::SetMessageHook({});
+        ui::SetQuestionHook({});
+        ui::SetChoiceHook({});
+        return;
+    }
     ui::SetMessageHook([](QWidget*, QMessageBox::Icon icon, const QString& text) {
         messages().push_back({icon, text});
     });
@@ -144,7 +155,7 @@ void ForgetRememberedSettings()
 }
 
 Harness::Harness(std::optional<sim::SimOptions> station, bool forget,
-                 std::function<std::string(int family)> cataloguePath)
+                 std::function<std::string(int family)> cataloguePath, QStringList workerOptions)
 {
     if (forget)
         ForgetRememberedSettings();
@@ -154,6 +165,7 @@ Harness::Harness(std::optional<sim::SimOptions> station, bool forget,
     options.configPage.watchPorts = false;
     options.configPage.linkTimings = UiTestTimings();
     options.productionPage.watchPorts = false;
+    options.productionPage.workerOptions = std::move(workerOptions);
     options.configPage.cataloguePath =
         cataloguePath ? std::move(cataloguePath) : [](int family) { return CataloguePath(family); };
     if (station) {

@@ -66,6 +66,9 @@ void AnswerQuestions(bool yes);
 // How the recorded choices are answered: the index of the button, -1 for
 // the default one.
 void AnswerChoices(int index);
+// Whether message boxes are recorded (the default) or shown for real, for a
+// test that presses their buttons.
+void RecordMessageBoxes(bool record);
 
 // Empties what the window remembers between runs (QSettings).
 void ForgetRememberedSettings();
@@ -75,9 +78,11 @@ class Harness
 public:
     // Starts `station` (unless null) and a main window that lists it first;
     // with `forget`, the window starts as on a first run. `cataloguePath`
-    // replaces the example catalogues (CataloguePath).
+    // replaces the example catalogues (CataloguePath); `workerOptions` go to
+    // the production page's workers.
     explicit Harness(std::optional<sim::SimOptions> station = QuickStation(), bool forget = true,
-                     std::function<std::string(int family)> cataloguePath = {});
+                     std::function<std::string(int family)> cataloguePath = {},
+                     QStringList workerOptions = {});
     ~Harness();
 
     ui::MainWindow& window() { return *m_window; }

@@ -227,7 +227,7 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
         EXPECT_EQ(window.ListColumn(results, 0)[row], "1"); // the first run
         EXPECT_EQ(window.ListColumn(results, 3)[row], "QLX-BS");
         if (portColumn[row] == ports[2]) {
-            EXPECT_TRUE(Has(resultColumn[row], "发射功率")) << resultColumn[row];
+            EXPECT_TRUE(Has(resultColumn[row], "功率调节")) << resultColumn[row];
             continue;
         }
         EXPECT_EQ(resultColumn[row], "成功");

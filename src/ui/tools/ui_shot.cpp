@@ -263,7 +263,10 @@ int main(int argc, char** argv)
             !save(&window, out + QStringLiteral("/settings-page.png")))
             result = 1;
 
+        // The loaded profile is unwritten: 导入 asks before its read-back
+        // replaces it, and nobody is there to answer the box.
         tabs->setCurrentIndex(1);
+        qlx::ui::SetQuestionHook([](QWidget*, const QString&) { return true; });
         window.importPage()->findChild<QPushButton*>(QStringLiteral("importButton"))->click();
         const bool replayed = waitFor([&] {
             const QString text = importLog->toPlainText();

@@ -1,6 +1,7 @@
 #include "ui/message_box.h"
 
-#include "ui/access_keys.h"
+#include "pages/answer_keys.h"
+
 
 #include "qlxbs_version.h"
 
@@ -34,16 +35,10 @@ QuestionHook& questionHook()
     return installed;
 }
 
-// The buttons' access keys by place, as the system's own boxes have them
-// (是(Y), 否(N), 取消): the first goes on, the second holds back, a third is
-// the way out. Alt with the letter answers the box from the keyboard, whatever
-// the button says it does.
+// The buttons' access keys by place (pages/answer_keys.h).
 QString withButtonKey(const QString& text, int index)
 {
-    static const char kKeys[] = {'Y', 'N', 'C'};
-    if (index < 0 || index >= static_cast<int>(sizeof kKeys))
-        return text;
-    return WithAccessKey(text, kKeys[index]);
+    return QString::fromStdString(pages::WithAnswerKey(text.toStdString(), index));
 }
 
 ChoiceHook& choiceHook()

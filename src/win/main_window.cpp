@@ -33,6 +33,7 @@ constexpr int kWorkersIdleWaitMs = 5000;
 
 // Between the window's edge and the tab control, in the window's dialog units.
 constexpr int kMarginDlu = 7;
+constexpr int kHelpButtonWidthDlu = 50;
 // The least height of the panes that take a tall window's room: a few lines
 // of the log, a few rows of results.
 constexpr int kLogPaneMinDlu = 36;
@@ -120,6 +121,10 @@ INT_PTR CMainWindow::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
     case WM_COMMAND:
         if (HandOnToPage(wparam, lparam))
             return TRUE;
+        if (LOWORD(wparam) == IDC_HELP_BUTTON) {
+            ShowAboutBox(Window());
+            return TRUE;
+        }
         if (LOWORD(wparam) == IDOK) {
             OnEnter();
             return TRUE;
@@ -264,7 +269,26 @@ void CMainWindow::LayOut()
     MoveWindow(Item(IDC_TAB), margin.left, margin.top,
                std::max<LONG>(0, client.right - 2 * margin.left),
                std::max<LONG>(0, client.bottom - 2 * margin.top), TRUE);
+    PlaceHelpButton();
     PlacePages();
+}
+
+void CMainWindow::PlaceHelpButton()
+{
+    // At the right end of the tab row, as tall as a tab, a little in from
+    // the tab control's edge.
+    HWND tab = Item(IDC_TAB);
+    HWND button = Item(IDC_HELP_BUTTON);
+    RECT tabArea{};
+    GetWindowRect(tab, &tabArea);
+    MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&tabArea), 2);
+    RECT first{};
+    SendMessageW(tab, TCM_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&first));
+    RECT size{0, 0, kHelpButtonWidthDlu, 0};
+    MapDialogRect(Window(), &size);
+    const int height = std::max<int>(first.bottom - first.top, 1);
+    MoveWindow(button, tabArea.right - size.right - 2, tabArea.top + first.top, size.right, height,
+               TRUE);
 }
 
 void CMainWindow::OnMinMaxInfo(MINMAXINFO* info) const

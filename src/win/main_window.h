@@ -69,6 +69,7 @@ private:
     void CaptureLayouts();
     void LayOut();
     void PlacePages();
+    void PlaceHelpButton();
     void OnMinMaxInfo(MINMAXINFO* info) const;
     void ShowSelectedPage();
     void OnCancel();

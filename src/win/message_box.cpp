@@ -2,6 +2,7 @@
 
 #include "win/dialog_text.h"
 
+#include "pages/answer_keys.h"
 #include "platform/win_text.h"
 
 #include <algorithm>
@@ -22,10 +23,14 @@ thread_local HHOOK t_hook = nullptr;
 // Renames the stock buttons and, when a word is longer than a stock button
 // is wide, widens every button alike and moves them (and the box, if need
 // be) so that they keep the stock spacing, right-aligned as before.
-void Reword(HWND box, const std::vector<std::string>& words)
+void Reword(HWND box, const std::vector<std::string>& plainWords)
 {
+    // Each with its access key by place: Alt with the letter answers.
+    std::vector<std::string> words;
+    for (size_t k = 0; k < plainWords.size() && k < std::size(kButtonIds); ++k)
+        words.push_back(pages::WithAnswerKey(plainWords[k], static_cast<int>(k)));
     std::vector<HWND> buttons;
-    for (size_t k = 0; k < words.size() && k < std::size(kButtonIds); ++k) {
+    for (size_t k = 0; k < words.size(); ++k) {
         HWND button = GetDlgItem(box, kButtonIds[k]);
         if (button == nullptr)
             return;

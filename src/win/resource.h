@@ -17,6 +17,7 @@
 
 // Main window.
 #define IDC_TAB 1000
+#define IDC_HELP_BUTTON 1001
 
 // Settings page (常规设置).
 #define IDC_PORT_LIST 1001

@@ -6,10 +6,10 @@
 // goes and for rows not exported, the three-button stop, the CSV export
 // through the system's save dialog, the channels the green stations now
 // hold, read back on the settings page, and a second run going on past the
-// first's channels, stopped after the stations being written. QLXBS_TEST_PRODUCTION_COMS names the three ports, the red
-// one last ("COM9,COM10,COM11"); it starts later than the others, so that
-// the green ones take the first two channels. Also: the workers' command
-// line read back by the system's own rules.
+// first's channels, stopped after the stations being written. QLXBS_TEST_PRODUCTION_COMS names the
+// three ports, the red one last ("COM9,COM10,COM11"); it starts later than the others, so that the
+// green ones take the first two channels. Also: the workers' command line read back by the system's
+// own rules.
 #include "window_driver.h"
 
 #include "win/production_worker.h"
@@ -128,7 +128,8 @@ TEST(ProductionPageTest, APortTypedUnderTheListJoinsIt)
     window.Click(item(IDC_PROD_ADD_PORT));
     HWND box = window.WaitForMessageBox();
     ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(Has(window.MessageBoxText(box), "没有这个设备：COM98")) << window.MessageBoxText(box);
+    EXPECT_TRUE(Has(window.MessageBoxText(box), "没有这个设备：COM98"))
+        << window.MessageBoxText(box);
     window.Answer(box, IDOK);
     window.Barrier();
     EXPECT_EQ(window.Text(item(IDC_PROD_PORT_PATH)), "COM98") << "kept for correcting";
@@ -140,7 +141,8 @@ TEST(ProductionPageTest, APortTypedUnderTheListJoinsIt)
     window.Focus(item(IDC_PROD_PORT_PATH));
     window.Key(VK_RETURN);
     window.Barrier();
-    EXPECT_TRUE(WindowDriver::WaitFor([&] { return window.Text(item(IDC_PROD_PORT_PATH)).empty(); }));
+    EXPECT_TRUE(
+        WindowDriver::WaitFor([&] { return window.Text(item(IDC_PROD_PORT_PATH)).empty(); }));
     HWND list = item(IDC_PROD_PORTS);
     const std::vector<std::string> listed = window.ListColumn(list, 0);
     int rows = 0;
@@ -249,7 +251,8 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
     HWND box = window.WaitForMessageBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(Has(window.MessageBoxText(box), "批量配置正在运行")) << window.MessageBoxText(box);
-    EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "继续运行");
+    // Each button carries its access key by place.
+    EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "继续运行(&N)");
     window.Answer(box, IDNO);
     EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(box); }));
     window.Barrier();
@@ -261,9 +264,9 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
     box = window.WaitForMessageBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(Has(window.MessageBoxText(box), "要停止批量配置吗？"));
-    EXPECT_EQ(window.Text(GetDlgItem(box, IDYES)), "完成正在写入的基站后停止");
-    EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "立即停止");
-    EXPECT_EQ(window.Text(GetDlgItem(box, IDCANCEL)), "继续运行");
+    EXPECT_EQ(window.Text(GetDlgItem(box, IDYES)), "完成正在写入的基站后停止(&Y)");
+    EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "立即停止(&N)");
+    EXPECT_EQ(window.Text(GetDlgItem(box, IDCANCEL)), "继续运行(&C)");
     // Widened to their words, side by side, inside the box.
     RECT boxArea{};
     GetWindowRect(box, &boxArea);
@@ -298,7 +301,7 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
     box = window.WaitForMessageBox();
     ASSERT_NE(box, nullptr);
     EXPECT_TRUE(Has(window.MessageBoxText(box), "有 3 行还没有导出")) << window.MessageBoxText(box);
-    EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "返回");
+    EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "返回(&N)");
     window.Answer(box, IDNO);
     EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(box); }));
     window.Barrier();

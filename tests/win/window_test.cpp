@@ -93,6 +93,40 @@ TEST(MainWindowTest, AboutOpensFromTheSystemMenuAndClosesWithOk)
     EXPECT_TRUE(window.Alive());
 }
 
+// The About box also where the operator looks for it: the 帮助 button at the
+// end of the tab row, on the tab control's row and inside the window, and
+// pressed by Alt+H from any page.
+TEST(MainWindowTest, AboutOpensFromTheHelpButtonByKeyAndClick)
+{
+    WindowDriver window;
+    HWND button = GetDlgItem(window.Main(), IDC_HELP_BUTTON);
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(IsWindowVisible(button));
+    EXPECT_EQ(window.Text(button), "帮助(&H)");
+    RECT place{};
+    RECT tab{};
+    GetWindowRect(button, &place);
+    GetWindowRect(GetDlgItem(window.Main(), IDC_TAB), &tab);
+    EXPECT_GE(place.left, tab.left);
+    EXPECT_LE(place.right, tab.right);
+    EXPECT_GE(place.top, tab.top);
+    EXPECT_GT(place.right - place.left, 0);
+    for (int page : {0, 2}) {
+        window.SelectTab(page);
+        window.Press({VK_MENU, 'H'});
+        HWND about = window.WaitForDialog("关于");
+        ASSERT_NE(about, nullptr) << "tab " << page;
+        window.Answer(about, IDOK);
+        EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(about); }));
+    }
+    window.Click(button);
+    HWND about = window.WaitForDialog("关于");
+    ASSERT_NE(about, nullptr);
+    window.Answer(about, IDOK);
+    EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(about); }));
+    EXPECT_TRUE(window.Alive());
+}
+
 TEST(MainWindowTest, EnterDoesNothingAndEscapeClosesWhenIdle)
 {
     WindowDriver window;
@@ -117,10 +151,11 @@ TEST(MainWindowTest, ClosingWhileADialogueRunsAsksAndNoKeepsTheWindow)
         ASSERT_NE(box, nullptr);
         EXPECT_NE(window.MessageBoxText(box).find("确定要停止并关闭吗"), std::string::npos);
         // The question's own buttons, and no is the default.
-        EXPECT_EQ(window.Text(GetDlgItem(box, IDYES)), "停止并关闭");
-        EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "继续运行");
+        EXPECT_EQ(window.Text(GetDlgItem(box, IDYES)), "停止并关闭(&Y)");
+        EXPECT_EQ(window.Text(GetDlgItem(box, IDNO)), "继续运行(&N)");
         EXPECT_NE(GetWindowLongW(GetDlgItem(box, IDNO), GWL_STYLE) & BS_DEFPUSHBUTTON, 0);
-        window.Answer(box, IDNO);
+        // Alt with the second button's key answers as that button does.
+        window.PressIn(box, {VK_MENU, 'N'});
         EXPECT_TRUE(WindowDriver::WaitFor([&] { return !IsWindow(box); }));
         window.Barrier();
         EXPECT_TRUE(window.Alive());

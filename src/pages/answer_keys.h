@@ -1,0 +1,17 @@
+// The access keys of a question's buttons, by place, as the system's own
+// boxes have them (是(Y), 否(N), 取消(C)): the first goes on, the second holds
+// back, a third is the way out. Alt with the letter answers the box from the
+// keyboard, whatever the button says it does; both windows' boxes use them.
+#pragma once
+
+#include <string>
+
+namespace qlx::pages
+{
+
+// `words` with the key of the button at `index` (0, 1, 2) in brackets before
+// a closing ellipsis, if any: "停止并关闭(&Y)", "导出结果(&Y)…". Another index
+// leaves the words as they are.
+std::string WithAnswerKey(const std::string& words, int index);
+
+} // namespace qlx::pages

@@ -1,5 +1,6 @@
 #include "pages/import_page_model.h"
 
+#include "diag/log.h"
 #include "link/worker.h"
 #include "platform/platform.h"
 #include "protocol/dialogue.h"
@@ -18,7 +19,10 @@ SImportReaction ImportPageModel::OnNotification(const SNotification& note)
     SImportReaction reaction;
     switch (note.code) {
     case WM_IMP_APPENDLOG:
-        reaction.logTexts.push_back(note.text);
+        // The connection's lines carry the time, as in the settings pane; the
+        // replay's own lines are the station tool's, its start line timed.
+        reaction.logTexts.push_back(
+            note.flag == kImportConnectionLine ? TimeOfDayNow() + " " + note.text : note.text);
         if (note.pair)
             PairDone(*note.pair, reaction);
         if (note.flag == kImportCannotOpen)
@@ -83,7 +87,7 @@ SImportReaction ImportPageModel::SetPortOpen(bool open)
     // The pane's last words were the station's 连接成功: they must not stand
     // for a port that is gone.
     if (m_portOpen && !open) {
-        reaction.logTexts.push_back("端口已关闭\r\n");
+        reaction.logTexts.push_back(TimeOfDayNow() + " 端口已关闭\r\n");
         // The failure was that station's; the next one starts clean.
         m_view.statusFailed = false;
     }

@@ -26,6 +26,7 @@ void ToBothPages(std::vector<SNotification>& notes, const std::string& text, uin
     notes.push_back(std::move(settings));
     SNotification import;
     import.code = WM_IMP_APPENDLOG;
+    import.flag = kImportConnectionLine;
     import.text = CutAtCharBoundary(text, kImpTextMax);
     import.connection = connection;
     notes.push_back(std::move(import));

@@ -61,6 +61,10 @@ inline constexpr int kImportCannotOpen = 1;
 // ... and on the summary of a replay stopped by a malformed line: a page must
 // not read the lines sent before it as a replay that went through.
 inline constexpr int kImportMalformedLine = 2;
+// ... and on a line about the station's connection (a start-up seen, logged
+// in) rather than the replay: the import page stamps it with the time of
+// day, as the settings page's pane stamps every line.
+inline constexpr int kImportConnectionLine = 3;
 
 // A script pair's outcome, carried by the WM_IMP_APPENDLOG of its result line
 // ("配置失败----write get 4"), so that a page can say more than the line does

@@ -110,6 +110,27 @@ TEST(ImportPageModel, PaneGetsEveryTextAsItCame)
     EXPECT_TRUE(model.OnNotification(note(WM_DLG_STARTED, kDialogueImport)).logTexts.empty());
 }
 
+// The connection's lines (and the port's closing) carry the time of day, as
+// in the settings pane; the replay's lines stay as the station's tool has
+// them.
+TEST(ImportPageModel, ConnectionLinesCarryTheTime)
+{
+    const auto timed = [](const std::string& line, const std::string& words) {
+        return line.size() == 9 + words.size() && line[2] == ':' && line[5] == ':' &&
+               line[8] == ' ' && line.compare(9, std::string::npos, words) == 0;
+    };
+    ImportPageModel model;
+    model.SetPortOpen(true);
+    const std::string banner = "检测到设备开机，版本2.334，尝试连接...\r\n";
+    const SImportReaction connected =
+        model.OnNotification(note(WM_IMP_APPENDLOG, kImportConnectionLine, 0, 0, banner.c_str()));
+    ASSERT_EQ(connected.logTexts.size(), 1u);
+    EXPECT_TRUE(timed(connected.logTexts[0], banner)) << connected.logTexts[0];
+    const SImportReaction closed = model.SetPortOpen(false);
+    ASSERT_EQ(closed.logTexts.size(), 1u);
+    EXPECT_TRUE(timed(closed.logTexts[0], "端口已关闭\r\n")) << closed.logTexts[0];
+}
+
 TEST(ImportPageModel, ChoosingAndReplayingAPath)
 {
     ImportPageModel model;
@@ -213,7 +234,7 @@ TEST(ImportPageModel, FailedPairsAreShownAndCounted)
     EXPECT_EQ(model.View().status, "文件无法打开：station.txt");
 
     // The port closing says so under the station's 连接成功, once.
-    EXPECT_EQ(model.SetPortOpen(false).logTexts, std::vector<std::string>{"端口已关闭\r\n"});
+    EXPECT_EQ(model.SetPortOpen(false).logTexts.size(), 1u);
     EXPECT_TRUE(model.SetPortOpen(false).logTexts.empty());
 }
 

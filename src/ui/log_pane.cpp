@@ -1,5 +1,7 @@
 #include "ui/log_pane.h"
 
+#include "pages/log_lines.h"
+
 #include <QColor>
 #include <QEvent>
 #include <QPainter>
@@ -46,23 +48,6 @@ void LogPane::focusOutEvent(QFocusEvent* event)
     update();
 }
 
-bool TellsOfAFailure(const QString& line)
-{
-    // The words the pages and the core use for what went wrong ("配置失败",
-    // "导入中止", "端口已断开", "获取配置不完整", "未能从基站读出", "校验失败",
-    // "基站无应答", "文件无法打开", "格式错误"), the note that repeats one and
-    // the line under a failed pair that says what it expected.
-    static const char* const kWords[] = {"失败",   "中止", "已断开", "不完整", "未能",
-                                         "无应答", "无法", "错误",   "注意：", "期望“"};
-    // A replay's summary counts its failed pairs even when there are none.
-    QString words = line;
-    words.remove(QString::fromUtf8("失败 0 对"));
-    for (const char* word : kWords)
-        if (words.contains(QString::fromUtf8(word)))
-            return true;
-    return false;
-}
-
 void AppendToPane(QPlainTextEdit* pane, const QString& text)
 {
     if (text.isEmpty())
@@ -86,7 +71,8 @@ void AppendToPane(QPlainTextEdit* pane, const QString& text)
     failure.setForeground(QColor(QStringLiteral("#a40000")));
     const QStringList parts = lines.split(QChar::ParagraphSeparator);
     for (int k = 0; k < parts.size(); ++k) {
-        cursor.insertText(parts[k], TellsOfAFailure(parts[k]) ? failure : plain);
+        cursor.insertText(parts[k],
+                          pages::TellsOfAFailure(parts[k].toStdString()) ? failure : plain);
         if (k + 1 < parts.size())
             cursor.insertText(QString(QChar::ParagraphSeparator), plain);
     }

@@ -31,10 +31,6 @@ protected:
 // that of the new text only, however long the pane has grown.
 void AppendToPane(QPlainTextEdit* pane, const QString& text);
 
-// Whether a pane's line tells of something that went wrong: drawn in the
-// failure colour.
-bool TellsOfAFailure(const QString& line);
-
 // The whole text of a pane with its line breaks as "\n" (tests).
 QString PaneText(const QPlainTextEdit* pane);
 

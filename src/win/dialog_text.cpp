@@ -77,30 +77,6 @@ std::string ComboItemText(HWND combo, int index)
     return Utf8FromWide(text);
 }
 
-std::string PaneText(const std::string& text)
-{
-    std::string pane;
-    for (size_t k = 0; k < text.size(); ++k) {
-        if (text[k] == '\r' && k + 1 < text.size() && text[k + 1] == '\n') {
-            pane += "\r\n";
-            ++k;
-        } else if (text[k] != '\r' && text[k] != '\n') {
-            pane += text[k];
-        }
-    }
-    return pane;
-}
-
-void AppendToEdit(HWND edit, const std::string& text)
-{
-    // Replacing the empty selection at the end appends; the caret there
-    // scrolls the last line into view.
-    const int end = GetWindowTextLengthW(edit);
-    SendMessageW(edit, EM_SETSEL, end, end);
-    SendMessageW(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(WideFromUtf8(text).c_str()));
-    SendMessageW(edit, EM_SCROLLCARET, 0, 0);
-}
-
 std::string ChooseFileName(HWND page, const SFileChoice& choice)
 {
     const std::wstring folder = WideFromUtf8(WindowsPath(choice.folder));
@@ -121,33 +97,12 @@ std::string ChooseFileName(HWND page, const SFileChoice& choice)
     return chosen ? Utf8FromWide(file) : std::string();
 }
 
-void CLogPaneQueue::Add(HWND page, const std::string& text)
-{
-    const std::string pane = PaneText(text);
-    if (pane.empty())
-        return;
-    if (m_pending.empty())
-        SetTimer(page, m_timer, kFlushMs, nullptr);
-    m_pending += pane;
-}
-
-bool CLogPaneQueue::OnTimer(HWND page, WPARAM timer, HWND pane)
-{
-    if (timer != m_timer)
-        return false;
-    KillTimer(page, m_timer);
-    AppendToEdit(pane, m_pending);
-    m_pending.clear();
-    return true;
-}
-
 HBRUSH FailedStatusColours(HDC dc, HBRUSH* brush)
 {
-    constexpr COLORREF kText = RGB(0xa4, 0x00, 0x00);
     constexpr COLORREF kBack = RGB(0xfd, 0xe7, 0xe5);
     if (*brush == nullptr)
         *brush = CreateSolidBrush(kBack);
-    SetTextColor(dc, kText);
+    SetTextColor(dc, kFailureTextColour);
     SetBkColor(dc, kBack);
     return *brush;
 }

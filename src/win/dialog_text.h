@@ -32,15 +32,6 @@ void FillCombo(HWND combo, const std::vector<std::string>& items);
 int ComboSelection(HWND combo);
 std::string ComboItemText(HWND combo, int index);
 
-// A log text as an edit control shows it. The core's texts end in CR LF
-// where a line ends; a lone CR or LF (a replayed script line brings one)
-// would show as a box, and is dropped.
-std::string PaneText(const std::string& text);
-
-// Appends `text` at the end of a multi-line edit and shows its last line,
-// without rewriting what the pane holds already.
-void AppendToEdit(HWND edit, const std::string& text);
-
 // The system's dialog that chooses a file to open or to save, owned by the
 // top window of `page`; it leaves the working folder as it was. Returns the
 // path chosen, "" when cancelled.
@@ -54,27 +45,9 @@ struct SFileChoice {
 };
 std::string ChooseFileName(HWND page, const SFileChoice& choice);
 
-// The texts for a page's log pane, put in together a few times a second:
-// under Wine an edit control takes tens of milliseconds to add a line to,
-// more as it grows, so a read-back's lines go in at once and clicks and
-// repaints never wait long behind them.
-class CLogPaneQueue
-{
-public:
-    static constexpr UINT kFlushMs = 200;
-    // `timer`: the page's timer id for the flush.
-    explicit CLogPaneQueue(UINT_PTR timer) : m_timer(timer) {}
-    // Queues `text`, its line ends made the pane's (PaneText); the first
-    // text queued starts the page's timer.
-    void Add(HWND page, const std::string& text);
-    // The page's WM_TIMER: true when it was this queue's, whose texts are
-    // then in `pane`.
-    bool OnTimer(HWND page, WPARAM timer, HWND pane);
-
-private:
-    UINT_PTR m_timer;
-    std::string m_pending;
-};
+// The text colour of what went wrong, the Qt window's: the status line's
+// and the failure lines' in the log panes.
+constexpr COLORREF kFailureTextColour = RGB(0xa4, 0x00, 0x00);
 
 // A status line that tells of a failure, in the colours the Qt window gives
 // it (dark red on pale red): sets them on `dc` and returns the brush for

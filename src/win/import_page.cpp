@@ -48,6 +48,7 @@ CImportPage::~CImportPage()
 
 HWND CImportPage::Create(HWND tab)
 {
+    LoadLogPaneClass();
     return CreateFromResource(IDD_IMPORT_PAGE, tab);
 }
 
@@ -91,9 +92,7 @@ INT_PTR CImportPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
 
 void CImportPage::OnInit()
 {
-    // The log pane grows for the life of the page, beyond an edit's default
-    // limit of some thirty thousand characters.
-    SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
+    PrepareLogPane(Item(IDC_LOG_PANE));
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
     m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
                                 WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,

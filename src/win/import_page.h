@@ -10,6 +10,7 @@
 
 #include "win/dialog_text.h"
 #include "win/focus_keeper.h"
+#include "win/log_pane.h"
 #include "win/page_dialog.h"
 #include "win/remembered_registry.h"
 

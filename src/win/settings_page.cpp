@@ -74,6 +74,7 @@ CSettingsPage::~CSettingsPage()
 
 HWND CSettingsPage::Create(HWND tab)
 {
+    LoadLogPaneClass();
     return CreateFromResource(IDD_SETTINGS_PAGE, tab);
 }
 
@@ -147,9 +148,7 @@ INT_PTR CSettingsPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
 
 void CSettingsPage::OnInit()
 {
-    // The log pane grows for the life of the page, beyond an edit's default
-    // limit of some thirty thousand characters.
-    SendDlgItemMessageW(Window(), IDC_LOG_PANE, EM_SETLIMITTEXT, 0, 0);
+    PrepareLogPane(Item(IDC_LOG_PANE));
     // Digits alone (ES_NUMBER), no more than the highest channel has: a third
     // digit typed is never a channel; whether the two typed are one is checked
     // at 设置, in its own words. A value the station reported is set whole,

@@ -10,6 +10,7 @@
 
 #include "win/dialog_text.h"
 #include "win/focus_keeper.h"
+#include "win/log_pane.h"
 #include "win/page_dialog.h"
 #include "win/page_tool_tips.h"
 #include "win/remembered_registry.h"
@@ -107,8 +108,8 @@ private:
     CFocusKeeper m_focusKeeper;
     // Why 设置 or a setting cannot be used, over the control.
     CPageToolTips m_toolTips;
-    HBRUSH m_markBrush = nullptr;   // behind an edit that differs from the station
-    HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
+    HBRUSH m_markBrush = nullptr;                 // behind an edit that differs from the station
+    HBRUSH m_failedBrush = nullptr;               // behind a status line that tells of a failure
     static constexpr UINT_PTR kLogFlushTimer = 2; // 1: the port settle timer
     CLogPaneQueue m_logQueue{kLogFlushTimer};
 };

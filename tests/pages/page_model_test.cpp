@@ -1,7 +1,10 @@
 // The settings page's model without widgets: which state each event leads to,
-// when values may be shown and written, what the status line says, and the
-// value conversions and capability notes.
+// when values may be shown and written, what the status line says, the
+// value conversions and capability notes, and which pane lines tell of a
+// failure.
 #include "pages/settings_page_model.h"
+
+#include "pages/log_lines.h"
 
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
@@ -377,4 +380,25 @@ TEST(SettingsPageModel, UnwrittenChangesAreWhatDiffersFromTheStation)
     EXPECT_FALSE(model.UnwrittenChanges(edited));
     model.Connected();
     EXPECT_FALSE(model.UnwrittenChanges(edited));
+}
+
+// Both windows draw what went wrong in the failure colour, and only that.
+TEST(PaneLines, OnlyThoseThatTellOfAFailure)
+{
+    const char* const failures[] = {"配置失败----write get 1",
+                                    "导入中止：第 3 行格式错误；发送 2 行",
+                                    "端口已断开：输入/输出错误。已关闭端口。",
+                                    "获取配置不完整！",
+                                    "以下设置未能从基站读出，页面上留空",
+                                    "校验失败：1 项设置与写入的不同：",
+                                    "读取失败：第 3/12 步（场景声等级），基站无应答",
+                                    "文件无法打开"};
+    const char* const others[] = {
+        "获取配置成功！",     "配置成功----write set 4 20",
+        "连接成功！",         "校验通过：读回的设置与写入的一致。",
+        "发射功率等级----3.", "导入结束：发送 3 行，成功 3 对，失败 0 对"};
+    for (const char* line : failures)
+        EXPECT_TRUE(TellsOfAFailure(line)) << line;
+    for (const char* line : others)
+        EXPECT_FALSE(TellsOfAFailure(line)) << line;
 }

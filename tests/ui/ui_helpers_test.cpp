@@ -1,7 +1,6 @@
 // The small rules behind the pages: reading a typed integer, and telling
 // the operator why a port did not open.
 #include "ui/int_text.h"
-#include "ui/log_pane.h"
 #include "ui/open_failure_text.h"
 
 #include <QTest>
@@ -84,27 +83,6 @@ private slots:
         // The system's own text is always kept, in brackets or as it stands.
         QVERIFY2(text.contains(systemText), qPrintable(text));
         QCOMPARE(qlx::ui::OpenFailureText(qlx::SPortFailure{}), QStringLiteral("端口打开失败"));
-    }
-
-    // The pane draws what went wrong in the failure colour, and only that.
-    void paneLinesThatTellOfAFailure()
-    {
-        const char* const failures[] = {"配置失败----write get 1",
-                                        "导入中止：第 3 行格式错误；发送 2 行",
-                                        "端口已断开：输入/输出错误。已关闭端口。",
-                                        "获取配置不完整！",
-                                        "以下设置未能从基站读出，页面上留空",
-                                        "校验失败：1 项设置与写入的不同：",
-                                        "读取失败：第 3/12 步（场景声等级），基站无应答",
-                                        "文件无法打开"};
-        const char* const others[] = {
-            "获取配置成功！",     "配置成功----write set 4 20",
-            "连接成功！",         "校验通过：读回的设置与写入的一致。",
-            "发射功率等级----3.", "导入结束：发送 3 行，成功 3 对，失败 0 对"};
-        for (const char* line : failures)
-            QVERIFY2(qlx::ui::TellsOfAFailure(QString::fromUtf8(line)), line);
-        for (const char* line : others)
-            QVERIFY2(!qlx::ui::TellsOfAFailure(QString::fromUtf8(line)), line);
     }
 };
 

@@ -6,6 +6,7 @@
 // station.
 #include "window_driver.h"
 
+#include "win/dialog_text.h"
 #include "win/resource.h"
 
 #include "platform/win_text.h"
@@ -432,6 +433,9 @@ TEST(SettingsPageTest, ALostPortClosesThePageOnce)
     EXPECT_FALSE(page.Enabled(IDC_SET));
     EXPECT_TRUE(page.Enabled(IDC_PORT_LIST));
     ASSERT_TRUE(page.WaitForText(IDC_LOG_PANE, "端口已断开："));
+    // In the failure colour, among the steps that went through.
+    EXPECT_EQ(window.PaneTextColour(page(IDC_LOG_PANE), "端口已断开："), kFailureTextColour);
+    EXPECT_EQ(window.PaneTextColour(page(IDC_LOG_PANE), "连接成功！"), CLR_DEFAULT);
     // Said once: no second line comes while the pane catches up.
     EXPECT_FALSE(WindowDriver::WaitFor(
         [&] {

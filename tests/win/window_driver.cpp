@@ -6,6 +6,8 @@
 #include "platform/win_text.h"
 
 #include <commctrl.h>
+#include <commdlg.h>
+#include <richedit.h>
 
 #include <chrono>
 #include <future>
@@ -222,6 +224,24 @@ std::string WindowDriver::Text(HWND window) const
     SendMessageW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()));
     text.resize(static_cast<size_t>(length));
     return Utf8FromWide(text);
+}
+
+COLORREF WindowDriver::PaneTextColour(HWND pane, const std::string& text) const
+{
+    const std::wstring wide = WideFromUtf8(text);
+    FINDTEXTEXW find{{0, -1}, wide.c_str(), {}};
+    const auto at = static_cast<LONG>(
+        SendMessageW(pane, EM_FINDTEXTEXW, FR_DOWN, reinterpret_cast<LPARAM>(&find)));
+    if (at < 0)
+        return CLR_INVALID;
+    CHARRANGE range{at, at + static_cast<LONG>(wide.size())};
+    SendMessageW(pane, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof format;
+    SendMessageW(pane, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    if ((format.dwMask & CFM_COLOR) == 0)
+        return CLR_INVALID; // more than one colour
+    return (format.dwEffects & CFE_AUTOCOLOR) != 0 ? CLR_DEFAULT : format.crTextColor;
 }
 
 std::vector<std::string> WindowDriver::ComboItems(HWND combo) const

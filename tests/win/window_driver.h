@@ -71,6 +71,9 @@ public:
     bool Checked(HWND button) const;
     std::vector<std::string> TabTitles() const;
     std::vector<std::string> ListColumn(HWND listView, int column) const;
+    // The colour a log pane draws the first `text` it holds in: CLR_DEFAULT
+    // for the system's text colour, CLR_INVALID when it holds no `text`.
+    COLORREF PaneTextColour(HWND pane, const std::string& text) const;
     // The visible page's dialog number, 0 when none or more than one shows.
     int VisiblePage() const;
 

@@ -12,6 +12,7 @@ namespace qlx::win
 namespace
 {
 
+// The page's tool over the rectangle of control `id`.
 TTTOOLINFOW Tool(HWND page, int id)
 {
     TTTOOLINFOW tool{};
@@ -19,6 +20,17 @@ TTTOOLINFOW Tool(HWND page, int id)
     tool.uFlags = TTF_SUBCLASS;
     tool.hwnd = page;
     tool.uId = static_cast<UINT_PTR>(id);
+    return tool;
+}
+
+// The tool that is control `id` itself.
+TTTOOLINFOW ControlTool(HWND page, int id)
+{
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof tool;
+    tool.uFlags = TTF_SUBCLASS | TTF_IDISHWND;
+    tool.hwnd = page;
+    tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(page, id));
     return tool;
 }
 
@@ -35,9 +47,10 @@ void CPageToolTips::Create(HWND page, const std::vector<int>& ids)
         return;
     m_ids = ids;
     for (int id : m_ids) {
-        TTTOOLINFOW tool = Tool(m_page, id);
-        tool.lpszText = const_cast<wchar_t*>(L"");
-        SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        for (TTTOOLINFOW tool : {Tool(m_page, id), ControlTool(m_page, id)}) {
+            tool.lpszText = const_cast<wchar_t*>(L"");
+            SendMessageW(m_tip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
     }
     // The reasons can be long: they wrap rather than run off the screen.
     SendMessageW(m_tip, TTM_SETMAXTIPWIDTH, 0, 400);
@@ -61,9 +74,10 @@ void CPageToolTips::SetText(int id, const std::string& text)
     if (m_tip == nullptr)
         return;
     std::wstring words = WideFromUtf8(text);
-    TTTOOLINFOW tool = Tool(m_page, id);
-    tool.lpszText = words.data();
-    SendMessageW(m_tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    for (TTTOOLINFOW tool : {Tool(m_page, id), ControlTool(m_page, id)}) {
+        tool.lpszText = words.data();
+        SendMessageW(m_tip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
 }
 
 } // namespace qlx::win

@@ -114,6 +114,7 @@ INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         // The results list took the width the window gained: the last
         // column, a red row's cause, gets it.
         FillLastColumn(Item(IDC_PROD_RESULTS));
+        m_toolTips.Place();
         return FALSE;
     case WM_SHOWWINDOW:
         // The settings page may have opened or closed a port meanwhile.
@@ -178,6 +179,12 @@ void CProductionPage::OnInit()
     SendMessageW(spin, UDM_SETPOS32, 0, m_model.ChannelStart());
     CheckRadioButton(Window(), IDC_PROD_NO_OVERRIDE, IDC_PROD_PLAN_RADIO, IDC_PROD_NO_OVERRIDE);
     SetItemText(Window(), IDC_PROD_PROFILE, m_remembered.Get(kProfileKey));
+    const pages::SProductionTips& tips = pages::ProductionTips();
+    m_toolTips.Create(Window(), {IDC_PROD_SKIP, IDC_PROD_PLAN, IDC_PROD_START, IDC_PROD_STOP});
+    m_toolTips.SetText(IDC_PROD_SKIP, tips.skip);
+    m_toolTips.SetText(IDC_PROD_PLAN, tips.plan);
+    m_toolTips.SetText(IDC_PROD_START, tips.start);
+    m_toolTips.SetText(IDC_PROD_STOP, tips.stop);
 
     FillPortList();
     if (m_options.watchPorts) {

@@ -11,6 +11,7 @@
 
 #include "win/focus_keeper.h"
 #include "win/page_dialog.h"
+#include "win/page_tool_tips.h"
 #include "win/production_worker.h"
 #include "win/remembered_registry.h"
 
@@ -120,6 +121,8 @@ private:
     pages::ProductionPageModel m_model;
     std::unique_ptr<PortMonitor> m_monitor;
     std::vector<std::string> m_portTips; // each row's status tooltip
+    // What 跳过频道, 频道密码表, 开始 and 停止 do, over the controls.
+    CPageToolTips m_toolTips;
     bool m_filling = false; // the page fills the port list: its checks are not the operator's
     CFocusKeeper m_focusKeeper;
 

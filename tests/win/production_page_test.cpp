@@ -112,6 +112,22 @@ TEST(ProductionPageTest, WorkerCommandLineKeepsEveryArgumentWhole)
     LocalFree(argv);
 }
 
+// What 开始, 停止 and the run's fields do, over them, as in the Qt window:
+// over 停止 too while it cannot be used.
+TEST(ProductionPageTest, TooltipsSayWhatTheRunDoes)
+{
+    CMainWindow::Options options;
+    options.watchPorts = false;
+    WindowDriver window(options);
+    window.SelectTab(2);
+    window.Barrier();
+    EXPECT_EQ(window.ToolTipText(IDD_PRODUCTION_PAGE, IDC_PROD_START),
+              "每个勾选的端口等待基站开机，写入配置后校验，然后等待下一台");
+    EXPECT_TRUE(Has(window.ToolTipText(IDD_PRODUCTION_PAGE, IDC_PROD_STOP), "立即停止"));
+    EXPECT_TRUE(Has(window.ToolTipText(IDD_PRODUCTION_PAGE, IDC_PROD_SKIP), "例：5,7,20-25"));
+    EXPECT_TRUE(Has(window.ToolTipText(IDD_PRODUCTION_PAGE, IDC_PROD_PLAN), "频道,密码"));
+}
+
 // A port typed under the list: a name the system does not know is refused
 // at once with its words; a known one (COM5, linked into the prefix by
 // scripts/test-windows) is listed ticked, by 添加 or by Enter, and the

@@ -269,38 +269,6 @@ TEST(SettingsPageTest, SetRefusesEditsItCannotWriteAndNamesTheField)
     EXPECT_EQ(SetLines(*station.sim), 0);
 }
 
-// The words of the page's tooltip over control `id` ("<no tooltip>" when no
-// tooltip of the window's thread knows it).
-std::string ToolTipText(const WindowDriver& window, int id)
-{
-    struct SFind {
-        HWND page;
-        int id;
-        std::string text = "<no tooltip>";
-    } find{window.Page(IDD_SETTINGS_PAGE), id};
-    EnumThreadWindows(
-        GetWindowThreadProcessId(window.Main(), nullptr),
-        [](HWND tip, LPARAM lparam) -> BOOL {
-            auto* f = reinterpret_cast<SFind*>(lparam);
-            wchar_t name[64] = {};
-            GetClassNameW(tip, name, 64);
-            wchar_t text[512] = {};
-            TTTOOLINFOW tool{};
-            tool.cbSize = sizeof tool;
-            tool.hwnd = f->page;
-            tool.uId = static_cast<UINT_PTR>(f->id);
-            if (std::wstring(name) != TOOLTIPS_CLASSW ||
-                !SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)))
-                return TRUE;
-            tool.lpszText = text;
-            SendMessageW(tip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
-            f->text = Utf8FromWide(text);
-            return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&find));
-    return find.text;
-}
-
 // 设置 and the settings it would write say why they cannot be used, in the
 // page model's words, over the disabled controls; nothing once they can.
 TEST(SettingsPageTest, TooltipsSayWhySetCannotBeUsed)
@@ -311,12 +279,12 @@ TEST(SettingsPageTest, TooltipsSayWhySetCannotBeUsed)
     window.Barrier();
     const std::string closed = "请先打开基站所接的端口，再给基站上电：设置读出后才能修改和写入";
     EXPECT_FALSE(page.Enabled(IDC_SET));
-    EXPECT_EQ(ToolTipText(window, IDC_SET), closed);
-    EXPECT_EQ(ToolTipText(window, IDC_CHANNEL), closed);
+    EXPECT_EQ(window.ToolTipText(IDD_SETTINGS_PAGE, IDC_SET), closed);
+    EXPECT_EQ(window.ToolTipText(IDD_SETTINGS_PAGE, IDC_CHANNEL), closed);
     page.Open(0);
     ASSERT_TRUE(page.WaitForValues()) << page.Text(IDC_STATUS);
-    EXPECT_EQ(ToolTipText(window, IDC_SET), "");
-    EXPECT_EQ(ToolTipText(window, IDC_CHANNEL), "");
+    EXPECT_EQ(window.ToolTipText(IDD_SETTINGS_PAGE, IDC_SET), "");
+    EXPECT_EQ(window.ToolTipText(IDD_SETTINGS_PAGE, IDC_CHANNEL), "");
 }
 
 TEST(SettingsPageTest, ValuesAreNeverCarriedToAnotherStation)

@@ -226,6 +226,44 @@ std::string WindowDriver::Text(HWND window) const
     return Utf8FromWide(text);
 }
 
+std::string WindowDriver::ToolTipText(int pageId, int id) const
+{
+    struct SFind {
+        HWND page;
+        int id;
+        std::string text = "<no tooltip>";
+    } find{Page(pageId), id};
+    EnumThreadWindows(
+        m_threadId,
+        [](HWND tip, LPARAM lparam) -> BOOL {
+            auto* f = reinterpret_cast<SFind*>(lparam);
+            wchar_t name[64] = {};
+            GetClassNameW(tip, name, 64);
+            if (std::wstring(name) != TOOLTIPS_CLASSW)
+                return TRUE;
+            std::vector<std::string> texts;
+            for (UINT_PTR uId : {static_cast<UINT_PTR>(f->id),
+                                 reinterpret_cast<UINT_PTR>(GetDlgItem(f->page, f->id))}) {
+                wchar_t text[512] = {};
+                TTTOOLINFOW tool{};
+                tool.cbSize = sizeof tool;
+                tool.hwnd = f->page;
+                tool.uId = uId;
+                if (!SendMessageW(tip, TTM_GETTOOLINFOW, 0, reinterpret_cast<LPARAM>(&tool)))
+                    continue;
+                tool.lpszText = text;
+                SendMessageW(tip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
+                texts.push_back(Utf8FromWide(text));
+            }
+            if (texts.empty())
+                return TRUE;
+            f->text = texts.size() == 2 && texts[0] == texts[1] ? texts[0] : "<tools differ>";
+            return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&find));
+    return find.text;
+}
+
 COLORREF WindowDriver::PaneTextColour(HWND pane, const std::string& text) const
 {
     const std::wstring wide = WideFromUtf8(text);

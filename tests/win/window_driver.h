@@ -71,6 +71,11 @@ public:
     bool Checked(HWND button) const;
     std::vector<std::string> TabTitles() const;
     std::vector<std::string> ListColumn(HWND listView, int column) const;
+    // The words of a page's tooltip over its control `id`, the same whether
+    // the control can be used or not: "<no tooltip>" when no tooltip of the
+    // window's thread knows it, "<tools differ>" when the control's own tool
+    // and the page's over its place say different things.
+    std::string ToolTipText(int pageId, int id) const;
     // The colour a log pane draws the first `text` it holds in: CLR_DEFAULT
     // for the system's text colour, CLR_INVALID when it holds no `text`.
     COLORREF PaneTextColour(HWND pane, const std::string& text) const;

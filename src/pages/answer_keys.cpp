@@ -1,19 +1,28 @@
 #include "pages/answer_keys.h"
 
+#include <string_view>
+
 namespace qlx::pages
 {
+
+std::string WithAccessKey(const std::string& words, char key)
+{
+    if (key == 0)
+        return words;
+    const std::string bracket = std::string("(&") + key + ")";
+    for (const std::string_view last : {"…", "："}) {
+        if (words.ends_with(last))
+            return words.substr(0, words.size() - last.size()) + bracket + std::string(last);
+    }
+    return words + bracket;
+}
 
 std::string WithAnswerKey(const std::string& words, int index)
 {
     static const char kKeys[] = {'Y', 'N', 'C'};
     if (index < 0 || index >= static_cast<int>(sizeof kKeys))
         return words;
-    const std::string bracket = std::string("(&") + kKeys[index] + ")";
-    const std::string ellipsis = "…";
-    if (words.size() >= ellipsis.size() &&
-        words.compare(words.size() - ellipsis.size(), ellipsis.size(), ellipsis) == 0)
-        return words.substr(0, words.size() - ellipsis.size()) + bracket + ellipsis;
-    return words + bracket;
+    return WithAccessKey(words, kKeys[index]);
 }
 
 } // namespace qlx::pages

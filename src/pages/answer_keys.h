@@ -9,6 +9,13 @@
 namespace qlx::pages
 {
 
+// `words` with access key `key` in brackets, the way Chinese programs write
+// it: "读取" + 'R' -> "读取(&R)", and before a closing ellipsis or a label's
+// colon "保存配置…" + 'P' -> "保存配置(&P)…", "端口：" + 'D' -> "端口(&D)：".
+// Alt with the letter then presses the control, or goes to the field the
+// label names. Key 0 leaves the words as they are.
+std::string WithAccessKey(const std::string& words, char key);
+
 // `words` with the key of the button at `index` (0, 1, 2) in brackets before
 // a closing ellipsis, if any: "停止并关闭(&Y)", "导出结果(&Y)…". Another index
 // leaves the words as they are.

@@ -5,6 +5,7 @@
 // from its font or in dialog units).
 #pragma once
 
+#include "pages/page_text.h"
 #include "pages/production_model.h"
 
 #include <span>
@@ -20,18 +21,6 @@ std::span<const char* const> ResultHeaders();
 // A row's cells, in the same order: a station never seen leaves 版本 empty,
 // a station given no channel leaves 频道 empty, 结果 is "成功" or why not.
 std::vector<std::string> ResultCells(const SResultRow& row);
-
-// One entry of a file chooser's list: its name and its patterns ("*.csv",
-// several separated by ';'; "*" is every file).
-struct SFileFilter {
-    const char* name;
-    const char* patterns;
-};
-
-struct SFileChooserText {
-    const char* title;
-    std::vector<SFileFilter> filters;
-};
 
 enum class EProductionFile { kProfile, kPlan, kExport };
 SFileChooserText ProductionFileChooser(EProductionFile file);

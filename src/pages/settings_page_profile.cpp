@@ -32,8 +32,7 @@ std::string Folder(const std::string& path)
 
 SProfileChoice ProfileFileChoice(bool save, const std::string& folder)
 {
-    return SProfileChoice{save, folder, save ? "保存配置" : "载入配置", "基站配置 (*.json)",
-                          ".json"};
+    return SProfileChoice{save, folder, ProfileFileChooser(save), ".json"};
 }
 
 SProfileChoice SettingsPageModel::ProfileChoice(bool save) const

@@ -1,6 +1,8 @@
 // The settings page model: the view the front end renders after each call.
 #include "pages/settings_page_model.h"
 
+#include "pages/page_text.h"
+
 namespace qlx::pages
 {
 
@@ -63,7 +65,8 @@ SSettingsView SettingsPageModel::View() const
     view.portText = m_portBox.Text();
     view.portOpen = m_station.Port() != EPortState::kClosed;
     view.portChoosable = !view.portOpen;
-    view.openButtonText = view.portOpen ? "关闭端口" : "打开端口";
+    view.openButtonText =
+        Caption(view.portOpen ? EPageControl::kClosePort : EPageControl::kOpenPort);
     view.setEnabled = SetEnabled();
     view.setToolTip = NotEditableWhy();
     for (SControlView& c : view.controls)

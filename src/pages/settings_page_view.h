@@ -5,6 +5,7 @@
 // choose a profile file in this folder).
 #pragma once
 
+#include "pages/page_text.h"
 #include "pages/settings_controls.h"
 
 #include <optional>
@@ -45,7 +46,7 @@ struct SSettingsView {
     std::string portText;
     bool portOpen = false;      // also whether the import page may be used
     bool portChoosable = true;  // the box and 刷新
-    std::string openButtonText; // 打开端口 / 关闭端口
+    std::string openButtonText; // 打开端口(&O) / 关闭端口(&C)
     bool setEnabled = false;
     // Why 设置 (and the settings it would write) cannot be used now, for a
     // tooltip; "" while it can.
@@ -86,9 +87,8 @@ struct SPageMessage {
 struct SProfileChoice {
     bool save = false;
     std::string folder;
-    std::string title;  // the dialog's caption ("保存配置" / "载入配置")
-    std::string filter; // what the files are called, and their pattern
-    std::string suffix; // added to a name saved without one
+    SFileChooserText text; // the dialog's caption and the files it lists
+    std::string suffix;    // added to a name saved without one
 };
 // The choice of a profile file to save (`save`) or to load in `folder`.
 SProfileChoice ProfileFileChoice(bool save, const std::string& folder);

@@ -2,9 +2,9 @@
 // handed to the page model, whose answer the page carries out.
 #include "ui/config_page.h"
 
-#include "ui/access_keys.h"
 #include "ui/log_pane.h"
 #include "ui/message_box.h"
+#include "ui/page_text.h"
 #include "ui_config_page.h"
 
 #include "link/serial.h"
@@ -29,15 +29,16 @@ namespace
 QString chooseProfileWithDialog(QWidget* parent, bool save, const QString& folder)
 {
     const SProfileChoice choice = ProfileFileChoice(save, folder.toStdString());
-    const QString filter = QString::fromStdString(choice.filter) + QStringLiteral(";;所有文件 (*)");
-    const QString title = QString::fromStdString(choice.title);
+    const QString filter = QtFilter(choice.text.filters);
+    const QString title = QString::fromUtf8(choice.text.title);
     return save ? QFileDialog::getSaveFileName(parent, title, folder, filter)
                 : QFileDialog::getOpenFileName(parent, title, folder, filter);
 }
 
-QPushButton* addButton(QHBoxLayout* row, const char* name, const QString& text, QWidget* parent)
+QPushButton* addButton(QHBoxLayout* row, const char* name, EPageControl control, QWidget* parent)
 {
-    auto* button = new QPushButton(text, parent);
+    auto* button = new QPushButton(QtCaption(control), parent);
+    button->setToolTip(QtTip(control));
     button->setObjectName(QString::fromLatin1(name));
     row->addWidget(button);
     return button;
@@ -62,6 +63,30 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
 {
     m_ui->setupUi(this);
     SerialSetTimings(m_link.Channel(), m_options.linkTimings);
+
+    // The fixed words: the page layer's description and the settings
+    // table's names (the form holds only the layout).
+    m_ui->connectionGroup->setTitle(QtCaption(EPageControl::kConnectionGroup));
+    m_ui->portLabel->setText(QtCaption(EPageControl::kPortLabel));
+    m_ui->refreshButton->setText(QtCaption(EPageControl::kRefresh));
+    m_ui->refreshButton->setToolTip(QtTip(EPageControl::kRefresh));
+    m_ui->settingsGroup->setTitle(QtCaption(EPageControl::kSettingsGroup));
+    m_ui->setButton->setText(QtCaption(EPageControl::kSet));
+    const std::pair<QLabel*, ESetting> labels[] = {
+        {m_ui->channelLabel, ESetting::kChannel},
+        {m_ui->passwordLabel, ESetting::kPassword},
+        {m_ui->sceneLabel, ESetting::kSceneLevel},
+        {m_ui->bgSuppressLabel, ESetting::kBgSuppressLevel},
+        {m_ui->brandLabel, ESetting::kSwitcherBrand},
+        {m_ui->modelLabel, ESetting::kSwitcherModel},
+        {m_ui->tallyTypeLabel, ESetting::kTallyType},
+        {m_ui->gpioLabel, ESetting::kGpioType},
+        {m_ui->returnVolumeLabel, ESetting::kReturnVolume},
+        {m_ui->echoLabel, ESetting::kEchoCancel},
+        {m_ui->powerLabel, ESetting::kPowerLevel},
+    };
+    for (const auto& [label, setting] : labels)
+        label->setText(SettingLabel(setting));
 
     // The progress bar keeps its place while hidden, so that the page does not
     // jump when a dialogue starts.
@@ -98,20 +123,12 @@ ConfigPage::ConfigPage(Options options, QWidget* parent)
     actions->setContentsMargins(0, 0, 0, 0);
     // Apart, so that the three buttons do not read as one bar.
     actions->setSpacing(8);
-    m_readButton =
-        addButton(actions, "readButton", WithAccessKey(QStringLiteral("读取"), 'R'), this);
-    m_readButton->setToolTip(QStringLiteral("从基站重新读取全部设置（F5）"));
-    m_saveProfileButton = addButton(actions, "saveProfileButton",
-                                    WithAccessKey(QStringLiteral("保存配置…"), 'P'), this);
-    m_saveProfileButton->setToolTip(
-        QStringLiteral("把页面上的设置保存为配置文件（JSON）（Ctrl+S）"));
-    m_loadProfileButton = addButton(actions, "loadProfileButton",
-                                    WithAccessKey(QStringLiteral("载入配置…"), 'L'), this);
-    m_loadProfileButton->setToolTip(
-        QStringLiteral("把配置文件的设置填入页面；按“设置”后才写入基站（Ctrl+O）"));
-    m_verifyCheck = new QCheckBox(WithAccessKey(QStringLiteral("写入后校验"), 'V'), this);
+    m_readButton = addButton(actions, "readButton", EPageControl::kRead, this);
+    m_saveProfileButton = addButton(actions, "saveProfileButton", EPageControl::kSaveProfile, this);
+    m_loadProfileButton = addButton(actions, "loadProfileButton", EPageControl::kLoadProfile, this);
+    m_verifyCheck = new QCheckBox(QtCaption(EPageControl::kVerify), this);
     m_verifyCheck->setObjectName(QStringLiteral("verifyCheck"));
-    m_verifyCheck->setToolTip(QStringLiteral("设置完成后重新读取，列出与写入不同的设置"));
+    m_verifyCheck->setToolTip(QtTip(EPageControl::kVerify));
     actions->addWidget(m_verifyCheck);
     actions->addStretch(1);
     m_ui->settingsLayout->addLayout(actions, 6, 0, 1, 4);

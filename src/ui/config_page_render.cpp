@@ -3,7 +3,6 @@
 // back to the model.
 #include "ui/config_page.h"
 
-#include "ui/access_keys.h"
 #include "ui_config_page.h"
 
 #include <QCheckBox>
@@ -95,10 +94,7 @@ void ConfigPage::renderPortBox(const SSettingsView& view)
         box->setEditText(text);
     box->setEnabled(view.portChoosable);
     m_ui->refreshButton->setEnabled(view.portChoosable);
-    // Two keys for the one button: Alt+O never closes a port it has just
-    // opened when pressed twice.
-    m_ui->openButton->setText(
-        WithAccessKey(QString::fromStdString(view.openButtonText), view.portOpen ? 'C' : 'O'));
+    m_ui->openButton->setText(QString::fromStdString(view.openButtonText));
 }
 
 void ConfigPage::moveFocusAfterOpen(const SSettingsView& view, bool justOpened)

@@ -4,6 +4,7 @@
 #include "ui/log_pane.h"
 #include "ui/message_box.h"
 #include "ui/page_layer.h"
+#include "ui/page_text.h"
 #include "ui_import_page.h"
 
 #include "link/worker.h"
@@ -34,7 +35,7 @@ QString chooseWithDialog(QWidget* parent, const QString& folder)
 
 QString ImportPage::scriptFileFilter()
 {
-    return QStringLiteral("对讲机配置文件 (*.txt);;所有文件 (*.*)");
+    return QtFilter(ScriptFileChooser().filters);
 }
 
 ImportPage::ImportPage(CStationLink* link, QWidget* parent)
@@ -42,6 +43,12 @@ ImportPage::ImportPage(CStationLink* link, QWidget* parent)
       m_chooseFile(&chooseWithDialog)
 {
     m_ui->setupUi(this);
+    // The fixed words, from the page layer's description.
+    m_ui->importGroup->setTitle(QtCaption(EPageControl::kScriptGroup));
+    m_ui->pathLabel->setText(QtCaption(EPageControl::kScriptLabel));
+    m_ui->pathEdit->setToolTip(QtTip(EPageControl::kScriptPath));
+    m_ui->browseButton->setText(QtCaption(EPageControl::kBrowseScript));
+    m_ui->importButton->setText(QtCaption(EPageControl::kImport));
     // Progress and the last word of the replay, as on the settings page.
     m_status = new QLabel(this);
     m_status->setObjectName(QStringLiteral("statusLine"));

@@ -4,6 +4,8 @@
 // (production_page_workers.cpp).
 #include "ui/production_page.h"
 
+#include "ui/page_text.h"
+
 #include "pages/production_page_text.h"
 #include "ui/access_keys.h"
 #include "ui/message_box.h"
@@ -26,18 +28,6 @@ namespace
 
 const QString kFolderKey = QStringLiteral("production/folder");
 const QString kProfileKey = QStringLiteral("production/profile");
-
-// A chooser's filters as Qt writes them: "基站配置 (*.json);;所有文件 (*)".
-QString QtFilter(const std::vector<SFileFilter>& filters)
-{
-    QStringList entries;
-    for (const SFileFilter& filter : filters)
-        entries
-            << QString::fromUtf8(filter.name) + QStringLiteral(" (") +
-                   QString::fromUtf8(filter.patterns).replace(QLatin1Char(';'), QLatin1Char(' ')) +
-                   QStringLiteral(")");
-    return entries.join(QStringLiteral(";;"));
-}
 
 QString chooseWithDialog(QWidget* parent, ProductionPage::EChooser what, const QString& folder)
 {

@@ -77,6 +77,24 @@ std::string ComboItemText(HWND combo, int index)
     return Utf8FromWide(text);
 }
 
+// The common file dialog's filter: pairs of name and pattern, each ending in
+// a NUL, the list in a second one. Every file is "*.*" here.
+std::wstring FilterPairs(const std::vector<pages::SFileFilter>& filters)
+{
+    std::wstring list;
+    for (const pages::SFileFilter& filter : filters) {
+        std::string patterns = filter.patterns == std::string("*") ? "*.*" : filter.patterns;
+        std::string shown = patterns;
+        for (size_t at = shown.find(';'); at != std::string::npos; at = shown.find(';', at + 2))
+            shown.replace(at, 1, "; ");
+        list += WideFromUtf8(std::string(filter.name) + " (" + shown + ")");
+        list += L'\0';
+        list += WideFromUtf8(patterns);
+        list += L'\0';
+    }
+    return list + L'\0';
+}
+
 std::string ChooseFileName(HWND page, const SFileChoice& choice)
 {
     const std::wstring folder = WideFromUtf8(WindowsPath(choice.folder));

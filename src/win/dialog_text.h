@@ -3,6 +3,8 @@
 // User-interface thread only.
 #pragma once
 
+#include "pages/page_text.h"
+
 #include <windows.h>
 
 #include <string>
@@ -31,6 +33,10 @@ void RenderText(HWND control, const std::string& text);
 void FillCombo(HWND combo, const std::vector<std::string>& items);
 int ComboSelection(HWND combo);
 std::string ComboItemText(HWND combo, int index);
+
+// The common file dialog's filter for `filters`: pairs of name and pattern,
+// each ending in a NUL, the list in a second one.
+std::wstring FilterPairs(const std::vector<pages::SFileFilter>& filters);
 
 // The system's dialog that chooses a file to open or to save, owned by the
 // top window of `page`; it leaves the working folder as it was. Returns the

@@ -16,30 +16,6 @@
 namespace qlx::win
 {
 
-namespace
-{
-
-// The file dialog's filter: name and pattern pairs, each ending in a NUL,
-// the list in a second one. Half-width brackets, as in the Qt window and the
-// other filters: the original page's closing full-width one read as a typo.
-const wchar_t kScriptFilter[] = L"对讲机配置文件 (*.txt)\0*.txt\0所有文件 (*.*)\0*.*\0";
-
-// The tool of the tooltip that explains a disabled 导入. A disabled control
-// gets no mouse messages, and the system finds no window but the page at
-// its place: the tool is the page's (subclassed by the tooltip, which so
-// sees the page's mouse messages) over the button's rectangle.
-TTTOOLINFOW ImportTool(HWND page)
-{
-    TTTOOLINFOW tool{};
-    tool.cbSize = sizeof tool;
-    tool.uFlags = TTF_SUBCLASS;
-    tool.hwnd = page;
-    tool.uId = IDC_IMPORT;
-    return tool;
-}
-
-} // namespace
-
 CImportPage::~CImportPage()
 {
     if (m_failedBrush != nullptr)
@@ -76,7 +52,7 @@ INT_PTR CImportPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
         break;
     case WM_SIZE:
         // The dialog manager lays the page out again on a change of scaling.
-        PlaceToolTip();
+        m_toolTips.Place();
         return FALSE;
     case WM_CTLCOLORSTATIC:
         // A status line that tells of a replay that did not go through.
@@ -94,18 +70,11 @@ void CImportPage::OnInit()
 {
     PrepareLogPane(Item(IDC_LOG_PANE));
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
-    m_toolTip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
-                                WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT,
-                                CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Window(), nullptr,
-                                ProgramInstance(), nullptr);
-    if (m_toolTip != nullptr) {
-        TTTOOLINFOW tool = ImportTool(Window());
-        tool.lpszText = const_cast<wchar_t*>(L"");
-        SendMessageW(m_toolTip, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
-        // The reasons can be long: they wrap rather than run off the screen.
-        SendMessageW(m_toolTip, TTM_SETMAXTIPWIDTH, 0, 400);
-        PlaceToolTip();
-    }
+    // Why 导入 cannot be used, from the model as it renders; what the path
+    // field takes, from the page layer's description.
+    m_toolTips.Create(Window(), {IDC_IMPORT, IDC_SCRIPT_PATH});
+    m_toolTips.SetText(IDC_SCRIPT_PATH,
+                       pages::PageControlText(pages::EPageControl::kScriptPath).tip);
     m_model.EditPath(WindowsPath(m_scriptPath));
     Render();
 }
@@ -151,7 +120,9 @@ void CImportPage::Apply(const pages::SImportReaction& reaction)
 std::string CImportPage::ChooseScript()
 {
     SFileChoice file;
-    file.filter.assign(kScriptFilter, sizeof kScriptFilter / sizeof kScriptFilter[0] - 1);
+    const pages::SFileChooserText text = pages::ScriptFileChooser();
+    file.title = WideFromUtf8(text.title);
+    file.filter = FilterPairs(text.filters);
     file.folder = m_model.BrowseFolder();
     // Cancelled: "" empties the path field, as 打开 always did.
     return ChooseFileName(Window(), file);
@@ -160,16 +131,6 @@ std::string CImportPage::ChooseScript()
 void CImportPage::QueueLogText(const std::string& text)
 {
     m_logQueue.Add(Window(), text);
-}
-
-void CImportPage::PlaceToolTip()
-{
-    if (m_toolTip == nullptr)
-        return;
-    TTTOOLINFOW tool = ImportTool(Window());
-    GetWindowRect(Item(IDC_IMPORT), &tool.rect);
-    MapWindowPoints(nullptr, Window(), reinterpret_cast<POINT*>(&tool.rect), 2);
-    SendMessageW(m_toolTip, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void CImportPage::Render()
@@ -185,12 +146,8 @@ void CImportPage::Render()
         RenderText(Item(IDC_SCRIPT_PATH), view.path);
     RenderEnabled(Item(IDC_BROWSE_SCRIPT), view.browseEnabled);
     RenderEnabled(Item(IDC_IMPORT), view.importEnabled);
-    if (m_toolTip != nullptr && (!was || was->importToolTip != view.importToolTip)) {
-        std::wstring why = WideFromUtf8(view.importToolTip);
-        TTTOOLINFOW tool = ImportTool(Window());
-        tool.lpszText = why.data();
-        SendMessageW(m_toolTip, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
-    }
+    if (!was || was->importToolTip != view.importToolTip)
+        m_toolTips.SetText(IDC_IMPORT, view.importToolTip);
 
     // A bar has no words of its own; steps 0 (the count of lines not known
     // yet) shows an empty bar.

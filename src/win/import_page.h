@@ -12,6 +12,7 @@
 #include "win/focus_keeper.h"
 #include "win/log_pane.h"
 #include "win/page_dialog.h"
+#include "win/page_tool_tips.h"
 #include "win/remembered_registry.h"
 
 #include "pages/import_page_model.h"
@@ -62,7 +63,6 @@ private:
     void Apply(const pages::SImportReaction& reaction);
     std::string ChooseScript();
     void QueueLogText(const std::string& text);
-    void PlaceToolTip();
     // The model's view put onto the controls: only what changed.
     void Render();
 
@@ -75,7 +75,7 @@ private:
     // Set while the page changes its own controls: what they report then is
     // not the operator's.
     bool m_rendering = false;
-    HWND m_toolTip = nullptr;
+    CPageToolTips m_toolTips;
     CFocusKeeper m_focusKeeper;
     HBRUSH m_failedBrush = nullptr; // behind a status line that tells of a failure
     static constexpr UINT_PTR kLogFlushTimer = 1;

@@ -338,8 +338,34 @@ void CMainWindow::ShowSelectedPage()
         ShowWindow(Page(k), k == index ? SW_SHOW : SW_HIDE);
 }
 
+bool CMainWindow::PressSettingsShortcut(const MSG& msg)
+{
+    // The keys of the usual programs, as in the Qt window: F5 reads again,
+    // Ctrl+S saves and Ctrl+O loads a profile. Each presses its button, so
+    // that it does nothing while the button is disabled, and only while the
+    // settings page shows.
+    const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+    const bool other =
+        (GetKeyState(VK_MENU) & 0x8000) != 0 || (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (msg.message != WM_KEYDOWN || other || !IsWindowVisible(Page(0)))
+        return false;
+    const int id = msg.wParam == VK_F5 && !control ? IDC_READ
+                   : msg.wParam == 'S' && control  ? IDC_SAVE_PROFILE
+                   : msg.wParam == 'O' && control  ? IDC_LOAD_PROFILE
+                                                   : 0;
+    if (id == 0 || (msg.hwnd != Window() && !IsChild(Window(), msg.hwnd)))
+        return false;
+    HWND button = GetDlgItem(Page(0), id);
+    if (IsWindowEnabled(button))
+        SendMessageW(Page(0), WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(button));
+    return true;
+}
+
 bool CMainWindow::PreTranslate(const MSG& msg)
 {
+    if (PressSettingsShortcut(msg))
+        return true;
     if (msg.message != WM_KEYDOWN || msg.wParam != VK_TAB ||
         (GetKeyState(VK_CONTROL) & 0x8000) == 0)
         return false;

@@ -50,7 +50,8 @@ public:
     HWND Create();
 
     // Keys the dialog manager does not know: Ctrl+Tab and Ctrl+Shift+Tab
-    // switch pages, as in every tabbed Windows dialog. True when handled.
+    // switch pages, as in every tabbed Windows dialog; F5, Ctrl+S and Ctrl+O
+    // on the settings page. True when handled.
     bool PreTranslate(const MSG& msg);
 
     // The pages, by their tab index: 0 常规设置, 1 导入配置, 2 批量配置.
@@ -65,6 +66,8 @@ protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;
 
 private:
+    // F5, Ctrl+S or Ctrl+O on the settings page: true when it was one.
+    bool PressSettingsShortcut(const MSG& msg);
     void OnInit();
     void CaptureLayouts();
     void LayOut();

@@ -47,24 +47,6 @@ void SetCell(HWND list, int row, int column, const std::string& text)
     SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
 }
 
-// The common file dialog's filter: pairs of name and pattern, each ending in
-// a NUL, the list in a second one. Every file is "*.*" here.
-std::wstring Filter(const std::vector<pages::SFileFilter>& filters)
-{
-    std::wstring list;
-    for (const pages::SFileFilter& filter : filters) {
-        std::string patterns = filter.patterns == std::string("*") ? "*.*" : filter.patterns;
-        std::string shown = patterns;
-        for (size_t at = shown.find(';'); at != std::string::npos; at = shown.find(';', at + 2))
-            shown.replace(at, 1, "; ");
-        list += WideFromUtf8(std::string(filter.name) + " (" + shown + ")");
-        list += L'\0';
-        list += WideFromUtf8(patterns);
-        list += L'\0';
-    }
-    return list + L'\0';
-}
-
 } // namespace
 
 CProductionPage::CProductionPage(Options options) : m_options(std::move(options))
@@ -389,7 +371,7 @@ std::string CProductionPage::ChooseFile(EChooser what)
                                      : what == EChooser::kPlan  ? pages::EProductionFile::kPlan
                                                                 : pages::EProductionFile::kExport);
     file.title = WideFromUtf8(text.title);
-    file.filter = Filter(text.filters);
+    file.filter = FilterPairs(text.filters);
     switch (what) {
     case EChooser::kProfile:
     case EChooser::kPlan:

@@ -37,24 +37,6 @@ pages::SSettingsPageOptions ModelOptions(const CSettingsPage::Options& options, 
     return model;
 }
 
-// The common file dialog's filter: pairs of name and pattern, each ending in
-// a NUL, the list in a second one.
-std::wstring FileFilter(const std::string& filter)
-{
-    std::wstring wide = WideFromUtf8(filter);
-    const size_t open = wide.rfind(L'(');
-    const size_t close = wide.rfind(L')');
-    const std::wstring pattern = open != std::wstring::npos && close > open
-                                     ? wide.substr(open + 1, close - open - 1)
-                                     : std::wstring(L"*.*");
-    std::wstring list = wide + L'\0' + pattern + L'\0';
-    list += L"所有文件 (*.*)";
-    list += L'\0';
-    list += L"*.*";
-    list += L'\0';
-    return list + L'\0';
-}
-
 } // namespace
 
 CSettingsPage::CSettingsPage(Options options, CStationLink& link)
@@ -156,10 +138,23 @@ void CSettingsPage::OnInit()
     SendDlgItemMessageW(Window(), IDC_CHANNEL, EM_SETLIMITTEXT,
                         pages::EditDigits(pages::EControl::kChannel), 0);
     ShowWindow(Item(IDC_PROGRESS), SW_HIDE);
+    // What the buttons do, from the page layer's description; why 设置 and
+    // the settings cannot be used, from the model as it renders.
+    const std::pair<int, pages::EPageControl> described[] = {
+        {IDC_REFRESH, pages::EPageControl::kRefresh},
+        {IDC_READ, pages::EPageControl::kRead},
+        {IDC_SAVE_PROFILE, pages::EPageControl::kSaveProfile},
+        {IDC_LOAD_PROFILE, pages::EPageControl::kLoadProfile},
+        {IDC_VERIFY, pages::EPageControl::kVerify},
+    };
     std::vector<int> tipped = {IDC_SET};
     for (const SControlOf& entry : kSettingControls)
         tipped.push_back(entry.id);
+    for (const auto& [id, control] : described)
+        tipped.push_back(id);
     m_toolTips.Create(Window(), tipped);
+    for (const auto& [id, control] : described)
+        m_toolTips.SetText(id, pages::PageControlText(control).tip);
     Run(m_model.Start());
     if (m_options.watchPorts) {
         HWND page = Window();
@@ -298,8 +293,8 @@ void CSettingsPage::ShowPageMessage(const pages::SPageMessage& message)
 std::string CSettingsPage::ChooseProfileFile(const pages::SProfileChoice& choice)
 {
     SFileChoice file;
-    file.title = WideFromUtf8(choice.title);
-    file.filter = FileFilter(choice.filter);
+    file.title = WideFromUtf8(choice.text.title);
+    file.filter = FilterPairs(choice.text.filters);
     file.folder = choice.folder;
     file.suffix = WideFromUtf8(choice.suffix.substr(choice.suffix.find('.') + 1));
     file.save = choice.save;

@@ -56,7 +56,7 @@ void CSettingsPage::RenderPortBox(const pages::SSettingsView& view)
     RenderEnabled(Item(IDC_REFRESH), view.portChoosable);
     // Two access keys, so that pressing Alt+O twice never closes the port
     // it has just opened.
-    RenderText(Item(IDC_OPEN_PORT), view.openButtonText + (view.portOpen ? "(&C)" : "(&O)"));
+    RenderText(Item(IDC_OPEN_PORT), view.openButtonText);
 }
 
 void CSettingsPage::Render()

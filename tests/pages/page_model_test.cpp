@@ -4,7 +4,9 @@
 // failure.
 #include "pages/settings_page_model.h"
 
+#include "pages/answer_keys.h"
 #include "pages/log_lines.h"
+#include "pages/page_text.h"
 
 #include "protocol/dialogue.h"
 #include "protocol/dialogue_words.h"
@@ -401,4 +403,18 @@ TEST(PaneLines, OnlyThoseThatTellOfAFailure)
         EXPECT_TRUE(TellsOfAFailure(line)) << line;
     for (const char* line : others)
         EXPECT_FALSE(TellsOfAFailure(line)) << line;
+}
+
+// An access key goes in brackets after the words, before a closing ellipsis
+// or a label's colon, as Chinese programs write it.
+TEST(PageText, AccessKeysInTheirPlace)
+{
+    EXPECT_EQ(WithAccessKey("读取", 'R'), "读取(&R)");
+    EXPECT_EQ(WithAccessKey("保存配置…", 'P'), "保存配置(&P)…");
+    EXPECT_EQ(WithAccessKey("端口：", 'D'), "端口(&D)：");
+    EXPECT_EQ(WithAccessKey("连接", 0), "连接");
+    EXPECT_EQ(WithAnswerKey("导出结果…", 0), "导出结果(&Y)…");
+    EXPECT_EQ(WithAnswerKey("取消", 3), "取消");
+    EXPECT_EQ(Caption(EPageControl::kPortLabel), "端口(&D)：");
+    EXPECT_EQ(Caption(EPageControl::kImport), "导入(&I)");
 }

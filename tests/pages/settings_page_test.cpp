@@ -282,7 +282,7 @@ TEST_F(SettingsPage, OpenCloseAndTheRememberedPort)
     SSettingsView view = m.View();
     EXPECT_TRUE(view.portOpen);
     EXPECT_FALSE(view.portChoosable);
-    EXPECT_EQ(view.openButtonText, "关闭端口");
+    EXPECT_EQ(view.openButtonText, "关闭端口(&C)");
     EXPECT_EQ(m.OpenPortPath(), "/dev/pts/9");
 
     // Closing remembers it, and a typed path no listing shows stays in the box.
@@ -291,7 +291,7 @@ TEST_F(SettingsPage, OpenCloseAndTheRememberedPort)
     view = m.View();
     EXPECT_EQ(view.portSelected, -1);
     EXPECT_EQ(view.portText, "/dev/pts/9");
-    EXPECT_EQ(view.openButtonText, "打开端口");
+    EXPECT_EQ(view.openButtonText, "打开端口(&O)");
 }
 
 TEST_F(SettingsPage, ALostPortIsLoggedClosedAndSaid)

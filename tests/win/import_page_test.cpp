@@ -107,22 +107,6 @@ public:
             kDialogueWaitMs);
     }
 
-    // The words of the tooltip over 导入 ("" for none).
-    std::string ImportToolTip() const
-    {
-        HWND page = m_window.Page(IDD_IMPORT_PAGE);
-        HWND tip = ToolTipOf(page);
-        if (tip == nullptr)
-            return "<no tooltip>";
-        wchar_t text[512] = {};
-        TTTOOLINFOW tool{};
-        tool.cbSize = sizeof tool;
-        tool.hwnd = page;
-        tool.uId = IDC_IMPORT;
-        tool.lpszText = text;
-        SendMessageW(tip, TTM_GETTEXTW, std::size(text), reinterpret_cast<LPARAM>(&tool));
-        return Utf8FromWide(text);
-    }
     // The tooltip of the window's thread that knows 导入 of this page (a
     // popup's owner is the top-level window, not the page).
     HWND ToolTipOf(HWND page) const
@@ -232,7 +216,7 @@ void ReplayWithOneFailedPair(WindowDriver& window, const Pages& page, const std:
 {
     window.SetText(page(IDC_SCRIPT_PATH), path);
     ASSERT_TRUE(WindowDriver::WaitFor([&] { return page.Enabled(IDC_IMPORT); }));
-    EXPECT_EQ(page.ImportToolTip(), "");
+    EXPECT_EQ(window.ToolTipText(IDD_IMPORT_PAGE, IDC_IMPORT), "");
     window.Click(page(IDC_IMPORT));
     if (watchProgress) {
         // The status line names the line being sent; the bar beside it
@@ -284,7 +268,7 @@ TEST(ImportPageTest, ReplayEndsWithItsSummaryAndTheFailedPair)
     // Nothing to replay and no port: 导入 is off and says what is missing.
     EXPECT_FALSE(page.Enabled(IDC_IMPORT));
     EXPECT_TRUE(page.Enabled(IDC_BROWSE_SCRIPT));
-    EXPECT_EQ(page.ImportToolTip(),
+    EXPECT_EQ(window.ToolTipText(IDD_IMPORT_PAGE, IDC_IMPORT),
               "请先按“打开”选择配置文件；请先在“常规设置”页打开端口并给基站上电");
     EXPECT_EQ(page.Text(IDC_STATUS), "空闲");
 
@@ -319,7 +303,8 @@ TEST(ImportPageTest, ReplayEndsWithItsSummaryAndTheFailedPair)
         return page.Text(IDC_LOG_PANE).ends_with("端口已关闭\r\n");
     })) << page.Text(IDC_LOG_PANE);
     EXPECT_NE(page.StatusColour(), kFailedColour);
-    EXPECT_EQ(page.ImportToolTip(), "请先在“常规设置”页打开端口并给基站上电");
+    EXPECT_EQ(window.ToolTipText(IDD_IMPORT_PAGE, IDC_IMPORT),
+              "请先在“常规设置”页打开端口并给基站上电");
 }
 
 TEST(ImportPageTest, OpenChoosesTheScriptAndRemembersItsFolder)

@@ -73,6 +73,15 @@ TEST(KeyboardTest, ReadChangeWriteAndImportTwiceWithKeysAlone)
         },
         kDialogueWaitMs))
         << window.Text(settings(IDC_STATUS));
+    // F5 reads the station again, as 读取 does.
+    const size_t linesBefore = station.ReceivedLines().size();
+    window.Press({VK_F5});
+    ASSERT_TRUE(WindowDriver::WaitFor(
+        [&] {
+            return station.ReceivedLines().size() > linesBefore + 3 &&
+                   IsWindowEnabled(settings(IDC_SET));
+        },
+        kDialogueWaitMs));
 
     for (int round = 1; round <= 2; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));

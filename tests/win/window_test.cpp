@@ -1,12 +1,14 @@
 // The window program's main window under Wine, driven by its messages: the
 // tabs and their pages, the About box, Enter and Escape, the port lists, the
-// settings page's fixed lists, the notification bridge and the close guard.
+// settings page's fixed lists and captions, the notification bridge and the
+// close guard.
 // QLXBS_TEST_COM names a COM port that scripts/test-windows links to a
 // simulated station and lists in SERIALCOMM.
 #include "window_driver.h"
 
 #include "win/resource.h"
 
+#include "pages/page_text.h"
 #include "protocol/dialogue.h"
 #include "protocol/notify.h"
 #include "protocol/station_link.h"
@@ -217,6 +219,55 @@ TEST(MainWindowTest, SettingsPageHoldsTheFixedLists)
         EXPECT_EQ(items.back(), list.last) << list.id;
         // Nothing is selected until a station's values are shown.
         EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR) << list.id;
+    }
+}
+
+// The dialog resources hold the captions of the page layer's description,
+// access keys and all: each described control on its page shows its
+// caption, and its tooltip where the description gives one.
+TEST(MainWindowTest, PagesShowTheCaptionsOfTheirDescription)
+{
+    using pages::EPageControl;
+    WindowDriver window;
+    const struct {
+        int page;
+        EPageControl control;
+        int id; // IDC_STATIC: a label, found by its text among the page's
+    } described[] = {
+        {IDD_SETTINGS_PAGE, EPageControl::kConnectionGroup, IDC_CONNECTION_GROUP},
+        {IDD_SETTINGS_PAGE, EPageControl::kPortLabel, IDC_STATIC},
+        {IDD_SETTINGS_PAGE, EPageControl::kOpenPort, IDC_OPEN_PORT},
+        {IDD_SETTINGS_PAGE, EPageControl::kRefresh, IDC_REFRESH},
+        {IDD_SETTINGS_PAGE, EPageControl::kRead, IDC_READ},
+        {IDD_SETTINGS_PAGE, EPageControl::kSaveProfile, IDC_SAVE_PROFILE},
+        {IDD_SETTINGS_PAGE, EPageControl::kLoadProfile, IDC_LOAD_PROFILE},
+        {IDD_SETTINGS_PAGE, EPageControl::kVerify, IDC_VERIFY},
+        {IDD_SETTINGS_PAGE, EPageControl::kSet, IDC_SET},
+        {IDD_SETTINGS_PAGE, EPageControl::kSettingsGroup, IDC_SETTINGS_GROUP},
+        {IDD_IMPORT_PAGE, EPageControl::kScriptGroup, IDC_SCRIPT_GROUP},
+        {IDD_IMPORT_PAGE, EPageControl::kScriptLabel, IDC_STATIC},
+        {IDD_IMPORT_PAGE, EPageControl::kScriptPath, IDC_SCRIPT_PATH},
+        {IDD_IMPORT_PAGE, EPageControl::kBrowseScript, IDC_BROWSE_SCRIPT},
+        {IDD_IMPORT_PAGE, EPageControl::kImport, IDC_IMPORT},
+    };
+    for (const auto& d : described) {
+        const std::string caption = pages::Caption(d.control);
+        const std::string tip = pages::PageControlText(d.control).tip;
+        SCOPED_TRACE(caption + " " + tip);
+        if (d.id == IDC_STATIC) {
+            std::vector<std::string> texts;
+            for (HWND child = GetWindow(window.Page(d.page), GW_CHILD); child != nullptr;
+                 child = GetWindow(child, GW_HWNDNEXT))
+                texts.push_back(window.Text(child));
+            EXPECT_TRUE(Contains(texts, caption));
+            continue;
+        }
+        if (!caption.empty()) {
+            EXPECT_EQ(window.Text(window.Control(d.page, d.id)), caption);
+        }
+        if (!tip.empty()) {
+            EXPECT_EQ(window.ToolTipText(d.page, d.id), tip);
+        }
     }
 }
 

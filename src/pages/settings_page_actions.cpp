@@ -70,7 +70,7 @@ SSettingsReaction SettingsPageModel::Start()
     m_settings.shownModel = 0;
     LoadCatalogue(kFamilyQlx);
     FillBrandList(-1);
-    FillModelList(m_catalogue->ShownCount() > 0 ? 0 : -1, -1);
+    FillModelList(m_switcher.ListedBrands() > 0 ? 0 : -1, -1);
     ClearValues();
     return r;
 }
@@ -199,9 +199,9 @@ void SettingsPageModel::ClosePort(SSettingsReaction& r)
 int SettingsPageModel::ItemCount(EControl control) const
 {
     if (control == EControl::kBrand)
-        return static_cast<int>(m_brandItems.size());
+        return static_cast<int>(m_switcher.Brands().size());
     if (control == EControl::kModel)
-        return static_cast<int>(m_modelItems.size());
+        return static_cast<int>(m_switcher.Models().size());
     return static_cast<int>(ControlItems(control).size());
 }
 
@@ -209,7 +209,8 @@ void SettingsPageModel::Select(EControl control, int index)
 {
     if (IsEdit(control))
         return;
-    m_indices[static_cast<int>(control)] = index >= 0 && index < ItemCount(control) ? index : -1;
+    m_controls.indices[static_cast<int>(control)] =
+        index >= 0 && index < ItemCount(control) ? index : -1;
 }
 
 void SettingsPageModel::ClearValues()
@@ -217,20 +218,10 @@ void SettingsPageModel::ClearValues()
     // Nothing of another station, or of this one before its restart, may
     // stay on the page to be written back.
     for (int k = 0; k < kControlCount; ++k)
-        m_indices[k] = IsEdit(static_cast<EControl>(k)) ? 0 : -1;
-    m_channelText.clear();
-    m_passwordText.clear();
+        m_controls.indices[k] = IsEdit(static_cast<EControl>(k)) ? 0 : -1;
+    m_controls.channel.clear();
+    m_controls.password.clear();
     m_marked.clear();
-}
-
-SControlState SettingsPageModel::ControlState() const
-{
-    SControlState state;
-    for (int k = 0; k < kControlCount; ++k)
-        state.indices[k] = m_indices[k];
-    state.channel = m_channelText;
-    state.password = m_passwordText;
-    return state;
 }
 
 SControlState SettingsPageModel::ShownState(const SBsSettings& record) const
@@ -260,9 +251,9 @@ SSettingsReaction SettingsPageModel::ChooseItem(EControl control, int index)
 void SettingsPageModel::EditText(EControl control, const std::string& text)
 {
     if (control == EControl::kChannel)
-        m_channelText = text;
+        m_controls.channel = text;
     else if (control == EControl::kPassword)
-        m_passwordText = text;
+        m_controls.password = text;
 }
 
 void SettingsPageModel::SetVerifyAfterWrite(bool on)
@@ -280,14 +271,15 @@ void SettingsPageModel::ShowRecord(const SBsSettings& record)
         const auto control = static_cast<EControl>(k);
         if (control == EControl::kBrand || control == EControl::kModel || IsEdit(control))
             continue; // the catalogue reload selects brand and model
-        m_indices[k] = ShownIndex(control, record, ItemCount(control));
+        m_controls.indices[k] = ShownIndex(control, record, ItemCount(control));
     }
     m_channel = record.channel;
     m_password = record.password;
     // The edits are filled here and nowhere else: a line arriving while the
     // operator types must not put the old numbers back before Set.
-    m_channelText = ControlKnown(EControl::kChannel, record) ? std::to_string(m_channel) : "";
-    m_passwordText = ControlKnown(EControl::kPassword, record) ? std::to_string(m_password) : "";
+    m_controls.channel = ControlKnown(EControl::kChannel, record) ? std::to_string(m_channel) : "";
+    m_controls.password =
+        ControlKnown(EControl::kPassword, record) ? std::to_string(m_password) : "";
 }
 
 void SettingsPageModel::StoreControls(SBsSettings* record) const
@@ -295,21 +287,21 @@ void SettingsPageModel::StoreControls(SBsSettings* record) const
     // Every control that holds a value gives it to the record and makes it
     // known there; one without a value leaves the record as it was.
     int channel = 0;
-    if (ParseLeadingInt(m_channelText, &channel)) {
+    if (ParseLeadingInt(m_controls.channel, &channel)) {
         record->channel = channel;
         MarkKnown(EControl::kChannel, record);
     }
     int password = 0;
-    if (ParseLeadingInt(m_passwordText, &password)) {
+    if (ParseLeadingInt(m_controls.password, &password)) {
         record->password = password;
         MarkKnown(EControl::kPassword, record);
     }
     for (int k = 0; k < kControlCount; ++k) {
         const auto control = static_cast<EControl>(k);
         // A setting the station does not offer keeps the record's value.
-        if (IsEdit(control) || !Offered(control) || m_indices[k] < 0)
+        if (IsEdit(control) || !Offered(control) || m_controls.indices[k] < 0)
             continue;
-        StoreIndex(control, m_indices[k], record);
+        StoreIndex(control, m_controls.indices[k], record);
         MarkKnown(control, record);
     }
 }
@@ -318,7 +310,7 @@ bool SettingsPageModel::RecordFromControls(SBsSettings* record)
 {
     // Set and save take the controls whole: every offered one has a value
     // and the edits hold numbers in range (AskForMissingValue).
-    if (FirstUnselected(m_indices, m_station.Family(), m_station.Version()) >= 0)
+    if (FirstUnselected(m_controls.indices, m_station.Family(), m_station.Version()) >= 0)
         return false;
     StoreControls(record);
     return true;

@@ -16,7 +16,7 @@ std::optional<SettingsPageModel::SSetProblem> SettingsPageModel::EditProblem(ECo
     const SSettingInfo& setting = SettingInfo(channel ? ESetting::kChannel : ESetting::kPassword);
     const std::string label = SettingWords(setting.name);
     int value = 0;
-    if (!ParseLeadingInt(channel ? m_channelText : m_passwordText, &value)) {
+    if (!ParseLeadingInt(channel ? m_controls.channel : m_controls.password, &value)) {
         // Alone, the box it comes up in points at its field; in a list of
         // several it must say which box it is about.
         const std::string words = "请输入一个整数。";
@@ -75,9 +75,9 @@ void SettingsPageModel::TakeEdits()
 {
     // The channel box is read before the password's, as it always was: a
     // password refused still leaves the page with the channel typed.
-    if (int channel = 0; ParseLeadingInt(m_channelText, &channel)) {
+    if (int channel = 0; ParseLeadingInt(m_controls.channel, &channel)) {
         m_channel = channel;
-        if (int password = 0; ParseLeadingInt(m_passwordText, &password))
+        if (int password = 0; ParseLeadingInt(m_controls.password, &password))
             m_password = password;
     }
 }

@@ -12,7 +12,6 @@
 // import, a close and a lost port all take the values away.
 #pragma once
 
-#include "catalogue/tally_catalogue.h"
 #include "link/port_discovery.h"
 #include "link/port_failure.h"
 #include "pages/port_box.h"
@@ -20,6 +19,7 @@
 #include "pages/settings_controls.h"
 #include "pages/settings_page_view.h"
 #include "pages/station_status.h"
+#include "pages/switcher_lists.h"
 #include "pages/verify_after_write.h"
 #include "protocol/notify.h"
 
@@ -133,7 +133,7 @@ public:
     // The controls hold changes not yet written to the station.
     bool UnwrittenChanges() const { return UnwrittenChanges(ControlState()); }
     // What the controls hold now.
-    SControlState ControlState() const;
+    const SControlState& ControlState() const { return m_controls; }
 
     // ---- Where the port, station and dialogues stand (station_status.h) ----
 
@@ -240,6 +240,7 @@ private:
     void FillModelList(int brandSlot, int shownModel);
     void BrandChosen(int brand);
     void ModelChosen(int model);
+    void SelectDefaults(const std::optional<CSwitcherLists::STallyDefaults>& defaults);
     void ShowSwitcher(const SBsSettings& record);
 
     // settings_page_notes.cpp
@@ -263,19 +264,14 @@ private:
     CStationStatus m_station;
     SSettingsPageOptions m_options;
     std::function<bool(const std::string& path)> m_productionHolds;
-    // Held apart so that the model stays movable.
-    std::unique_ptr<CTallyCatalogue> m_catalogue = std::make_unique<CTallyCatalogue>();
+    CSwitcherLists m_switcher;
     CPortBox m_portBox;
     std::string m_openPath; // the port opened last (listed or typed)
     std::string m_opening;  // the path asked to open, until the answer
     std::string m_openingName;
     // What the controls hold: each list's item (-1 none; the edits' 0) and
-    // the edits' texts, and the lists of the catalogue.
-    int m_indices[kControlCount] = {};
-    std::string m_channelText;
-    std::string m_passwordText;
-    std::vector<std::string> m_brandItems;
-    std::vector<std::string> m_modelItems;
+    // the edits' texts.
+    SControlState m_controls;
     std::vector<std::string> m_marked; // member names shown as differing
     SProgressView m_progress;
     // The one record the workers fill and write.

@@ -12,7 +12,7 @@ SSettingsView SettingsPageModel::View() const
     // Controls hold values only while they are this station's, and can be
     // changed only while no dialogue uses the link.
     const bool editable = SettingsEditable();
-    const bool brandZero = m_indices[static_cast<int>(EControl::kBrand)] == 0;
+    const bool brandZero = m_controls.indices[static_cast<int>(EControl::kBrand)] == 0;
     // What the operator changed by hand is marked as a loaded profile's
     // differences are: both are on the page and not yet on the station.
     const SControlState now = ControlState();
@@ -27,17 +27,18 @@ SSettingsView SettingsPageModel::View() const
             c.enabled = c.enabled && brandZero;
         c.toolTip = CapabilityNote(control);
         if (control == EControl::kBrand)
-            c.items = m_brandItems;
+            c.items = m_switcher.Brands();
         else if (control == EControl::kModel)
-            c.items = m_modelItems;
+            c.items = m_switcher.Models();
         else
             c.items = ControlItems(control);
-        c.selected =
-            control == EControl::kChannel || control == EControl::kPassword ? -1 : m_indices[k];
+        c.selected = control == EControl::kChannel || control == EControl::kPassword
+                         ? -1
+                         : m_controls.indices[k];
         if (control == EControl::kChannel)
-            c.text = m_channelText;
+            c.text = m_controls.channel;
         else if (control == EControl::kPassword)
-            c.text = m_passwordText;
+            c.text = m_controls.password;
         for (const std::string& member : m_marked)
             c.marked = c.marked || ControlOfMember(member) == control;
         if (compare) {

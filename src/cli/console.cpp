@@ -31,11 +31,6 @@ void ClearProgressLocked()
 
 } // namespace
 
-std::string ConsoleTimeOfDay()
-{
-    return TimeOfDayNow();
-}
-
 void ConsoleInit()
 {
     std::lock_guard lock(g_consoleLock);
@@ -71,7 +66,7 @@ void ConsoleSystemText(const std::string& text)
     if (g_silent)
         return;
     ClearProgressLocked();
-    std::string line = ConsoleTimeOfDay() + " " + shown;
+    std::string line = TimeOfDayNow() + " " + shown;
     std::fputs(line.c_str(), stderr);
     g_stderrMidLine = shown.empty() || shown.back() != '\n';
     std::fflush(stderr);

@@ -32,9 +32,6 @@ void ConsoleResult(const std::string& text);
 // only when stderr is a terminal. Cleared by the next line of any other kind.
 void ConsoleProgress(int step, int steps);
 
-// The local time of day as the log pane shows it, "09:05:30".
-std::string ConsoleTimeOfDay();
-
 // Turns "\r\n" into "\n", and a text that ends in several line ends (an
 // import outcome carries the script line's own line feed before its "\r\n")
 // into one ending in a single "\n".

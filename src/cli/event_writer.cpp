@@ -2,6 +2,7 @@
 #include "cli/event_writer.h"
 
 #include "cli/console.h"
+#include "diag/log.h"
 
 #include <cstdio>
 
@@ -13,7 +14,7 @@ void CEvents::Emit(profile::SEvent event)
     if (!m_enabled)
         return;
     if (event.time.empty())
-        event.time = ConsoleTimeOfDay();
+        event.time = TimeOfDayNow();
     const std::string line = profile::EncodeEvent(event) + "\n";
     std::lock_guard lock(m_lock);
     // A reader that went away makes this fail (SIGPIPE is ignored); the

@@ -20,9 +20,16 @@ CProductionWorkers::CProductionWorkers(ProductionPageModel& model, IProductionBa
 {
 }
 
-CProductionWorkers::~CProductionWorkers()
+CProductionWorkers::~CProductionWorkers() = default;
+
+void CProductionWorkers::Later(int delayMs, std::function<void()> then)
 {
-    *m_alive = false;
+    // The backend may call after the pool has gone (a window closing with a
+    // timer pending): the token's expiry lets the call go.
+    m_backend.Later(delayMs, [alive = std::weak_ptr<const char>(m_alive), then = std::move(then)] {
+        if (!alive.expired())
+            then();
+    });
 }
 
 bool CProductionWorkers::Start(SStartPlan plan, const std::string& program,
@@ -49,11 +56,7 @@ bool CProductionWorkers::Start(SStartPlan plan, const std::string& program,
     ++m_runGeneration;
     m_runOn = true;
     m_model.StartRun(std::move(plan));
-    std::weak_ptr<bool> alive = m_alive;
-    m_backend.Later(0, [this, alive] {
-        if (alive.lock() && *alive.lock())
-            StartNextQueued();
-    });
+    Later(0, [this] { StartNextQueued(); });
     m_backend.Changed(nullptr);
     return true;
 }
@@ -66,13 +69,8 @@ void CProductionWorkers::StartNextQueued()
     m_startQueue.pop_front();
     if (m_model.Run() && !m_model.Ending())
         StartWorker(port);
-    if (!m_startQueue.empty()) {
-        std::weak_ptr<bool> alive = m_alive;
-        m_backend.Later(0, [this, alive] {
-            if (alive.lock() && *alive.lock())
-                StartNextQueued();
-        });
-    }
+    if (!m_startQueue.empty())
+        Later(0, [this] { StartNextQueued(); });
     m_backend.Changed(nullptr);
     FinishIfDone();
 }
@@ -129,11 +127,9 @@ void CProductionWorkers::OnEnded(const std::string& port, unsigned serial, int e
 void CProductionWorkers::RestartLater(const std::string& port)
 {
     m_restarts.insert(port);
-    std::weak_ptr<bool> alive = m_alive;
     const unsigned generation = m_runGeneration;
-    m_backend.Later(m_restartPauseMs, [this, alive, generation, port] {
-        const std::shared_ptr<bool> still = alive.lock();
-        if (!still || !*still || generation != m_runGeneration || m_restarts.erase(port) == 0)
+    Later(m_restartPauseMs, [this, generation, port] {
+        if (generation != m_runGeneration || m_restarts.erase(port) == 0)
             return; // the run was ended while it waited
         if (m_model.MayStart(port))
             StartWorker(port);
@@ -185,11 +181,9 @@ void CProductionWorkers::StopNow()
     if (!Running())
         return;
     AskToStop();
-    std::weak_ptr<bool> alive = m_alive;
     const unsigned generation = m_runGeneration;
-    m_backend.Later(kStopWaitMs, [this, alive, generation] {
-        const std::shared_ptr<bool> still = alive.lock();
-        if (still && *still && generation == m_runGeneration)
+    Later(kStopWaitMs, [this, generation] {
+        if (generation == m_runGeneration)
             KillRemaining();
     });
     m_backend.Changed(nullptr);

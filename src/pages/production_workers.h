@@ -124,6 +124,8 @@ private:
     void StartNextQueued();
     void StartWorker(const std::string& port);
     void RestartLater(const std::string& port);
+    // The backend's Later, for a call on this pool.
+    void Later(int delayMs, std::function<void()> then);
     void Apply(const SProductionReaction& reaction);
     void AskToStop();
     void KillRemaining();
@@ -144,8 +146,9 @@ private:
     // Which run a later call belongs to: a call of an ended run is let go.
     unsigned m_runGeneration = 0;
     bool m_runOn = false;
-    // The pool is gone: calls the backend still makes are let go.
-    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    // Lives as long as the pool: a call the backend makes later is let go
+    // once it has expired.
+    std::shared_ptr<const char> m_alive = std::make_shared<const char>();
 };
 
 } // namespace qlx::pages

@@ -23,20 +23,20 @@ public:
         QStringList arguments;
         for (const std::string& argument : launch.arguments)
             arguments << QString::fromStdString(argument);
-        auto worker = std::make_unique<ProductionWorker>(
-            QString::fromStdString(launch.port), QString::fromStdString(launch.program), arguments);
+        auto worker =
+            std::make_unique<ProductionWorker>(QString::fromStdString(launch.program), arguments);
         ProductionPage& page = m_page;
         const std::string port = launch.port;
         const unsigned serial = launch.serial;
         QObject::connect(
             worker.get(), &ProductionWorker::lineReceived, &page,
-            [&page, port, serial](const QString&, const QByteArray& line) {
+            [&page, port, serial](const QByteArray& line) {
                 page.m_workers->OnLine(
                     port, serial,
                     std::string_view(line.constData(), static_cast<size_t>(line.size())));
             });
         QObject::connect(worker.get(), &ProductionWorker::ended, &page,
-                         [&page, port, serial](const QString&, int exitCode, bool failedToStart) {
+                         [&page, port, serial](int exitCode, bool failedToStart) {
                              page.m_workers->OnEnded(port, serial, exitCode, failedToStart);
                          });
         return worker;

@@ -12,10 +12,8 @@ constexpr int kStderrTailBytes = 2048;
 
 } // namespace
 
-ProductionWorker::ProductionWorker(QString port, QString program, QStringList arguments,
-                                   QObject* parent)
-    : QObject(parent), m_port(std::move(port)), m_program(std::move(program)),
-      m_arguments(std::move(arguments))
+ProductionWorker::ProductionWorker(QString program, QStringList arguments, QObject* parent)
+    : QObject(parent), m_program(std::move(program)), m_arguments(std::move(arguments))
 {
     connect(&m_process, &QProcess::readyReadStandardOutput, this, &ProductionWorker::readOutput);
     connect(&m_process, &QProcess::readyReadStandardError, this, [this] {
@@ -29,7 +27,7 @@ ProductionWorker::ProductionWorker(QString port, QString program, QStringList ar
         if (error == QProcess::FailedToStart && !m_endReported) {
             m_endReported = true;
             m_stderrTail = m_process.errorString().toUtf8();
-            emit ended(m_port, -1, true);
+            emit ended(-1, true);
         }
     });
 }
@@ -89,12 +87,12 @@ void ProductionWorker::readOutput()
         const qsizetype end = m_partial.indexOf('\n', start);
         if (end < 0)
             break;
-        emit lineReceived(m_port, m_partial.mid(start, end - start));
+        emit lineReceived(m_partial.mid(start, end - start));
         start = end + 1;
     }
     m_partial.remove(0, start);
     if (m_partial.size() > kLongestLineBytes) {
-        emit lineReceived(m_port, m_partial.left(200));
+        emit lineReceived(m_partial.left(200));
         m_partial.clear();
     }
 }
@@ -104,13 +102,13 @@ void ProductionWorker::onFinished(int exitCode)
     readOutput();
     if (!m_partial.isEmpty()) {
         // Cut off mid-line: what there is, is shown as it is.
-        emit lineReceived(m_port, m_partial);
+        emit lineReceived(m_partial);
         m_partial.clear();
     }
     if (m_endReported)
         return;
     m_endReported = true;
-    emit ended(m_port, exitCode, false);
+    emit ended(exitCode, false);
 }
 
 } // namespace qlx::ui

@@ -24,15 +24,12 @@ class ProductionWorker : public QObject, public pages::IWorkerProcess
     Q_OBJECT
 
 public:
-    // `port`: the model's name of the port; the process is `program` with
-    // `arguments`.
-    ProductionWorker(QString port, QString program, QStringList arguments,
-                     QObject* parent = nullptr);
+    // The process is `program` with `arguments`.
+    ProductionWorker(QString program, QStringList arguments, QObject* parent = nullptr);
     // Kills the process if it still runs: the pool stops its workers in
     // order before it lets one go.
     ~ProductionWorker() override;
 
-    const QString& port() const { return m_port; }
     qint64 processId() const { return m_process.processId(); }
 
     void Start() override;
@@ -49,15 +46,14 @@ public:
     }
 
 signals:
-    void lineReceived(const QString& port, const QByteArray& line);
+    void lineReceived(const QByteArray& line);
     // The process ended or could not be started; `failedToStart`: it never ran.
-    void ended(const QString& port, int exitCode, bool failedToStart);
+    void ended(int exitCode, bool failedToStart);
 
 private:
     void readOutput();
     void onFinished(int exitCode);
 
-    QString m_port;
     QString m_program;
     QStringList m_arguments;
     QProcess m_process;

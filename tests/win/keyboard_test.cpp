@@ -32,20 +32,43 @@ constexpr int kDialogueWaitMs = 20000;
 // A worker's start under Wine takes a second or two, its station as long.
 constexpr int kRunWaitMs = 60000;
 
+// The window's options with one port listed, `path` shown as `shown`, on
+// the tests' shortened timings.
+CMainWindow::Options WindowOn(const std::string& path, const std::string& shown)
+{
+    CMainWindow::Options options;
+    SSerInfo entry;
+    entry.path = path;
+    entry.comName = path;
+    entry.displayName = shown;
+    options.fixedPorts.push_back(entry);
+    options.watchPorts = false;
+    options.linkTimings = ShortenedLinkTimings();
+    return options;
+}
+
+// An in-process simulated station, and the window's options listing it.
+struct SInProcessStation {
+    SInProcessStation() : station(InProcess()) {}
+    static sim::SimOptions InProcess()
+    {
+        sim::SimOptions options;
+        options.inProcess = true;
+        return options;
+    }
+    CMainWindow::Options Window() const
+    {
+        return WindowOn(station.DevicePath(), "模拟基站 (" + station.DevicePath() + ")");
+    }
+    sim::SimStation station;
+};
+
 TEST(KeyboardTest, ReadChangeWriteAndImportTwiceWithKeysAlone)
 {
-    sim::SimOptions options;
-    options.inProcess = true;
-    sim::SimStation station(options);
+    SInProcessStation simulated;
+    sim::SimStation& station = simulated.station;
     ASSERT_TRUE(station.Start());
-    CMainWindow::Options windowOptions;
-    SSerInfo entry;
-    entry.path = station.DevicePath();
-    entry.comName = entry.path;
-    entry.displayName = "模拟基站 (" + entry.path + ")";
-    windowOptions.fixedPorts.push_back(entry);
-    windowOptions.watchPorts = false;
-    windowOptions.linkTimings = ShortenedLinkTimings();
+    CMainWindow::Options windowOptions = simulated.Window();
     // The script the import replays: one setting, its answer checked.
     char folder[MAX_PATH] = {};
     GetTempPathA(MAX_PATH, folder);
@@ -163,14 +186,7 @@ TEST(KeyboardTest, ProductionRunTwiceWithKeysAlone)
     LogClose();
     LogSetFolder(std::string(folder) + "qlxbs-keyboard-log");
 
-    CMainWindow::Options options;
-    SSerInfo entry;
-    entry.path = com;
-    entry.comName = com;
-    entry.displayName = com;
-    options.fixedPorts.push_back(entry);
-    options.watchPorts = false;
-    options.linkTimings = ShortenedLinkTimings();
+    CMainWindow::Options options = WindowOn(com, com);
     options.workerOptions = {"--fast-link"};
     WindowDriver window(options);
     const auto item = [&](int id) { return window.Control(IDD_PRODUCTION_PAGE, id); };
@@ -234,19 +250,9 @@ TEST(KeyboardTest, ProductionRunTwiceWithKeysAlone)
 // to check.
 TEST(KeyboardTest, ChannelBoxTakesTwoDigitsAlone)
 {
-    sim::SimOptions options;
-    options.inProcess = true;
-    sim::SimStation station(options);
-    ASSERT_TRUE(station.Start());
-    CMainWindow::Options windowOptions;
-    SSerInfo entry;
-    entry.path = station.DevicePath();
-    entry.comName = entry.path;
-    entry.displayName = "模拟基站 (" + entry.path + ")";
-    windowOptions.fixedPorts.push_back(entry);
-    windowOptions.watchPorts = false;
-    windowOptions.linkTimings = ShortenedLinkTimings();
-    WindowDriver window(windowOptions);
+    SInProcessStation simulated;
+    ASSERT_TRUE(simulated.station.Start());
+    WindowDriver window(simulated.Window());
     const HWND channel = window.Control(IDD_SETTINGS_PAGE, IDC_CHANNEL);
     window.Select(window.Control(IDD_SETTINGS_PAGE, IDC_PORT_LIST), 0);
     window.Click(window.Control(IDD_SETTINGS_PAGE, IDC_OPEN_PORT));

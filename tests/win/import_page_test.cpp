@@ -251,14 +251,8 @@ TEST(ImportPageTest, ReplayEndsWithItsSummaryAndTheFailedPair)
     options.replyDelayMs = 150; // a replay of about a second: long enough to watch
     sim::SimStation station(options);
     ASSERT_TRUE(station.Start());
-    SSerInfo entry;
-    entry.path = station.DevicePath();
-    entry.comName = entry.path;
-    entry.displayName = "模拟基站 (" + entry.path + ")";
-    CMainWindow::Options windowOptions;
-    windowOptions.fixedPorts.push_back(entry);
-    windowOptions.watchPorts = false;
-    windowOptions.linkTimings = ShortenedLinkTimings();
+    const CMainWindow::Options windowOptions = TestWindowOptions(
+        {ListedPort(station.DevicePath(), "模拟基站 (" + station.DevicePath() + ")")});
     ScriptFolder folder;
     const std::string script = folder.Write(L"station%d 配置.txt", kScript);
 
@@ -368,12 +362,9 @@ TEST(ImportPageTest, ReplayOnAComPort)
     const char* com = std::getenv("QLXBS_TEST_IMPORT_COM");
     if (com == nullptr)
         GTEST_SKIP() << "QLXBS_TEST_IMPORT_COM names no COM port linked to a station";
-    CMainWindow::Options options;
-    options.watchPorts = false;
-    options.linkTimings = ShortenedLinkTimings();
     ScriptFolder folder;
     const std::string script = folder.Write(L"com.txt", kScript);
-    WindowDriver window(options);
+    WindowDriver window(TestWindowOptions({}));
     Pages page(window);
     window.SetText(page.Settings(IDC_PORT_LIST), com);
     window.Focus(page.Settings(IDC_PORT_LIST));

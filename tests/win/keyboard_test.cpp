@@ -32,21 +32,6 @@ constexpr int kDialogueWaitMs = 20000;
 // A worker's start under Wine takes a second or two, its station as long.
 constexpr int kRunWaitMs = 60000;
 
-// The window's options with one port listed, `path` shown as `shown`, on
-// the tests' shortened timings.
-CMainWindow::Options WindowOn(const std::string& path, const std::string& shown)
-{
-    CMainWindow::Options options;
-    SSerInfo entry;
-    entry.path = path;
-    entry.comName = path;
-    entry.displayName = shown;
-    options.fixedPorts.push_back(entry);
-    options.watchPorts = false;
-    options.linkTimings = ShortenedLinkTimings();
-    return options;
-}
-
 // An in-process simulated station, and the window's options listing it.
 struct SInProcessStation {
     SInProcessStation() : station(InProcess()) {}
@@ -58,7 +43,8 @@ struct SInProcessStation {
     }
     CMainWindow::Options Window() const
     {
-        return WindowOn(station.DevicePath(), "模拟基站 (" + station.DevicePath() + ")");
+        return TestWindowOptions(
+            {ListedPort(station.DevicePath(), "模拟基站 (" + station.DevicePath() + ")")});
     }
     sim::SimStation station;
 };
@@ -186,7 +172,7 @@ TEST(KeyboardTest, ProductionRunTwiceWithKeysAlone)
     LogClose();
     LogSetFolder(std::string(folder) + "qlxbs-keyboard-log");
 
-    CMainWindow::Options options = WindowOn(com, com);
+    CMainWindow::Options options = TestWindowOptions({ListedPort(com)});
     options.workerOptions = {"--fast-link"};
     WindowDriver window(options);
     const auto item = [&](int id) { return window.Control(IDD_PRODUCTION_PAGE, id); };

@@ -186,16 +186,10 @@ TEST(ProductionPageTest, RunOverThreePortsGreenRedStopAndExport)
     // today, and the run's workers write there too.
     LogClose();
     LogSetFolder(folder + "log");
-    CMainWindow::Options options;
-    for (const std::string& com : ports) {
-        SSerInfo entry;
-        entry.path = com;
-        entry.comName = com;
-        entry.displayName = com;
-        options.fixedPorts.push_back(entry);
-    }
-    options.watchPorts = false;
-    options.linkTimings = ShortenedLinkTimings();
+    std::vector<SSerInfo> stations;
+    for (const std::string& com : ports)
+        stations.push_back(ListedPort(com));
+    CMainWindow::Options options = TestWindowOptions(stations);
     options.workerOptions = {"--fast-link"};
     WindowDriver window(options);
     const auto item = [&](int id) { return window.Control(IDD_PRODUCTION_PAGE, id); };

@@ -39,9 +39,7 @@ struct SStation {
         options.inProcess = true;
         sim = std::make_unique<sim::SimStation>(options);
         EXPECT_TRUE(sim->Start());
-        entry.path = sim->DevicePath();
-        entry.comName = entry.path;
-        entry.displayName = "模拟基站 (" + entry.path + ")";
+        entry = ListedPort(sim->DevicePath(), "模拟基站 (" + sim->DevicePath() + ")");
     }
     std::unique_ptr<sim::SimStation> sim;
     SSerInfo entry;
@@ -49,12 +47,10 @@ struct SStation {
 
 CMainWindow::Options WindowOn(const std::vector<const SStation*>& stations)
 {
-    CMainWindow::Options options;
+    std::vector<SSerInfo> listed;
     for (const SStation* station : stations)
-        options.fixedPorts.push_back(station->entry);
-    options.watchPorts = false;
-    options.linkTimings = ShortenedLinkTimings();
-    return options;
+        listed.push_back(station->entry);
+    return TestWindowOptions(listed);
 }
 
 bool Has(const std::string& text, const std::string& part)

@@ -399,4 +399,22 @@ void WindowDriver::Barrier()
     WaitFor([&] { return SendMessageW(path, EM_GETLIMITTEXT, 0, 0) == mark; });
 }
 
+SSerInfo ListedPort(const std::string& path, const std::string& shown)
+{
+    SSerInfo entry;
+    entry.path = path;
+    entry.comName = path;
+    entry.displayName = shown.empty() ? path : shown;
+    return entry;
+}
+
+CMainWindow::Options TestWindowOptions(const std::vector<SSerInfo>& ports)
+{
+    CMainWindow::Options options;
+    options.fixedPorts = ports;
+    options.watchPorts = false;
+    options.linkTimings = ShortenedLinkTimings();
+    return options;
+}
+
 } // namespace qlx::win::test

@@ -108,4 +108,10 @@ private:
     int m_barrier = 0;
 };
 
+// A port the window lists first: `path` shown as `shown` ("" shows the path).
+SSerInfo ListedPort(const std::string& path, const std::string& shown = "");
+// The window's options in the tests: `ports` listed first, no watching for
+// adapters plugged in, the link's shortened timings.
+CMainWindow::Options TestWindowOptions(const std::vector<SSerInfo>& ports);
+
 } // namespace qlx::win::test

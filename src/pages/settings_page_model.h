@@ -220,16 +220,9 @@ private:
     void ShowRecord(const SBsSettings& record);
     void StoreControls(SBsSettings* record) const;
     bool RecordFromControls(SBsSettings* record);
-    // settings_page_checks.cpp
-    // One reason Set cannot take the controls: the message when it is the
-    // only one, and its line when several are named at once.
-    struct SSetProblem {
-        SPageMessage alone;
-        std::string listed;
-    };
+    // settings_page_checks.cpp: what Set checks (SetProblems) put in
+    // `r`'s message, true when there is any; the edits' values taken.
     bool AskForMissingValue(SSettingsReaction& r) const;
-    // Why Set cannot take what the channel or password box holds.
-    std::optional<SSetProblem> EditProblem(EControl field) const;
     void TakeEdits();
     void StartReadBack(SSettingsReaction& r) const { r.start = EDialogueStart::kReadBack; }
 

@@ -14,6 +14,10 @@ std::string WithAccessKey(const std::string& words, char key)
         if (words.ends_with(last))
             return words.substr(0, words.size() - last.size()) + bracket + std::string(last);
     }
+    // A remark in brackets follows the name the key belongs to.
+    if (const size_t remark = words.rfind("（");
+        remark != std::string::npos && remark > 0 && words.ends_with("）"))
+        return words.substr(0, remark) + bracket + words.substr(remark);
     return words + bracket;
 }
 

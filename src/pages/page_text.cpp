@@ -1,6 +1,7 @@
 #include "pages/page_text.h"
 
 #include "pages/answer_keys.h"
+#include "platform/platform.h"
 
 #include <iterator>
 
@@ -30,8 +31,32 @@ constexpr SControlText kControlTexts[] = {
     {"", 0, "配置文件的路径，可以直接输入"},
     {"打开", 'O', ""},
     {"导入", 'I', ""},
+    // The frame's key goes to the first control in it, the list of ports.
+    {"端口（勾选参与批量配置的端口）", 'L', ""},
+    {"", 0, "输入设备路径或名称后按回车或“添加”，该端口即列入并勾选",
+     "未列出的端口：输入设备路径，如 "},
+    {"添加", 'D', ""},
+    {"配置与每台基站的覆盖设置", 0, ""},
+    {"配置文件：", 'R', ""},
+    {"", 0, "", "“常规设置”页保存的配置（JSON）"},
+    {"选择…", 'O', ""},
+    {"不覆盖：每台基站都按配置文件写入", 'N', ""},
+    {"频道从", 'C', ""},
+    {"起逐台递增，跳过：", 0, ""},
+    {"", 0, "这些频道不分配给任何基站；逗号分隔，可写范围，例：5,7,20-25", "例：5,7,20-25"},
+    {"", 0, "下一台基站将写入的频道；写入失败的频道会交给其后的基站"},
+    {"计划文件", 'P', ""},
+    {"", 0,
+     "每台基站一行“频道,密码”，按顺序分配；第一行可为标题 channel,password；"
+     "任一项可留空（保持配置文件的值）",
+     "CSV，每台基站一行：频道,密码"},
+    {"选择…", 'B', ""},
+    {"开始", 'S', "每个勾选的端口等待基站开机，写入配置后校验，然后等待下一台"},
+    // The words change to "正在停止…" while the workers finish; the key stays.
+    {"停止", 'T', "可选择完成正在写入的基站后停止，或立即停止（正在写入的基站只写入一部分）"},
+    {"导出 CSV…", 'E', ""},
 };
-static_assert(std::size(kControlTexts) == static_cast<size_t>(EPageControl::kImport) + 1);
+static_assert(std::size(kControlTexts) == static_cast<size_t>(EPageControl::kExport) + 1);
 
 } // namespace
 
@@ -44,6 +69,12 @@ std::string Caption(EPageControl control)
 {
     const SControlText& text = PageControlText(control);
     return WithAccessKey(text.words, text.key);
+}
+
+std::string Hint(EPageControl control)
+{
+    const std::string hint = PageControlText(control).hint;
+    return control == EPageControl::kPortPath ? hint + PortPathExample() : hint;
 }
 
 SFileChooserText ProfileFileChooser(bool save)

@@ -1,6 +1,6 @@
 // The fixed half of the pages, described once for both windows: each
-// control's words, access key and tooltip, and the file choosers' titles and
-// filters. The Qt window sets its controls' texts from here.
+// control's words, access key, tooltip and hint, and the file choosers'
+// titles and filters. The Qt window sets its controls' texts from here.
 //
 // The Win32 window keeps its captions in its dialog resources
 // (QlxBsUserCfg.rc), beside their places in dialog units, and its window
@@ -35,7 +35,8 @@ struct SFileChooserText {
     std::vector<SFileFilter> filters;
 };
 
-// The controls of the settings and import pages whose words are fixed.
+// The controls of the pages whose words are fixed. 刷新 is the same control
+// on the settings page and the production page.
 enum class EPageControl {
     // 常规设置
     kConnectionGroup,
@@ -55,6 +56,25 @@ enum class EPageControl {
     kScriptPath,
     kBrowseScript,
     kImport,
+    // 批量配置
+    kPortsGroup,
+    kPortPath,
+    kAddPort,
+    kOverrideGroup,
+    kProfileLabel,
+    kProfilePath,
+    kBrowseProfile,
+    kNoOverride,
+    kChannelFrom,
+    kSkipLabel,
+    kSkip,
+    kNextChannel,
+    kPlanRadio,
+    kPlanPath,
+    kBrowsePlan,
+    kStart,
+    kStop,
+    kExport,
 };
 
 struct SControlText {
@@ -62,12 +82,16 @@ struct SControlText {
     char key;          // the access key's letter, 0 when none
     const char* tip;   // what the control does, "" nothing; why a control cannot
                        // be used comes from the page's model instead
+    const char* hint = ""; // what an empty field shows in grey, "" nothing
 };
 const SControlText& PageControlText(EPageControl control);
 
 // The caption the control shows: its words with its access key ("读取(&R)",
 // "保存配置(&P)…", "端口(&D)：").
 std::string Caption(EPageControl control);
+// What the empty field shows in grey: its hint, with the system's own kind of
+// port name where it asks for one ("如 /dev/serial/by-id/…", "如 COM10").
+std::string Hint(EPageControl control);
 
 // The file choosers of 保存配置 (`save`) and 载入配置, and of 打开 on the
 // import page.

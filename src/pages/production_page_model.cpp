@@ -4,6 +4,7 @@
 
 #include "diag/log.h"
 #include "pages/import_page_model.h"
+#include "pages/page_text.h"
 #include "pages/problem_words.h"
 #include "platform/platform.h"
 #include "station_profile/channels.h"
@@ -119,7 +120,7 @@ SProductionControls ProductionPageModel::Controls(bool busy) const
     // other way out.
     controls.stopText = m_stopping && busy    ? "正在停止…"
                         : m_finishing && busy ? "立即停止"
-                                              : "停止";
+                                              : PageControlText(EPageControl::kStop).words;
     controls.portsCheckable = !busy;
     controls.setupEnabled = !busy;
     controls.channelFields = !busy && m_override == EOverride::kChannels;

@@ -1,6 +1,6 @@
-// The production page's fixed half, described once for both windows: the
-// results table's columns and a row's cells, the tooltips, and the file
-// choosers' titles and filters. Each window renders the description in its
+// The production page's fixed half, described once for both windows, beside
+// its controls' words in page_text.h: the tables' columns and a row's cells,
+// and the file choosers' titles and filters. Each window renders the description in its
 // own way (Qt's filter strings, the common dialog's pairs, column widths
 // from its font or in dialog units).
 #pragma once
@@ -15,6 +15,9 @@
 namespace qlx::pages
 {
 
+// The port list's headers: the port, and what its worker is doing.
+std::span<const char* const> PortListHeaders();
+
 // The results table's headers, in column order; 批次 tells the runs apart
 // (the table keeps every run of the session).
 std::span<const char* const> ResultHeaders();
@@ -24,14 +27,5 @@ std::vector<std::string> ResultCells(const SResultRow& row);
 
 enum class EProductionFile { kProfile, kPlan, kExport };
 SFileChooserText ProductionFileChooser(EProductionFile file);
-
-// What the page's controls say when the pointer rests on them.
-struct SProductionTips {
-    const char* skip;
-    const char* plan;
-    const char* start;
-    const char* stop;
-};
-const SProductionTips& ProductionTips();
 
 } // namespace qlx::pages

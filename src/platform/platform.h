@@ -108,4 +108,9 @@ bool IsTerminal(std::FILE* stream);
 // no group decides.
 const char* PlatformPermissionAdvice();
 
+// A serial port's name as a user of this system would type it, for the
+// example in a field that asks for one: a stable Linux device path, or a
+// Windows COM port.
+const char* PortPathExample();
+
 } // namespace qlx

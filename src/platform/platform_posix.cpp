@@ -269,4 +269,9 @@ const char* PlatformPermissionAdvice()
            "in again)";
 }
 
+const char* PortPathExample()
+{
+    return "/dev/serial/by-id/…";
+}
+
 } // namespace qlx

@@ -299,4 +299,9 @@ const char* PlatformPermissionAdvice()
     return "";
 }
 
+const char* PortPathExample()
+{
+    return "COM10";
+}
+
 } // namespace qlx

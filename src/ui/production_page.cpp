@@ -17,6 +17,8 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSettings>
 #include <QSpacerItem>
 #include <QTimer>
@@ -78,7 +80,11 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_chooseFile = &chooseWithDialog;
     makeWorkerPool();
 
-    m_ui->portTable->setHorizontalHeaderLabels({QStringLiteral("端口"), QStringLiteral("状态")});
+    showDescribedTexts();
+    QStringList portHeaders;
+    for (const char* header : PortListHeaders())
+        portHeaders << QString::fromUtf8(header);
+    m_ui->portTable->setHorizontalHeaderLabels(portHeaders);
     m_ui->portTable->verticalHeader()->hide();
     m_ui->portTable->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_ui->portTable->horizontalHeader()->setStretchLastSection(true);
@@ -145,12 +151,6 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     m_ui->channelStartSpin->setRange(SettingInfo(ESetting::kChannel).minValue,
                                      ProductionPageModel::kLastChannel);
 
-    const SProductionTips& tips = ProductionTips();
-    m_ui->skipEdit->setToolTip(QString::fromUtf8(tips.skip));
-    m_ui->planEdit->setToolTip(QString::fromUtf8(tips.plan));
-    m_ui->startButton->setToolTip(QString::fromUtf8(tips.start));
-    m_ui->stopButton->setToolTip(QString::fromUtf8(tips.stop));
-
     // Every edit goes to the model as it happens: 开始 reads no widget.
     m_model.SetChannelStart(m_ui->channelStartSpin->value());
     connect(m_ui->profileEdit, &QLineEdit::textChanged, this,
@@ -202,6 +202,46 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     applyState();
 }
 
+// The page's fixed words, as the page layer describes them; the form holds
+// the layout alone.
+void ProductionPage::showDescribedTexts()
+{
+    m_ui->portGroup->setTitle(QtCaption(EPageControl::kPortsGroup));
+    m_ui->profileGroup->setTitle(QtCaption(EPageControl::kOverrideGroup));
+    const struct {
+        QWidget* widget;
+        EPageControl control;
+    } described[] = {
+        {m_ui->portPathEdit, EPageControl::kPortPath},
+        {m_ui->addPortButton, EPageControl::kAddPort},
+        {m_ui->refreshButton, EPageControl::kRefresh},
+        {m_ui->profileLabel, EPageControl::kProfileLabel},
+        {m_ui->profileEdit, EPageControl::kProfilePath},
+        {m_ui->profileButton, EPageControl::kBrowseProfile},
+        {m_ui->noOverrideRadio, EPageControl::kNoOverride},
+        {m_ui->channelRadio, EPageControl::kChannelFrom},
+        {m_ui->skipLabel, EPageControl::kSkipLabel},
+        {m_ui->skipEdit, EPageControl::kSkip},
+        {m_ui->nextChannelLabel, EPageControl::kNextChannel},
+        {m_ui->planRadio, EPageControl::kPlanRadio},
+        {m_ui->planEdit, EPageControl::kPlanPath},
+        {m_ui->planButton, EPageControl::kBrowsePlan},
+        {m_ui->startButton, EPageControl::kStart},
+        {m_ui->stopButton, EPageControl::kStop},
+        {m_ui->exportButton, EPageControl::kExport},
+    };
+    for (const auto& d : described) {
+        d.widget->setToolTip(QtTip(d.control));
+        const QString caption = QtCaption(d.control);
+        if (auto* button = qobject_cast<QAbstractButton*>(d.widget))
+            button->setText(caption);
+        else if (auto* edit = qobject_cast<QLineEdit*>(d.widget))
+            edit->setPlaceholderText(QString::fromStdString(Hint(d.control)));
+        else if (auto* label = qobject_cast<QLabel*>(d.widget); label && !caption.isEmpty())
+            label->setText(caption); // 下一台 words are the model's, shown as the run goes
+    }
+}
+
 ProductionPage::~ProductionPage()
 {
     m_monitor.reset();
@@ -216,7 +256,8 @@ void ProductionPage::applyState()
     const SProductionControls controls = m_model.Controls(busy);
     m_ui->startButton->setEnabled(controls.startEnabled);
     m_ui->stopButton->setEnabled(controls.stopEnabled);
-    m_ui->stopButton->setText(WithAccessKey(fromStd(controls.stopText), 'T'));
+    m_ui->stopButton->setText(
+        WithAccessKey(fromStd(controls.stopText), PageControlText(EPageControl::kStop).key));
     m_ui->refreshButton->setEnabled(true);
     m_ui->portTable->setEnabled(true);
     // A port typed in joins the next run, like a check in the list.

@@ -129,6 +129,7 @@ private:
     // The worker pool's backend (production_page_workers.cpp).
     class WorkerBackend;
     void makeWorkerPool();
+    void showDescribedTexts();
 
     // The results and their export (production_page_results.cpp).
     void showRow(const SFinishedRow& finished);

@@ -11,6 +11,7 @@
 #include "win/window_messages.h"
 
 #include "diag/log.h"
+#include "pages/answer_keys.h"
 #include "pages/production_page_text.h"
 #include "platform/win_text.h"
 #include "protocol/settings_table.h"
@@ -139,12 +140,44 @@ INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
     return FALSE;
 }
 
+// The captions are the dialog resource's (checked against the page layer's
+// description by the window tests); the tooltips and the grey hints of the
+// empty fields are set from the description here.
+void CProductionPage::ShowDescribedTips()
+{
+    using pages::EPageControl;
+    const struct {
+        int id;
+        EPageControl control;
+    } described[] = {
+        {IDC_PROD_PORT_PATH, EPageControl::kPortPath},
+        {IDC_PROD_REFRESH, EPageControl::kRefresh},
+        {IDC_PROD_PROFILE, EPageControl::kProfilePath},
+        {IDC_PROD_SKIP, EPageControl::kSkip},
+        {IDC_PROD_NEXT_CHANNEL, EPageControl::kNextChannel},
+        {IDC_PROD_PLAN, EPageControl::kPlanPath},
+        {IDC_PROD_START, EPageControl::kStart},
+        {IDC_PROD_STOP, EPageControl::kStop},
+    };
+    std::vector<int> ids;
+    for (const auto& d : described)
+        ids.push_back(d.id);
+    m_toolTips.Create(Window(), ids);
+    for (const auto& d : described) {
+        m_toolTips.SetText(d.id, pages::PageControlText(d.control).tip);
+        // Shown while the field is empty, focused or not, as in the Qt window.
+        if (const std::wstring hint = WideFromUtf8(pages::Hint(d.control)); !hint.empty())
+            SendMessageW(Item(d.id), EM_SETCUEBANNER, TRUE, reinterpret_cast<LPARAM>(hint.c_str()));
+    }
+}
+
 void CProductionPage::OnInit()
 {
     HWND ports = Item(IDC_PROD_PORTS);
     SendMessageW(ports, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT | LVS_EX_DOUBLEBUFFER | LVS_EX_INFOTIP);
-    SetListColumns(ports, Window(), {"端口", "状态"}, {110, 0});
+    const std::span<const char* const> portHeaders = pages::PortListHeaders();
+    SetListColumns(ports, Window(), {portHeaders.begin(), portHeaders.end()}, {110, 0});
     HWND results = Item(IDC_PROD_RESULTS);
     SendMessageW(results, LVM_SETEXTENDEDLISTVIEWSTYLE, 0,
                  LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_DOUBLEBUFFER | LVS_EX_LABELTIP);
@@ -161,12 +194,7 @@ void CProductionPage::OnInit()
     SendMessageW(spin, UDM_SETPOS32, 0, m_model.ChannelStart());
     CheckRadioButton(Window(), IDC_PROD_NO_OVERRIDE, IDC_PROD_PLAN_RADIO, IDC_PROD_NO_OVERRIDE);
     SetItemText(Window(), IDC_PROD_PROFILE, m_remembered.Get(kProfileKey));
-    const pages::SProductionTips& tips = pages::ProductionTips();
-    m_toolTips.Create(Window(), {IDC_PROD_SKIP, IDC_PROD_PLAN, IDC_PROD_START, IDC_PROD_STOP});
-    m_toolTips.SetText(IDC_PROD_SKIP, tips.skip);
-    m_toolTips.SetText(IDC_PROD_PLAN, tips.plan);
-    m_toolTips.SetText(IDC_PROD_START, tips.start);
-    m_toolTips.SetText(IDC_PROD_STOP, tips.stop);
+    ShowDescribedTips();
 
     FillPortList();
     if (m_options.watchPorts) {
@@ -267,7 +295,9 @@ void CProductionPage::ApplyState()
     enable(IDC_PROD_ADD_PORT, controls.portsCheckable);
     enable(IDC_PROD_STOP, controls.stopEnabled);
     // 停止 and 立即停止 share their access key: Alt+T presses whichever shows.
-    RenderText(Item(IDC_PROD_STOP), controls.stopText + "(&T)");
+    RenderText(Item(IDC_PROD_STOP),
+               pages::WithAccessKey(controls.stopText,
+                                    pages::PageControlText(pages::EPageControl::kStop).key));
     for (int id : {IDC_PROD_PROFILE, IDC_PROD_PROFILE_BROWSE, IDC_PROD_NO_OVERRIDE,
                    IDC_PROD_CHANNEL_RADIO, IDC_PROD_PLAN_RADIO})
         enable(id, controls.setupEnabled);

@@ -76,6 +76,7 @@ protected:
 private:
     // The page (production_page.cpp).
     void OnInit();
+    void ShowDescribedTips();
     void OnCommand(int id, int code);
     void ApplyState();
     void ShowPageMessage(const pages::SProductionMessage& message);

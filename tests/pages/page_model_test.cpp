@@ -406,14 +406,16 @@ TEST(PaneLines, OnlyThoseThatTellOfAFailure)
         EXPECT_FALSE(TellsOfAFailure(line)) << line;
 }
 
-// An access key goes in brackets after the words, before a closing ellipsis
-// or a label's colon, as Chinese programs write it.
+// An access key goes in brackets after the words, before a closing ellipsis,
+// a label's colon or a remark in brackets, as Chinese programs write it.
 TEST(PageText, AccessKeysInTheirPlace)
 {
     EXPECT_EQ(WithAccessKey("读取", 'R'), "读取(&R)");
     EXPECT_EQ(WithAccessKey("保存配置…", 'P'), "保存配置(&P)…");
     EXPECT_EQ(WithAccessKey("端口：", 'D'), "端口(&D)：");
     EXPECT_EQ(WithAccessKey("连接", 0), "连接");
+    EXPECT_EQ(WithAccessKey("端口（勾选的端口）", 'L'), "端口(&L)（勾选的端口）");
+    EXPECT_EQ(WithAccessKey("（全部）", 'A'), "（全部）(&A)");
     EXPECT_EQ(WithAnswerKey("导出结果…", 0), "导出结果(&Y)…");
     EXPECT_EQ(WithAnswerKey("取消", 3), "取消");
     EXPECT_EQ(Caption(EPageControl::kPortLabel), "端口(&D)：");

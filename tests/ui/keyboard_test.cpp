@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QLabel>
@@ -104,7 +105,8 @@ QString focusName()
                    : QStringLiteral("nothing");
 }
 
-// A key used twice on `page` (its buttons and its labels' buddies) or also
+// A key used twice on `page` (its buttons, its labels' buddies and its
+// frames' first controls) or also
 // by the window's menu; "" when every key is used once.
 QString accessKeyClash(Harness& h, QWidget* page)
 {
@@ -125,6 +127,9 @@ QString accessKeyClash(Harness& h, QWidget* page)
             return clash;
     for (const QLabel* label : page->findChildren<QLabel*>())
         if (QString clash = take(label->text(), label->objectName()); !clash.isEmpty())
+            return clash;
+    for (const QGroupBox* group : page->findChildren<QGroupBox*>())
+        if (QString clash = take(group->title(), group->objectName()); !clash.isEmpty())
             return clash;
     return {};
 }

@@ -9,6 +9,7 @@
 #include "win/resource.h"
 
 #include "pages/page_text.h"
+#include "platform/win_text.h"
 #include "protocol/dialogue.h"
 #include "protocol/notify.h"
 #include "protocol/station_link.h"
@@ -16,8 +17,12 @@
 
 #include <gtest/gtest.h>
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <cstdlib>
+#include <iterator>
+#include <map>
 #include <thread>
 
 namespace qlx::win::test
@@ -224,7 +229,8 @@ TEST(MainWindowTest, SettingsPageHoldsTheFixedLists)
 
 // The dialog resources hold the captions of the page layer's description,
 // access keys and all: each described control on its page shows its
-// caption, and its tooltip where the description gives one.
+// caption, and its tooltip and grey hint where the description gives them.
+// No access key is used twice on a page.
 TEST(MainWindowTest, PagesShowTheCaptionsOfTheirDescription)
 {
     using pages::EPageControl;
@@ -249,6 +255,25 @@ TEST(MainWindowTest, PagesShowTheCaptionsOfTheirDescription)
         {IDD_IMPORT_PAGE, EPageControl::kScriptPath, IDC_SCRIPT_PATH},
         {IDD_IMPORT_PAGE, EPageControl::kBrowseScript, IDC_BROWSE_SCRIPT},
         {IDD_IMPORT_PAGE, EPageControl::kImport, IDC_IMPORT},
+        {IDD_PRODUCTION_PAGE, EPageControl::kPortsGroup, IDC_STATIC},
+        {IDD_PRODUCTION_PAGE, EPageControl::kPortPath, IDC_PROD_PORT_PATH},
+        {IDD_PRODUCTION_PAGE, EPageControl::kAddPort, IDC_PROD_ADD_PORT},
+        {IDD_PRODUCTION_PAGE, EPageControl::kRefresh, IDC_PROD_REFRESH},
+        {IDD_PRODUCTION_PAGE, EPageControl::kOverrideGroup, IDC_STATIC},
+        {IDD_PRODUCTION_PAGE, EPageControl::kProfileLabel, IDC_STATIC},
+        {IDD_PRODUCTION_PAGE, EPageControl::kProfilePath, IDC_PROD_PROFILE},
+        {IDD_PRODUCTION_PAGE, EPageControl::kBrowseProfile, IDC_PROD_PROFILE_BROWSE},
+        {IDD_PRODUCTION_PAGE, EPageControl::kNoOverride, IDC_PROD_NO_OVERRIDE},
+        {IDD_PRODUCTION_PAGE, EPageControl::kChannelFrom, IDC_PROD_CHANNEL_RADIO},
+        {IDD_PRODUCTION_PAGE, EPageControl::kSkipLabel, IDC_STATIC},
+        {IDD_PRODUCTION_PAGE, EPageControl::kSkip, IDC_PROD_SKIP},
+        {IDD_PRODUCTION_PAGE, EPageControl::kNextChannel, IDC_PROD_NEXT_CHANNEL},
+        {IDD_PRODUCTION_PAGE, EPageControl::kPlanRadio, IDC_PROD_PLAN_RADIO},
+        {IDD_PRODUCTION_PAGE, EPageControl::kPlanPath, IDC_PROD_PLAN},
+        {IDD_PRODUCTION_PAGE, EPageControl::kBrowsePlan, IDC_PROD_PLAN_BROWSE},
+        {IDD_PRODUCTION_PAGE, EPageControl::kStart, IDC_PROD_START},
+        {IDD_PRODUCTION_PAGE, EPageControl::kStop, IDC_PROD_STOP},
+        {IDD_PRODUCTION_PAGE, EPageControl::kExport, IDC_PROD_EXPORT},
     };
     for (const auto& d : described) {
         const std::string caption = pages::Caption(d.control);
@@ -267,6 +292,34 @@ TEST(MainWindowTest, PagesShowTheCaptionsOfTheirDescription)
         }
         if (!tip.empty()) {
             EXPECT_EQ(window.ToolTipText(d.page, d.id), tip);
+        }
+        if (const std::string hint = pages::Hint(d.control); !hint.empty()) {
+            wchar_t cue[256] = {};
+            SendMessageW(window.Control(d.page, d.id), EM_GETCUEBANNER,
+                         reinterpret_cast<WPARAM>(cue), std::size(cue));
+            EXPECT_EQ(Utf8FromWide(cue), hint);
+        }
+    }
+    // Alt with a letter reaches one control of the page, whatever the
+    // description or the resource says.
+    for (int page : {IDD_SETTINGS_PAGE, IDD_IMPORT_PAGE, IDD_PRODUCTION_PAGE}) {
+        std::map<char, std::string> keys;
+        for (HWND child = GetWindow(window.Page(page), GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            // Buttons and labels take their key from the caption; a label
+            // that shows words as they stand (SS_NOPREFIX) has none.
+            wchar_t kind[32] = {};
+            GetClassNameW(child, kind, static_cast<int>(std::size(kind)));
+            const bool button = lstrcmpiW(kind, L"Button") == 0;
+            const bool label = lstrcmpiW(kind, L"Static") == 0 &&
+                               (GetWindowLongW(child, GWL_STYLE) & SS_NOPREFIX) == 0;
+            const std::string text = window.Text(child);
+            const size_t amp = text.find('&');
+            if (!(button || label) || amp == std::string::npos || amp + 1 >= text.size() ||
+                text[amp + 1] == '&')
+                continue;
+            const auto [it, fresh] = keys.emplace(text[amp + 1], text);
+            EXPECT_TRUE(fresh) << page << ": " << it->second << ", " << text;
         }
     }
 }

@@ -74,10 +74,10 @@ void AppendInColour(HWND pane, const std::string& text, bool failure)
 
 } // namespace
 
-bool LoadLogPaneClass()
+void LoadLogPaneClass()
 {
     static const HMODULE library = LoadLibraryW(L"Msftedit.dll");
-    return library != nullptr;
+    (void)library;
 }
 
 void PrepareLogPane(HWND pane)
@@ -106,11 +106,11 @@ void AppendToPane(HWND pane, const std::string& text)
     std::string run;
     bool runFails = false;
     for (size_t from = 0; from < text.size();) {
-        const size_t end = text.find("\r\n", from);
-        const size_t next = end == std::string::npos ? text.size() : end + 2;
-        const std::string line = text.substr(from, next - from);
-        const bool fails = pages::TellsOfAFailure(std::string_view(text).substr(
-            from, (end == std::string::npos ? text.size() : end) - from));
+        const size_t found = text.find("\r\n", from);
+        const size_t end = found == std::string::npos ? text.size() : found;
+        const size_t next = found == std::string::npos ? end : end + 2;
+        const std::string_view line = std::string_view(text).substr(from, next - from);
+        const bool fails = pages::TellsOfAFailure(line.substr(0, end - from));
         if (fails != runFails) {
             AppendInColour(pane, run, runFails);
             run.clear();

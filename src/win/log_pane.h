@@ -17,10 +17,10 @@
 namespace qlx::win
 {
 
-// Makes the pane's window class known: before a dialog with a pane is
-// created. Returns false when the system lacks it (the dialog would not
-// open); loading it again costs nothing.
-bool LoadLogPaneClass();
+// Makes the pane's window class known (Msftedit.dll, part of every Windows
+// the tool runs on): before a dialog with a pane is created. Loading it again
+// costs nothing.
+void LoadLogPaneClass();
 
 // Sets up the pane of a page's dialog: no length limit (the pane grows for
 // the life of the page), the keys of a read-only edit in a dialog, and a

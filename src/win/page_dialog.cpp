@@ -24,8 +24,11 @@ INT_PTR CALLBACK CDialogWindow::Procedure(HWND hwnd, UINT message, WPARAM wparam
     }
     if (self == nullptr)
         return FALSE; // messages before WM_INITDIALOG (WM_SETFONT)
-    // Escape in a multi-line edit (the log panes) closes the edit's parent,
-    // here a page: it is the window's Escape, as anywhere else on the page.
+    // A multi-line edit that is handed Escape closes its parent, here a page.
+    // The log panes leave Escape to the dialog manager (their
+    // WM_GETDLGCODE), so none should; should any control of a page still
+    // close it, that is the window's Escape, as anywhere else on the page,
+    // and never a page gone from its window.
     if (message == WM_CLOSE && (GetWindowLongW(hwnd, GWL_STYLE) & WS_CHILD) != 0) {
         PostMessageW(GetAncestor(hwnd, GA_ROOT), WM_COMMAND, IDCANCEL, 0);
         return TRUE;

@@ -10,7 +10,7 @@ std::string WithAccessKey(const std::string& words, char key)
     if (key == 0)
         return words;
     const std::string bracket = std::string("(&") + key + ")";
-    for (const std::string_view last : {"…", "："}) {
+    for (const std::string_view last : {"…", "...", "："}) {
         if (words.ends_with(last))
             return words.substr(0, words.size() - last.size()) + bracket + std::string(last);
     }

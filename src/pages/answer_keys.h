@@ -10,7 +10,8 @@ namespace qlx::pages
 {
 
 // `words` with access key `key` in brackets, the way Chinese programs write
-// it: "读取" + 'R' -> "读取(&R)", and before a closing ellipsis or a label's
+// it: "读取" + 'R' -> "读取(&R)", and before a closing ellipsis ("…", or "..."
+// in a menu) or a label's
 // colon "保存配置…" + 'P' -> "保存配置(&P)…", "端口：" + 'D' -> "端口(&D)：", and
 // before a closing remark in brackets "端口（勾选…）" + 'L' -> "端口(&L)（勾选…）".
 // Alt with the letter then presses the control, or goes to the field the

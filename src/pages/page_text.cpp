@@ -55,8 +55,12 @@ constexpr SControlText kControlTexts[] = {
     // The words change to "正在停止…" while the workers finish; the key stays.
     {"停止", 'T', "可选择完成正在写入的基站后停止，或立即停止（正在写入的基站只写入一部分）"},
     {"导出 CSV…", 'E', ""},
+    {"帮助", 'H', "关于本程序"},
+    {"关于 QLX-BS...", 'A', ""},
 };
-static_assert(std::size(kControlTexts) == static_cast<size_t>(EPageControl::kExport) + 1);
+
+constexpr const char* kPageTitles[] = {"常规设置", "导入配置", "批量配置"};
+static_assert(std::size(kControlTexts) == static_cast<size_t>(EPageControl::kAbout) + 1);
 
 } // namespace
 
@@ -75,6 +79,11 @@ std::string Hint(EPageControl control)
 {
     const std::string hint = PageControlText(control).hint;
     return control == EPageControl::kPortPath ? hint + PortPathExample() : hint;
+}
+
+std::span<const char* const> PageTitles()
+{
+    return kPageTitles;
 }
 
 SFileChooserText ProfileFileChooser(bool save)

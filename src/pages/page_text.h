@@ -17,6 +17,7 @@
 // of the station maker's own dialog, which keep their texts as they stand.
 #pragma once
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -75,6 +76,9 @@ enum class EPageControl {
     kStart,
     kStop,
     kExport,
+    // The main window's, beside the tabs: 帮助 and its menu's About item.
+    kHelp,
+    kAbout,
 };
 
 struct SControlText {
@@ -92,6 +96,10 @@ std::string Caption(EPageControl control);
 // What the empty field shows in grey: its hint, with the system's own kind of
 // port name where it asks for one ("如 /dev/serial/by-id/…", "如 COM10").
 std::string Hint(EPageControl control);
+
+// The pages' titles on their tabs, in the tabs' order: 常规设置, 导入配置,
+// 批量配置.
+std::span<const char* const> PageTitles();
 
 // The file choosers of 保存配置 (`save`) and 载入配置, and of 打开 on the
 // import page.

@@ -5,6 +5,7 @@
 #include "ui/app_icon.h"
 #include "ui/import_page.h"
 #include "ui/message_box.h"
+#include "ui/page_text.h"
 #include "ui_main_window.h"
 
 #include "link/serial.h"
@@ -37,10 +38,11 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     m_importPage = new ImportPage(&m_configPage->link());
     m_importPage->setScriptPath(options.scriptPath);
     m_importPage->setUnwrittenChangesQuery([this] { return m_configPage->unwrittenChanges(); });
-    m_ui->tabWidget->addTab(m_configPage, QStringLiteral("常规设置"));
-    m_ui->tabWidget->addTab(m_importPage, QStringLiteral("导入配置"));
     m_productionPage = new ProductionPage(std::move(options.productionPage));
-    m_ui->tabWidget->addTab(m_productionPage, QStringLiteral("批量配置"));
+    const std::span<const char* const> titles = pages::PageTitles();
+    m_ui->tabWidget->addTab(m_configPage, QString::fromUtf8(titles[0]));
+    m_ui->tabWidget->addTab(m_importPage, QString::fromUtf8(titles[1]));
+    m_ui->tabWidget->addTab(m_productionPage, QString::fromUtf8(titles[2]));
     // The port the settings page holds cannot serve a production run.
     m_productionPage->setHeldPortQuery([this] { return m_configPage->openPortPath(); });
     // ... and a port a production worker holds is not opened on the settings page.
@@ -60,13 +62,13 @@ MainWindow::MainWindow(Options options, QWidget* parent)
     // Worded, beside its icon, where the operator looks for help: a bare
     // corner icon went unnoticed.
     m_menuButton->setIcon(AppIcon());
-    m_menuButton->setText(QStringLiteral("帮助(&H)"));
+    m_menuButton->setText(QtCaption(pages::EPageControl::kHelp));
     m_menuButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_menuButton->setAutoRaise(true);
     m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setToolTip(QStringLiteral("关于本程序"));
+    m_menuButton->setToolTip(QtTip(pages::EPageControl::kHelp));
     auto* menu = new QMenu(m_menuButton);
-    QAction* about = menu->addAction(AppIcon(), QStringLiteral("关于 QLX-BS(&A)..."));
+    QAction* about = menu->addAction(AppIcon(), QtCaption(pages::EPageControl::kAbout));
     about->setObjectName(QStringLiteral("aboutAction"));
     connect(about, &QAction::triggered, this, &MainWindow::showAbout);
     m_menuButton->setMenu(menu);

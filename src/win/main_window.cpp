@@ -3,11 +3,13 @@
 #include "win/about_box.h"
 #include "win/dialog_text.h"
 #include "win/message_box.h"
+#include "win/page_tool_tips.h"
 #include "win/resource.h"
 #include "win/window_place.h"
 
 #include "link/serial.h"
 #include "link/worker.h"
+#include "pages/page_text.h"
 #include "platform/win_text.h"
 #include "protocol/dialogue.h"
 #include "protocol/notify.h"
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <span>
 
 namespace qlx::win
 {
@@ -45,8 +48,6 @@ bool Ask(HWND owner, const pages::SCloseQuestion& question)
     return AskWithButtons(owner, question.text, {question.yes, question.no},
                           question.yesIsDefault ? 0 : 1, MB_ICONWARNING) == 0;
 }
-
-const char* const kTabTitles[CMainWindow::kPageCount] = {"常规设置", "导入配置", "批量配置"};
 
 } // namespace
 
@@ -187,13 +188,17 @@ void CMainWindow::OnInit()
     SendMessageW(hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(m_smallIcon));
 
     HWND tab = Item(IDC_TAB);
+    const std::span<const char* const> titles = pages::PageTitles();
     for (int k = 0; k < kPageCount; ++k) {
-        std::wstring title = WideFromUtf8(kTabTitles[k]);
+        std::wstring title = WideFromUtf8(titles[k]);
         TCITEMW item{};
         item.mask = TCIF_TEXT;
         item.pszText = title.data();
         SendMessageW(tab, TCM_INSERTITEMW, k, reinterpret_cast<LPARAM>(&item));
     }
+    // 帮助's caption is the resource's; what it is for, the description's.
+    m_toolTips.Create(hwnd, {IDC_HELP_BUTTON});
+    m_toolTips.SetText(IDC_HELP_BUTTON, pages::PageControlText(pages::EPageControl::kHelp).tip);
     // The pages are children of the tab control: it must let the dialog
     // manager reach into them for Tab, mnemonics and the default button.
     SetWindowLongPtrW(tab, GWL_EXSTYLE, GetWindowLongPtrW(tab, GWL_EXSTYLE) | WS_EX_CONTROLPARENT);
@@ -289,6 +294,7 @@ void CMainWindow::PlaceHelpButton()
     const int height = std::max<int>(first.bottom - first.top, 1);
     MoveWindow(button, tabArea.right - size.right - 2, tabArea.top + first.top, size.right, height,
                TRUE);
+    m_toolTips.Place();
 }
 
 void CMainWindow::OnMinMaxInfo(MINMAXINFO* info) const

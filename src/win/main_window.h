@@ -8,6 +8,7 @@
 #include "win/import_page.h"
 #include "win/page_dialog.h"
 #include "win/page_layout.h"
+#include "win/page_tool_tips.h"
 #include "win/production_page.h"
 #include "win/remembered_registry.h"
 #include "win/settings_page.h"
@@ -96,6 +97,7 @@ private:
     CPageLayout m_layouts[kPageCount];
     bool m_laidOut = false;
     bool m_startMaximised = false; // left maximised the last time
+    CPageToolTips m_toolTips;      // 帮助's
     HICON m_bigIcon = nullptr;
     HICON m_smallIcon = nullptr;
     // The tab whose page was shown last; -1 until the first change, so that

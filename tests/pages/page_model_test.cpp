@@ -416,6 +416,7 @@ TEST(PageText, AccessKeysInTheirPlace)
     EXPECT_EQ(WithAccessKey("连接", 0), "连接");
     EXPECT_EQ(WithAccessKey("端口（勾选的端口）", 'L'), "端口(&L)（勾选的端口）");
     EXPECT_EQ(WithAccessKey("（全部）", 'A'), "（全部）(&A)");
+    EXPECT_EQ(WithAccessKey("关于 QLX-BS...", 'A'), "关于 QLX-BS(&A)...");
     EXPECT_EQ(WithAnswerKey("导出结果…", 0), "导出结果(&Y)…");
     EXPECT_EQ(WithAnswerKey("取消", 3), "取消");
     EXPECT_EQ(Caption(EPageControl::kPortLabel), "端口(&D)：");

@@ -228,11 +228,21 @@ std::string WindowDriver::Text(HWND window) const
 
 std::string WindowDriver::ToolTipText(int pageId, int id) const
 {
+    return ToolTipTextOf(Page(pageId), id);
+}
+
+std::string WindowDriver::MainToolTipText(int id) const
+{
+    return ToolTipTextOf(Main(), id);
+}
+
+std::string WindowDriver::ToolTipTextOf(HWND owner, int id) const
+{
     struct SFind {
         HWND page;
         int id;
         std::string text = "<no tooltip>";
-    } find{Page(pageId), id};
+    } find{owner, id};
     EnumThreadWindows(
         m_threadId,
         [](HWND tip, LPARAM lparam) -> BOOL {

@@ -76,6 +76,8 @@ public:
     // window's thread knows it, "<tools differ>" when the control's own tool
     // and the page's over its place say different things.
     std::string ToolTipText(int pageId, int id) const;
+    // The same for a control of the main window itself (帮助).
+    std::string MainToolTipText(int id) const;
     // The colour a log pane draws the first `text` it holds in: CLR_DEFAULT
     // for the system's text colour, CLR_INVALID when it holds no `text`.
     COLORREF PaneTextColour(HWND pane, const std::string& text) const;
@@ -97,6 +99,7 @@ public:
     void Barrier();
 
 private:
+    std::string ToolTipTextOf(HWND owner, int id) const;
     std::thread m_thread;
     HWND m_main = nullptr;
     CStationLink* m_link = nullptr;

@@ -82,6 +82,7 @@ TEST(MainWindowTest, AboutOpensFromTheSystemMenuAndClosesWithOk)
     GetMenuStringW(menu, count - 1, text, 128, MF_BYPOSITION);
     EXPECT_EQ(GetMenuItemID(menu, count - 1), static_cast<UINT>(IDM_ABOUTBOX));
     EXPECT_EQ(std::wstring(text), L"关于 QLX-BS(&A)...");
+    EXPECT_EQ(Utf8FromWide(text), pages::Caption(pages::EPageControl::kAbout));
     EXPECT_EQ(GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR,
               static_cast<UINT>(MF_SEPARATOR));
 
@@ -110,6 +111,8 @@ TEST(MainWindowTest, AboutOpensFromTheHelpButtonByKeyAndClick)
     ASSERT_NE(button, nullptr);
     EXPECT_TRUE(IsWindowVisible(button));
     EXPECT_EQ(window.Text(button), "帮助(&H)");
+    EXPECT_EQ(window.Text(button), pages::Caption(pages::EPageControl::kHelp));
+    EXPECT_EQ(window.MainToolTipText(IDC_HELP_BUTTON), "关于本程序");
     RECT place{};
     RECT tab{};
     GetWindowRect(button, &place);

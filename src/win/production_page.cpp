@@ -1,7 +1,8 @@
-// The production page itself: its controls, what the operator sets up, the
-// port list with its checks and status column, 开始 and 停止. Every decision
-// is the model's (ProductionPageModel); the page maps its answers onto the
-// controls, message boxes and the worker pool (production_page_workers.cpp).
+// The production page itself: its controls, what the operator sets up, 开始
+// and 停止. Every decision is the model's (ProductionPageModel); the page maps
+// its answers onto the controls, message boxes, the port list
+// (production_page_ports.cpp) and the worker pool
+// (production_page_workers.cpp).
 #include "win/production_page.h"
 
 #include "win/dialog_text.h"
@@ -19,7 +20,6 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 
@@ -34,19 +34,6 @@ constexpr UINT kPortSettleMs = 500;
 // The keys the Qt window keeps the same things under.
 constexpr const char* kFolderKey = "production/folder";
 constexpr const char* kProfileKey = "production/profile";
-
-// The check box of a list view row is its state image: 1 unchecked, 2 checked.
-constexpr UINT kStateUnchecked = INDEXTOSTATEIMAGEMASK(1);
-constexpr UINT kStateChecked = INDEXTOSTATEIMAGEMASK(2);
-
-void SetCell(HWND list, int row, int column, const std::string& text)
-{
-    std::wstring wide = WideFromUtf8(text);
-    LVITEMW item{};
-    item.iSubItem = column;
-    item.pszText = wide.data();
-    SendMessageW(list, LVM_SETITEMTEXTW, row, reinterpret_cast<LPARAM>(&item));
-}
 
 } // namespace
 
@@ -422,121 +409,6 @@ std::string CProductionPage::ChooseFile(EChooser what)
         path = pages::ProductionPageModel::ExportPath(path);
     m_remembered.Set(kFolderKey, m_model.FileChosen(path));
     return path;
-}
-
-void CProductionPage::FillPortList()
-{
-    std::vector<SSerInfo> found;
-    try {
-        ListComPorts(found);
-    } catch (const PortDiscoveryError& error) {
-        LogPrint(kLogDebug, "%s", error.what());
-    }
-    // A port whose worker runs stays listed although the system no longer
-    // offers it: its worker holds it.
-    m_model.FillPorts(m_options.fixedPorts, found, m_workers->ServedPaths());
-    RenderPortList();
-}
-
-void CProductionPage::AddTypedPort()
-{
-    // A port no listing shows (a device its driver does not announce), typed
-    // in as on the settings page.
-    const std::string text = ItemText(Window(), IDC_PROD_PORT_PATH);
-    if (const std::optional<pages::SProductionMessage> problem =
-            m_model.AddTypedPort(text, PortDevicePresent(text))) {
-        ShowPageMessage(*problem);
-        SendMessageW(GetAncestor(Window(), GA_ROOT), WM_NEXTDLGCTL,
-                     reinterpret_cast<WPARAM>(Item(IDC_PROD_PORT_PATH)), TRUE);
-        return;
-    }
-    SetItemText(Window(), IDC_PROD_PORT_PATH, "");
-    RenderPortList();
-}
-
-void CProductionPage::RenderPortList()
-{
-    m_filling = true;
-    HWND list = Item(IDC_PROD_PORTS);
-    const int focused = static_cast<int>(SendMessageW(list, LVM_GETNEXTITEM, -1, LVNI_FOCUSED));
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list, LVM_DELETEALLITEMS, 0, 0);
-    for (const pages::SPortChoice& entry : m_model.Ports()) {
-        const int row = AppendListRow(
-            list, {entry.info.displayName.empty() ? entry.info.path : entry.info.displayName, ""});
-        LVITEMW item{};
-        item.stateMask = LVIS_STATEIMAGEMASK;
-        item.state = entry.checked ? kStateChecked : kStateUnchecked;
-        SendMessageW(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(&item));
-    }
-    // Space ticks the row with the focus: a list filled anew keeps one (the
-    // row that had it, or the first), or the keyboard alone ticks nothing.
-    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    if (rows > 0) {
-        LVITEMW item{};
-        item.stateMask = LVIS_FOCUSED;
-        item.state = LVIS_FOCUSED;
-        SendMessageW(list, LVM_SETITEMSTATE, std::clamp(focused, 0, rows - 1),
-                     reinterpret_cast<LPARAM>(&item));
-    }
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    m_filling = false;
-    UpdatePortStatus();
-    ApplyState();
-}
-
-void CProductionPage::UpdatePortStatus()
-{
-    HWND list = Item(IDC_PROD_PORTS);
-    if (list == nullptr)
-        return;
-    const std::string held = HeldPort();
-    const auto workerError = [this](const std::string& name) {
-        return m_workers->WorkerError(name);
-    };
-    const std::vector<pages::SPortChoice>& ports = m_model.Ports();
-    const int rows = static_cast<int>(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0));
-    for (int row = 0; row < rows && row < static_cast<int>(ports.size()); ++row) {
-        const pages::SPortStatus status =
-            m_model.PortStatus(ports[row].info.path, held, workerError);
-        if (ListCellText(list, row, 1) != status.text)
-            SetCell(list, row, 1, status.text);
-        m_portTips.resize(ports.size());
-        m_portTips[row] = status.tip;
-    }
-}
-
-bool CProductionPage::OnPortNotify(const NMHDR& header, LRESULT* result)
-{
-    if (header.code == LVN_GETINFOTIPW) {
-        // Pointing at a port shows its status with the last station and
-        // what its worker said when it could not go on.
-        auto& tip = const_cast<NMLVGETINFOTIPW&>(reinterpret_cast<const NMLVGETINFOTIPW&>(header));
-        if (tip.iItem >= 0 && tip.iItem < static_cast<int>(m_portTips.size()) &&
-            tip.cchTextMax > 0) {
-            const std::wstring text = WideFromUtf8(m_portTips[tip.iItem]);
-            const size_t length = std::min<size_t>(text.size(), tip.cchTextMax - 1);
-            text.copy(tip.pszText, length);
-            tip.pszText[length] = L'\0';
-        }
-        return true;
-    }
-    if (header.code != LVN_ITEMCHANGING && header.code != LVN_ITEMCHANGED)
-        return false;
-    const auto& change = reinterpret_cast<const NMLISTVIEW&>(header);
-    if ((change.uChanged & LVIF_STATE) == 0 ||
-        ((change.uNewState ^ change.uOldState) & LVIS_STATEIMAGEMASK) == 0 || m_filling)
-        return false;
-    if (header.code == LVN_ITEMCHANGING) {
-        // While a run goes the ports are fixed: the check does not change.
-        *result = m_model.Controls(Running()).portsCheckable ? FALSE : TRUE;
-        return true;
-    }
-    const std::vector<pages::SPortChoice>& ports = m_model.Ports();
-    if (change.iItem >= 0 && change.iItem < static_cast<int>(ports.size()))
-        m_model.CheckPort(ports[change.iItem].info.path,
-                          (change.uNewState & LVIS_STATEIMAGEMASK) == kStateChecked);
-    return false;
 }
 
 } // namespace qlx::win

@@ -89,6 +89,15 @@ struct SStartCheck {
     std::optional<SStartPlan> start;
 };
 
+// What 开始 comes to once its questions were answered: the run to start with
+// the worker program, or the message that says why not (neither when the
+// operator chose not to start).
+struct SStartOrder {
+    std::optional<SProductionMessage> message;
+    std::optional<SStartPlan> start;
+    std::string program;
+};
+
 // What the stop button leads to.
 enum class EStopAction { kNone, kFinishThenStop, kStopNow };
 
@@ -159,6 +168,13 @@ public:
     static std::string WorkerProgram();
     // The worker program was not found.
     static SProductionMessage NoWorkerProgram();
+    // 开始 as both windows carry it out: CheckStart, then its questions in
+    // turn through `ask` (the file's first, then today's log's), each
+    // answered with the index of the button chosen; any other answer than
+    // "仍然开始" (0) starts nothing. `program` is the worker program, ""
+    // for the one WorkerProgram() finds.
+    SStartOrder PrepareStart(const std::string& heldPath, const std::string& program,
+                             const std::function<int(const SProductionQuestion&)>& ask) const;
     // The run starts as checked (after the question, if one was asked):
     // makes the run, numbers it and writes its start to the day's log.
     void StartRun(SStartPlan start);

@@ -342,6 +342,24 @@ SProductionMessage ProductionPageModel::NoWorkerProgram()
     return message;
 }
 
+SStartOrder
+ProductionPageModel::PrepareStart(const std::string& heldPath, const std::string& program,
+                                  const std::function<int(const SProductionQuestion&)>& ask) const
+{
+    SStartCheck check = CheckStart(heldPath);
+    if (check.refusal)
+        return {std::move(check.refusal), std::nullopt, {}};
+    for (const std::optional<SProductionQuestion>* question :
+         {&check.start->sharedChannels, &check.start->givenToday}) {
+        if (*question && ask(**question) != 0)
+            return {};
+    }
+    std::string worker = program.empty() ? WorkerProgram() : program;
+    if (worker.empty())
+        return {NoWorkerProgram(), std::nullopt, {}};
+    return {std::nullopt, std::move(check.start), std::move(worker)};
+}
+
 void ProductionPageModel::StartRun(SStartPlan start)
 {
     const std::string profilePath = Trimmed(m_profilePath);

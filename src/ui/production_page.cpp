@@ -303,37 +303,22 @@ void ProductionPage::showMessage(const SProductionMessage& message)
         m_ui->skipEdit->setFocus(Qt::OtherFocusReason);
 }
 
-QString ProductionPage::WorkerProgram()
-{
-    // The same places as the Windows window looks in: the model decides.
-    return QString::fromStdString(ProductionPageModel::WorkerProgram());
-}
-
 bool ProductionPage::start()
 {
     if (running())
         return false;
-    SStartCheck check = m_model.CheckStart(heldPort().toStdString());
-    if (check.refusal) {
-        showMessage(*check.refusal);
+    SStartOrder order = m_model.PrepareStart(
+        heldPort().toStdString(), m_options.workerProgram.toStdString(),
+        [this](const SProductionQuestion& question) { return ask(this, question); });
+    if (order.message)
+        showMessage(*order.message);
+    if (!order.start)
         return false;
-    }
-    SStartPlan& plan = *check.start;
-    if (plan.sharedChannels && ask(this, *plan.sharedChannels) != 0)
-        return false;
-    if (plan.givenToday && ask(this, *plan.givenToday) != 0)
-        return false;
-    const QString program =
-        m_options.workerProgram.isEmpty() ? WorkerProgram() : m_options.workerProgram;
-    if (program.isEmpty()) {
-        showMessage(ProductionPageModel::NoWorkerProgram());
-        return false;
-    }
     QSettings().setValue(kProfileKey, QString::fromStdString(m_model.ProfileToRemember()));
     std::vector<std::string> options;
     for (const QString& option : m_options.workerOptions)
         options.push_back(option.toStdString());
-    m_workers->Start(std::move(plan), program.toStdString(), options, LogFolder());
+    m_workers->Start(std::move(*order.start), order.program, options, LogFolder());
     emit runningChanged(true);
     return true;
 }

@@ -44,7 +44,8 @@ public:
         bool listSystemPorts = true;
         // Follow adapters plugged in or out.
         bool watchPorts = true;
-        // The worker program; found by WorkerProgram() when empty.
+        // The worker program; the page model finds it when empty
+        // (ProductionPageModel::WorkerProgram).
         QString workerProgram;
         // Put before "write" (tests: "--fast-link").
         QStringList workerOptions;
@@ -101,10 +102,6 @@ public:
     enum class EChooser { kProfile, kPlan, kExport };
     using FileChooser = QString (*)(QWidget* parent, EChooser what, const QString& folder);
     void setFileChooser(FileChooser chooser) { m_chooseFile = chooser; }
-
-    // Where the worker program is looked for: beside this program, then in
-    // the build tree's bin/, then on PATH. "" when not found.
-    static QString WorkerProgram();
 
     // Longest wait for workers to stop before they are killed.
     static constexpr int kStopWaitMs = pages::CProductionWorkers::kStopWaitMs;

@@ -326,25 +326,15 @@ void CProductionPage::Start()
 {
     if (Running())
         return;
-    pages::SStartCheck check = m_model.CheckStart(HeldPort());
-    if (check.refusal) {
-        ShowPageMessage(*check.refusal);
+    pages::SStartOrder order = m_model.PrepareStart(
+        HeldPort(), m_options.workerProgram,
+        [this](const pages::SProductionQuestion& question) { return Ask(question); });
+    if (order.message)
+        ShowPageMessage(*order.message);
+    if (!order.start)
         return;
-    }
-    pages::SStartPlan& plan = *check.start;
-    if (plan.sharedChannels && Ask(*plan.sharedChannels) != 0)
-        return;
-    if (plan.givenToday && Ask(*plan.givenToday) != 0)
-        return;
-    const std::string program = m_options.workerProgram.empty()
-                                    ? pages::ProductionPageModel::WorkerProgram()
-                                    : m_options.workerProgram;
-    if (program.empty()) {
-        ShowPageMessage(pages::ProductionPageModel::NoWorkerProgram());
-        return;
-    }
     m_remembered.Set(kProfileKey, m_model.ProfileToRemember());
-    m_workers->Start(std::move(plan), program, m_options.workerOptions, LogFolder());
+    m_workers->Start(std::move(*order.start), order.program, m_options.workerOptions, LogFolder());
 }
 
 void CProductionPage::OnStopButton()

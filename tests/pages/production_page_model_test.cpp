@@ -320,6 +320,65 @@ TEST(ProductionPageModel, PlanRowsSharingAChannelAreAskedAbout)
     EXPECT_FALSE(model.CheckStart("").start->sharedChannels);
 }
 
+// 开始 as both windows carry it out: the plan file's question, then today's
+// log's, each going on only on "仍然开始"; a refusal asks nothing.
+TEST(ProductionPageModel, StartAsksItsQuestionsInTurn)
+{
+    TempFolder folder;
+    LogSetFolder(folder.Path());
+    ASSERT_EQ(LogInit("prodmodel-ask"), 1);
+    SResultRow green;
+    green.port = "ttyUSB0";
+    green.channel = 21;
+    green.ok = true;
+    LogPrint(kLogInfo, "%s", ResultLogLine(green).c_str());
+
+    ProductionPageModel model;
+    model.SetProfilePath(folder.Write("p.json", "{\"channel\": 21}\n"));
+    model.FillPorts({port("/tmp/a")}, {}, {});
+    model.SetOverride(EOverride::kPlan);
+    model.SetPlanPath(folder.Write("plan.csv", ",111\n,222\n"));
+    std::vector<std::string> asked;
+    std::vector<int> answers;
+    const auto ask = [&](const SProductionQuestion& question) {
+        asked.push_back(question.text.substr(0, question.text.find('\n')));
+        const int answer = answers.front();
+        answers.erase(answers.begin());
+        return answer;
+    };
+
+    // No port checked: refused, nothing asked.
+    SStartOrder order = model.PrepareStart("", "/opt/worker", ask);
+    ASSERT_TRUE(order.message);
+    EXPECT_EQ(order.message->text, "请至少勾选一个端口。");
+    EXPECT_FALSE(order.start);
+    EXPECT_TRUE(asked.empty());
+
+    model.CheckPort("/tmp/a", true);
+    const struct {
+        std::vector<int> answers;
+        size_t asked;
+        bool starts;
+    } cases[] = {{{1}, 1, false}, {{0, 1}, 2, false}, {{0, 0}, 2, true}};
+    for (const auto& c : cases) {
+        asked.clear();
+        answers = c.answers;
+        order = model.PrepareStart("", "/opt/worker", ask);
+        ASSERT_EQ(asked.size(), c.asked);
+        EXPECT_NE(asked[0].find("计划文件 plan.csv"), std::string::npos) << asked[0];
+        if (c.asked > 1) {
+            EXPECT_NE(asked[1].find("今天已有基站写入了这些频道：21"), std::string::npos)
+                << asked[1];
+        }
+        EXPECT_FALSE(order.message);
+        EXPECT_EQ(order.start.has_value(), c.starts);
+    }
+    EXPECT_EQ(order.program, "/opt/worker");
+    EXPECT_EQ(order.start->names, std::vector<std::string>{"a"});
+    LogClose();
+    LogSetFolder("");
+}
+
 TEST(ProductionPageModel, WorkerCommandLine)
 {
     TempFolder folder;
@@ -426,7 +485,8 @@ TEST(ProductionPageModel, ATypedPortJoinsTheList)
     EXPECT_FALSE(model.AddTypedPort("   ", true));
     const std::optional<SProductionMessage> unknown = model.AddTypedPort("/dev/nothing", false);
     ASSERT_TRUE(unknown);
-    EXPECT_EQ(unknown->text, "没有这个设备：/dev/nothing。请检查端口名称，以及串口适配器是否已插好。");
+    EXPECT_EQ(unknown->text,
+              "没有这个设备：/dev/nothing。请检查端口名称，以及串口适配器是否已插好。");
     EXPECT_EQ(model.Ports().size(), 1u);
 
     EXPECT_FALSE(model.AddTypedPort(" /tmp/by-id-link ", true));
@@ -505,8 +565,8 @@ TEST(ProductionPageModel, ChannelStartTypedTakesOnlyAChannel)
         int start;
     };
     const Case cases[] = {
-        {"1", false, 7}, {"2", true, 2}, {"90", true, 90}, {"91", false, 7},
-        {"5x", false, 7}, {"", false, 7}, {"7", false, 7}, {" 8", true, 8},
+        {"1", false, 7},  {"2", true, 2}, {"90", true, 90}, {"91", false, 7},
+        {"5x", false, 7}, {"", false, 7}, {"7", false, 7},  {" 8", true, 8},
     };
     for (const Case& c : cases) {
         ProductionPageModel model;

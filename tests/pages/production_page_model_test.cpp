@@ -46,6 +46,18 @@ private:
     std::string m_path;
 };
 
+// The day's log tells of a green station given `channel`.
+void LogGreenStation(int channel)
+{
+    SResultRow green;
+    green.port = "ttyUSB0";
+    green.family = "QLX-BS";
+    green.version = 2334;
+    green.channel = channel;
+    green.ok = true;
+    LogPrint(kLogInfo, "%s", ResultLogLine(green).c_str());
+}
+
 SSerInfo port(const std::string& path, const std::string& comName = "")
 {
     SSerInfo info;
@@ -212,13 +224,7 @@ TEST(ProductionPageModel, ChannelsGivenTodayAreAskedAbout)
     TempFolder folder;
     LogSetFolder(folder.Path());
     ASSERT_EQ(LogInit("prodmodel"), 1);
-    SResultRow green;
-    green.port = "ttyUSB0";
-    green.family = "QLX-BS";
-    green.version = 2334;
-    green.channel = 5;
-    green.ok = true;
-    LogPrint(kLogInfo, "%s", ResultLogLine(green).c_str());
+    LogGreenStation(5);
 
     ProductionPageModel model;
     model.SetProfilePath(folder.Write("p.json", "{}\n"));
@@ -327,11 +333,7 @@ TEST(ProductionPageModel, StartAsksItsQuestionsInTurn)
     TempFolder folder;
     LogSetFolder(folder.Path());
     ASSERT_EQ(LogInit("prodmodel-ask"), 1);
-    SResultRow green;
-    green.port = "ttyUSB0";
-    green.channel = 21;
-    green.ok = true;
-    LogPrint(kLogInfo, "%s", ResultLogLine(green).c_str());
+    LogGreenStation(21);
 
     ProductionPageModel model;
     model.SetProfilePath(folder.Write("p.json", "{\"channel\": 21}\n"));

@@ -51,6 +51,10 @@ bool PortCanOpen(const std::string& path);
 // device name on Windows. Held or not, it does not try to open it.
 bool PortDevicePresent(const std::string& name);
 
+// Wait after an adapter came or went before the ports are listed again:
+// the system tells of a new adapter before its port is ready to open.
+inline constexpr int kPortListSettleMs = 500;
+
 // Watches serial ports coming and going (udev on Linux, device-change
 // notifications on Windows) on a thread of its own, and calls `onChange` on
 // that thread after ports came or went. The callback must return quickly and

@@ -11,6 +11,11 @@
 namespace qlx::pages
 {
 
+// Longest wait, in milliseconds, for running dialogues to end once they are
+// asked to stop or the link is closed as the window closes: they end within
+// one take of the closed link.
+inline constexpr int kDialoguesEndWaitMs = 5000;
+
 // Where the window stands when the operator asks to close it; the pages
 // answer each part (the production page: a run going, rows not exported).
 struct SCloseState {

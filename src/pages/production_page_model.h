@@ -117,6 +117,11 @@ struct SProductionReaction {
 class ProductionPageModel
 {
 public:
+    // Wait after an adapter came or went before the ports are listed again.
+    static constexpr int kPortSettleMs = kPortListSettleMs;
+    // Between the beeps of a row that ended (SFinishedRow::beeps).
+    static constexpr int kBeepSpacingMs = 250;
+
     // What the operator chose or typed.
     void SetProfilePath(const std::string& path) { m_profilePath = path; }
     const std::string& ProfilePath() const { return m_profilePath; }

@@ -64,9 +64,8 @@ struct SSettingsPageOptions {
 class SettingsPageModel
 {
 public:
-    // Wait after an adapter came or went before the ports are listed again:
-    // the system tells of a new adapter before its port is ready to open.
-    static constexpr int kPortSettleMs = 500;
+    // Wait after an adapter came or went before the ports are listed again.
+    static constexpr int kPortSettleMs = kPortListSettleMs;
 
     SettingsPageModel() = default;
     explicit SettingsPageModel(SSettingsPageOptions options);

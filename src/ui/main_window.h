@@ -2,8 +2,8 @@
 // the orderly end of the link when the window closes.
 #pragma once
 
-#include "ui/config_page.h"
 #include "pages/close_questions.h"
+#include "ui/config_page.h"
 #include "ui/page_layer.h"
 #include "ui/page_sink.h"
 #include "ui/production_page.h"
@@ -53,7 +53,7 @@ public:
 
     // Longest wait, in milliseconds, for running dialogues to end once the
     // link is closed (they end within one take of the closed link).
-    static constexpr int kWorkersIdleWaitMs = 5000;
+    static constexpr int kWorkersIdleWaitMs = pages::kDialoguesEndWaitMs;
     // Size the window opens at the first time, unless the screen is smaller:
     // it fits a 1366 x 768 screen at 125 % scaling with room for the panel.
     static constexpr int kStartWidthPx = 860;

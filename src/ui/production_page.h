@@ -109,7 +109,7 @@ public:
     // state side by side.
     static constexpr int kPortListMaxWidthPx = 560;
     // Between the two beeps of a red row.
-    static constexpr int kSecondBeepMs = 250;
+    static constexpr int kSecondBeepMs = pages::ProductionPageModel::kBeepSpacingMs;
 
 signals:
     void runningChanged(bool running);

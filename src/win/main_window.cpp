@@ -31,8 +31,8 @@ namespace
 constexpr UINT kWmPlacePages = WM_APP + 20;
 
 // Longest wait for running dialogues once they are asked to stop or the
-// link is closed: they end within one take.
-constexpr int kWorkersIdleWaitMs = 5000;
+// link is closed.
+constexpr int kWorkersIdleWaitMs = pages::kDialoguesEndWaitMs;
 
 // Between the window's edge and the tab control, in the window's dialog units.
 constexpr int kMarginDlu = 7;

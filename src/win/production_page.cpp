@@ -29,8 +29,6 @@ namespace qlx::win
 namespace
 {
 
-constexpr UINT kPortSettleMs = 500;
-
 // The keys the Qt window keeps the same things under.
 constexpr const char* kFolderKey = "production/folder";
 constexpr const char* kProfileKey = "production/profile";
@@ -92,7 +90,7 @@ INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             UpdatePortStatus();
         return FALSE;
     case kWmPortsChanged:
-        SetTimer(Window(), kPortSettleTimer, kPortSettleMs, nullptr);
+        SetTimer(Window(), kPortSettleTimer, pages::ProductionPageModel::kPortSettleMs, nullptr);
         return TRUE;
     case kWmWorkerLine:
     case kWmWorkerEnded: {

@@ -9,8 +9,8 @@
 // it, the dialog manager creates every control with its text (nothing to set
 // and lay out again after it shows), and the texts are translated and
 // resized together in the resource. What the Win32 window sets at run time
-// (the open button's two captions, the tooltips, the filters) it takes from
-// here.
+// (the open button's two captions, 停止's, the tab titles, the tooltips, the
+// grey hints, the filters) it takes from here.
 //
 // The settings themselves are named by the settings table (SSettingInfo's
 // label); the Win32 settings page frames them in the group boxes and labels

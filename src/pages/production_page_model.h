@@ -117,8 +117,6 @@ struct SProductionReaction {
 class ProductionPageModel
 {
 public:
-    // Wait after an adapter came or went before the ports are listed again.
-    static constexpr int kPortSettleMs = kPortListSettleMs;
     // Between the beeps of a row that ended (SFinishedRow::beeps).
     static constexpr int kBeepSpacingMs = 250;
 

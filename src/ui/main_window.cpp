@@ -124,7 +124,7 @@ void MainWindow::stopDialogues()
     // holds half a command) and sends nothing more; one still queued sends
     // nothing at all. Their last words reach the log pane before the pages go.
     DialogueRequestStop(m_configPage->link());
-    WorkersWaitIdle(kWorkersIdleWaitMs);
+    WorkersWaitIdle(pages::kDialoguesEndWaitMs);
     QCoreApplication::sendPostedEvents();
 }
 
@@ -140,7 +140,7 @@ void MainWindow::shutDownLink()
     // once; after they have ended, nothing is left to post to the pages.
     CStationLink& link = m_configPage->link();
     SerialClose(link.Channel());
-    WorkersWaitIdle(kWorkersIdleWaitMs);
+    WorkersWaitIdle(pages::kDialoguesEndWaitMs);
     link.SetSink(nullptr);
     DialogueClearStop(link);
 }

@@ -51,9 +51,6 @@ public:
 
     void showAbout();
 
-    // Longest wait, in milliseconds, for running dialogues to end once the
-    // link is closed (they end within one take of the closed link).
-    static constexpr int kWorkersIdleWaitMs = pages::kDialoguesEndWaitMs;
     // Size the window opens at the first time, unless the screen is smaller:
     // it fits a 1366 x 768 screen at 125 % scaling with room for the panel.
     static constexpr int kStartWidthPx = 860;

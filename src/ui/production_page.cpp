@@ -192,7 +192,7 @@ ProductionPage::ProductionPage(Options options, QWidget* parent)
     fillPortList();
     m_portSettle = new QTimer(this);
     m_portSettle->setSingleShot(true);
-    m_portSettle->setInterval(ProductionPageModel::kPortSettleMs);
+    m_portSettle->setInterval(kPortListSettleMs);
     connect(m_portSettle, &QTimer::timeout, this, &ProductionPage::fillPortList);
     if (m_options.watchPorts) {
         m_monitor = std::make_unique<PortMonitor>([this] {

@@ -108,8 +108,6 @@ public:
     // Widest the port list grows on a wide screen: a port's name and its
     // state side by side.
     static constexpr int kPortListMaxWidthPx = 560;
-    // Between the two beeps of a red row.
-    static constexpr int kSecondBeepMs = pages::ProductionPageModel::kBeepSpacingMs;
 
 signals:
     void runningChanged(bool running);

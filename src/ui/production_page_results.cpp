@@ -43,7 +43,8 @@ void ProductionPage::showRow(const SFinishedRow& finished)
 
     QApplication::beep();
     for (int beep = 1; beep < finished.beeps; ++beep)
-        QTimer::singleShot(kSecondBeepMs * beep, this, [] { QApplication::beep(); });
+        QTimer::singleShot(ProductionPageModel::kBeepSpacingMs * beep, this,
+                           [] { QApplication::beep(); });
 }
 
 bool ProductionPage::exportCsv(const QString& path)

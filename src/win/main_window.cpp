@@ -30,10 +30,6 @@ namespace
 // again: the pages follow the tab control's new size.
 constexpr UINT kWmPlacePages = WM_APP + 20;
 
-// Longest wait for running dialogues once they are asked to stop or the
-// link is closed.
-constexpr int kWorkersIdleWaitMs = pages::kDialoguesEndWaitMs;
-
 // Between the window's edge and the tab control, in the window's dialog units.
 constexpr int kMarginDlu = 7;
 constexpr int kHelpButtonWidthDlu = 50;
@@ -426,7 +422,7 @@ void CMainWindow::OnCancel()
             // never holds half a command) and sends nothing more; one still
             // queued sends nothing at all.
             DialogueRequestStop(m_link);
-            WorkersWaitIdle(kWorkersIdleWaitMs);
+            WorkersWaitIdle(pages::kDialoguesEndWaitMs);
             break;
         case pages::ECloseStep::kStopProductionRun:
             // Every port stops at a step boundary; what will not is killed.
@@ -461,7 +457,7 @@ void CMainWindow::ShutDown()
     // what was posted before is freed here.
     DialogueRequestStop(m_link);
     SerialClose(m_link.Channel());
-    WorkersWaitIdle(kWorkersIdleWaitMs);
+    WorkersWaitIdle(pages::kDialoguesEndWaitMs);
     m_link.SetSink(nullptr);
     DialogueClearStop(m_link);
     m_sink.DrainPosted();

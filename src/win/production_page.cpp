@@ -90,7 +90,7 @@ INT_PTR CProductionPage::OnMessage(UINT message, WPARAM wparam, LPARAM lparam)
             UpdatePortStatus();
         return FALSE;
     case kWmPortsChanged:
-        SetTimer(Window(), kPortSettleTimer, pages::ProductionPageModel::kPortSettleMs, nullptr);
+        SetTimer(Window(), kPortSettleTimer, kPortListSettleMs, nullptr);
         return TRUE;
     case kWmWorkerLine:
     case kWmWorkerEnded: {

@@ -67,8 +67,6 @@ public:
 
     // Longest wait for workers to stop before they are killed.
     static constexpr UINT kStopWaitMs = pages::CProductionWorkers::kStopWaitMs;
-    // Between the beeps of a red row.
-    static constexpr UINT kSecondBeepMs = pages::ProductionPageModel::kBeepSpacingMs;
 
 protected:
     INT_PTR OnMessage(UINT message, WPARAM wparam, LPARAM lparam) override;

@@ -162,7 +162,7 @@ void CProductionPage::ShowRow(const pages::SFinishedRow& finished)
     MessageBeep(MB_OK);
     m_beepsLeft = finished.beeps - 1;
     if (m_beepsLeft > 0)
-        SetTimer(Window(), kBeepTimer, kSecondBeepMs, nullptr);
+        SetTimer(Window(), kBeepTimer, pages::ProductionPageModel::kBeepSpacingMs, nullptr);
 }
 
 bool CProductionPage::OnResultsNotify(const NMHDR& header, LRESULT* result)
